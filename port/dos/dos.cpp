@@ -1,0 +1,883 @@
+// Stands in for the DOS-style file system over POSIX: drive map, current directories, path
+// resolution, listings and file handles; relies on opendir/fstatat/open and Linux's statfs.
+#include "dos.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <mutex>
+#include <dirent.h>
+#include <linux/magic.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <unistd.h>
+
+namespace dos {
+namespace {
+
+inline char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
+inline char upperChar(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
+inline bool isSeparator(char c) { return c == '\\' || c == '/'; }
+
+bool equalsCaseBlind(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (lowerAscii(a[i]) != lowerAscii(b[i]))
+            return false;
+    return true;
+}
+
+// The process-wide "operating system" state.
+struct State {
+    std::mutex lock;
+    bool ready = false;
+    std::string roots[kDriveCount + 1];                 // host root per drive, "" = not mapped
+    std::vector<std::string> current[kDriveCount + 1];  // current directory, real-case components
+    int currentDrive = kDriveC;
+    uid_t uid = 0;
+    std::vector<gid_t> groups;
+};
+
+State& state()
+{
+    static State s;
+    return s;
+}
+
+std::string configHome()
+{
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg && *xdg == '/')
+        return xdg;
+    const char* home = std::getenv("HOME");
+    return std::string(home && *home ? home : "/") + "/.config";
+}
+
+std::string trim(std::string_view s)
+{
+    std::size_t b = 0, e = s.size();
+    while (b < e && (s[b] == ' ' || s[b] == '\t' || s[b] == '\r'))
+        ++b;
+    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r'))
+        --e;
+    return std::string(s.substr(b, e - b));
+}
+
+// Drive map lines "D=/mnt/data". Unknown letters, relative paths and C: are ignored; the first
+// line for a letter wins; trailing "/" are dropped.
+void readDriveMap(State& s)
+{
+    for (auto& r : s.roots)
+        r.clear();
+    s.roots[kDriveC] = "/";
+    std::ifstream in(configHome() + "/vandrel/drives.ini");
+    std::string line;
+    while (std::getline(in, line)) {
+        auto eq = line.find('=');
+        if (eq == std::string::npos)
+            continue;
+        std::string key = trim(std::string_view(line).substr(0, eq));
+        std::string value = trim(std::string_view(line).substr(eq + 1));
+        if (key.size() == 2 && key[1] == ':')
+            key.pop_back();
+        if (key.size() != 1)
+            continue;
+        char letter = upperChar(key[0]);
+        if (letter < 'A' || letter > 'Z' || letter == 'C')
+            continue;
+        if (value.empty() || value[0] != '/')
+            continue;
+        while (value.size() > 1 && value.back() == '/')
+            value.pop_back();
+        int drive = letter - 'A' + 1;
+        if (s.roots[drive].empty())
+            s.roots[drive] = value;
+    }
+}
+
+// Is host path `prefix` (a drive root) a prefix of `path` on a component boundary?
+bool rootCovers(const std::string& root, std::string_view path)
+{
+    if (root == "/")
+        return !path.empty() && path[0] == '/';
+    return path.size() >= root.size() && path.compare(0, root.size(), root) == 0
+        && (path.size() == root.size() || path[root.size()] == '/');
+}
+
+std::vector<std::string> splitHost(std::string_view rest)
+{
+    std::vector<std::string> parts;
+    std::size_t i = 0;
+    while (i < rest.size()) {
+        while (i < rest.size() && rest[i] == '/')
+            ++i;
+        std::size_t j = i;
+        while (j < rest.size() && rest[j] != '/')
+            ++j;
+        if (j > i)
+            parts.emplace_back(rest.substr(i, j - i));
+        i = j;
+    }
+    return parts;
+}
+
+int driveForHost(const State& s, std::string_view host)
+{
+    int best = 0;
+    std::size_t bestLength = 0;
+    for (int d = 1; d <= kDriveCount; ++d) {
+        const std::string& root = s.roots[d];
+        if (!root.empty() && rootCovers(root, host) && (best == 0 || root.size() > bestLength)) {
+            best = d;
+            bestLength = root.size();
+        }
+    }
+    return best;
+}
+
+void initialiseLocked(State& s)
+{
+    readDriveMap(s);
+    for (auto& c : s.current)
+        c.clear();
+    s.uid = geteuid();
+    int n = getgroups(0, nullptr);
+    s.groups.assign(n > 0 ? n : 0, 0);
+    if (n > 0)
+        getgroups(n, s.groups.data());
+    s.groups.push_back(getegid());
+    s.currentDrive = kDriveC;
+    char buf[8192];
+    if (getcwd(buf, sizeof buf)) {
+        std::string cwd = buf;
+        int d = driveForHost(s, cwd);
+        if (d) {
+            s.currentDrive = d;
+            const std::string& root = s.roots[d];
+            s.current[d] = splitHost(std::string_view(cwd).substr(root == "/" ? 0 : root.size()));
+        }
+    }
+    s.ready = true;
+}
+
+State& lockedState(std::unique_lock<std::mutex>& guard)
+{
+    State& s = state();
+    guard = std::unique_lock<std::mutex>(s.lock);
+    if (!s.ready)
+        initialiseLocked(s);
+    return s;
+}
+
+bool validDrive(const State& s, int drive)
+{
+    return drive >= 1 && drive <= kDriveCount && !s.roots[drive].empty();
+}
+
+// A DOS path taken apart: its drive and its components after "." and ".." (clamped at the root),
+// relative paths joined to the drive's current directory.
+struct Parsed {
+    int drive = 0;
+    std::vector<std::string> parts;
+    bool trailingSeparator = false;
+};
+
+int parseLocked(const State& s, std::string_view path, Parsed* out)
+{
+    int drive = s.currentDrive;
+    if (path.size() >= 2 && path[1] == ':') {
+        char letter = upperChar(path[0]);
+        if (letter < 'A' || letter > 'Z')
+            return kInvalidDrive;
+        drive = letter - 'A' + 1;
+        path.remove_prefix(2);
+    }
+    if (!validDrive(s, drive))
+        return kInvalidDrive;
+    out->drive = drive;
+    out->parts.clear();
+    if (path.empty() || !isSeparator(path[0]))
+        out->parts = s.current[drive];
+    out->trailingSeparator = !path.empty() && isSeparator(path.back());
+    std::size_t i = 0;
+    while (i < path.size()) {
+        while (i < path.size() && isSeparator(path[i]))
+            ++i;
+        std::size_t j = i;
+        while (j < path.size() && !isSeparator(path[j]))
+            ++j;
+        std::string_view part = path.substr(i, j - i);
+        if (part == "..") {
+            if (!out->parts.empty())
+                out->parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            out->parts.emplace_back(part);
+        }
+        i = j;
+    }
+    return kOk;
+}
+
+std::string joinHost(const std::string& root, const std::vector<std::string>& parts, std::size_t n)
+{
+    std::string host = root == "/" ? std::string() : root;
+    for (std::size_t i = 0; i < n; ++i) {
+        host += '/';
+        host += parts[i];
+    }
+    if (host.empty())
+        host = "/";
+    return host;
+}
+
+// Gives each component that exists its real case: the exact name if it exists, else the first
+// name of the directory, in listing order, that equals it case-blind. Components after the first
+// that does not exist keep the case they were given. Runs without the state lock.
+void resolveCase(const std::string& root, std::vector<std::string>& parts)
+{
+    if (parts.empty())
+        return;
+    struct stat st;
+    std::string whole = joinHost(root, parts, parts.size());
+    if (lstat(whole.c_str(), &st) == 0)
+        return;
+    std::string dir = root;
+    for (auto& part : parts) {
+        std::string candidate = (dir == "/" ? "" : dir) + "/" + part;
+        if (lstat(candidate.c_str(), &st) != 0) {
+            DIR* d = opendir(dir.c_str());
+            if (!d)
+                return;
+            std::string best;
+            bool found = false;
+            while (dirent* e = readdir(d)) {
+                std::string_view name = e->d_name;
+                if (name == "." || name == ".." || name.find('\\') != std::string_view::npos)
+                    continue;
+                if (equalsCaseBlind(name, part) && (!found || compareNames(name, best) < 0)) {
+                    best = name;
+                    found = true;
+                }
+            }
+            closedir(d);
+            if (!found)
+                return;
+            part = best;
+            candidate = (dir == "/" ? "" : dir) + "/" + part;
+        }
+        dir = candidate;
+    }
+}
+
+// Resolves a DOS path to its drive root and real-case components.
+int resolve(std::string_view path, Parsed* parsed, std::string* root)
+{
+    {
+        std::unique_lock<std::mutex> guard;
+        State& s = lockedState(guard);
+        int rc = parseLocked(s, path, parsed);
+        if (rc)
+            return rc;
+        *root = s.roots[parsed->drive];
+    }
+    resolveCase(*root, parsed->parts);
+    return kOk;
+}
+
+std::string dosText(int drive, const std::vector<std::string>& parts)
+{
+    std::string text(1, char('A' + drive - 1));
+    text += ":\\";
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i)
+            text += '\\';
+        text += parts[i];
+    }
+    return text;
+}
+
+bool isPseudoFileSystem(const char* hostDir)
+{
+    struct statfs fs;
+    if (statfs(hostDir, &fs) != 0)
+        return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case PROC_SUPER_MAGIC: case SYSFS_MAGIC: case CGROUP_SUPER_MAGIC: case CGROUP2_SUPER_MAGIC:
+    case DEVPTS_SUPER_MAGIC: case DEBUGFS_MAGIC: case TRACEFS_MAGIC: case SECURITYFS_MAGIC:
+    case PSTOREFS_MAGIC: case BPF_FS_MAGIC: case 0x62656570 /* configfs */:
+    case BINFMTFS_MAGIC: case EFIVARFS_MAGIC: case SELINUX_MAGIC: case SMACK_MAGIC:
+    case NSFS_MAGIC: case 0x19800202 /* mqueue */: case HUGETLBFS_MAGIC:
+    case 0x65735543 /* fusectl */: case AUTOFS_SUPER_MAGIC: case 0x67596969 /* rpc_pipefs */:
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+// ---- drives ---------------------------------------------------------------------------------------
+
+void reinitialise()
+{
+    State& s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    initialiseLocked(s);
+}
+
+std::string configDirectory()
+{
+    std::string dir = configHome() + "/vandrel";
+    std::string partial;
+    for (auto& part : splitHost(dir)) {
+        partial += "/" + part;
+        mkdir(partial.c_str(), 0700);
+    }
+    return dir;
+}
+
+int queryCurrentDisk(int* drive, std::uint32_t* driveMap)
+{
+    std::unique_lock<std::mutex> guard;
+    State& s = lockedState(guard);
+    if (drive)
+        *drive = s.currentDrive;
+    if (driveMap) {
+        std::uint32_t map = 0;
+        for (int d = 1; d <= kDriveCount; ++d)
+            if (!s.roots[d].empty())
+                map |= 1u << (d - 1);
+        *driveMap = map;
+    }
+    return kOk;
+}
+
+int setDefaultDisk(int drive)
+{
+    std::unique_lock<std::mutex> guard;
+    State& s = lockedState(guard);
+    if (!validDrive(s, drive))
+        return kInvalidDrive;
+    s.currentDrive = drive;
+    return kOk;
+}
+
+int queryCurrentDir(int drive, std::string* dir)
+{
+    std::unique_lock<std::mutex> guard;
+    State& s = lockedState(guard);
+    if (drive == 0)
+        drive = s.currentDrive;
+    if (!validDrive(s, drive))
+        return kInvalidDrive;
+    std::string text = dosText(drive, s.current[drive]);
+    *dir = text.substr(3);
+    return kOk;
+}
+
+std::string currentDirText(int drive)
+{
+    std::unique_lock<std::mutex> guard;
+    State& s = lockedState(guard);
+    if (drive == 0)
+        drive = s.currentDrive;
+    if (!validDrive(s, drive))
+        return {};
+    return dosText(drive, s.current[drive]);
+}
+
+int setCurrentDir(std::string_view path)
+{
+    Parsed p;
+    std::string root;
+    if (int rc = resolve(path, &p, &root))
+        return rc;
+    std::string host = joinHost(root, p.parts, p.parts.size());
+    struct stat st;
+    if (stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || access(host.c_str(), X_OK) != 0)
+        return kPathNotFound;
+    std::unique_lock<std::mutex> guard;
+    State& s = lockedState(guard);
+    if (!validDrive(s, p.drive))
+        return kInvalidDrive;
+    s.current[p.drive] = std::move(p.parts);
+    return kOk;
+}
+
+int driveStatus(int drive)
+{
+    std::string root;
+    {
+        std::unique_lock<std::mutex> guard;
+        State& s = lockedState(guard);
+        if (!validDrive(s, drive))
+            return kInvalidDrive;
+        root = s.roots[drive];
+    }
+    struct stat st;
+    if (stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)
+        || access(root.c_str(), R_OK | X_OK) != 0)
+        return kNotReady;
+    return kOk;
+}
+
+std::string driveRoot(int drive)
+{
+    std::unique_lock<std::mutex> guard;
+    State& s = lockedState(guard);
+    return validDrive(s, drive) ? s.roots[drive] : std::string();
+}
+
+// ---- paths ------------------------------------------------------------------------------------------
+
+int queryFullPath(std::string_view path, std::string* full)
+{
+    Parsed p;
+    std::string root;
+    if (int rc = resolve(path, &p, &root))
+        return rc;
+    *full = dosText(p.drive, p.parts);
+    return kOk;
+}
+
+int hostPath(std::string_view path, std::string* host)
+{
+    Parsed p;
+    std::string root;
+    if (int rc = resolve(path, &p, &root))
+        return rc;
+    *host = joinHost(root, p.parts, p.parts.size());
+    return kOk;
+}
+
+int dosPathFromHost(std::string_view host, std::string* dosPath)
+{
+    if (host.empty() || host[0] != '/' || host.find('\\') != std::string_view::npos)
+        return kPathNotFound;
+    std::unique_lock<std::mutex> guard;
+    State& s = lockedState(guard);
+    int drive = driveForHost(s, host);
+    const std::string& root = s.roots[drive];
+    std::vector<std::string> parts;
+    for (auto& part : splitHost(host.substr(root == "/" ? 0 : root.size()))) {
+        if (part == "..") {
+            if (!parts.empty())
+                parts.pop_back();
+        } else if (part != ".") {
+            parts.push_back(part);
+        }
+    }
+    *dosPath = dosText(drive, parts);
+    return kOk;
+}
+
+// ---- names and dates ------------------------------------------------------------------------------
+
+bool matchPattern(std::string_view pattern, std::string_view name)
+{
+    if (pattern == "*.*")
+        return true;
+    // Iterative glob with one backtrack point: linear in practice, never recursive.
+    std::size_t p = 0, n = 0, starP = std::string_view::npos, starN = 0;
+    auto charLength = [&](std::size_t i) {
+        unsigned char c = static_cast<unsigned char>(name[i]);
+        std::size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
+        std::size_t k = 1;
+        while (k < len && i + k < name.size()
+               && (static_cast<unsigned char>(name[i + k]) & 0xC0) == 0x80)
+            ++k;
+        return k;
+    };
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            starP = p++;
+            starN = n;
+        } else if (p < pattern.size() && pattern[p] == '?') {
+            ++p;
+            n += charLength(n);
+        } else if (p < pattern.size() && lowerAscii(pattern[p]) == lowerAscii(name[n])) {
+            ++p;
+            ++n;
+        } else if (starP != std::string_view::npos) {
+            p = starP + 1;
+            starN += charLength(starN);
+            n = starN;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*')
+        ++p;
+    return p == pattern.size();
+}
+
+int compareNames(std::string_view a, std::string_view b)
+{
+    std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        unsigned char x = static_cast<unsigned char>(lowerAscii(a[i]));
+        unsigned char y = static_cast<unsigned char>(lowerAscii(b[i]));
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    if (a.size() != b.size())
+        return a.size() < b.size() ? -1 : 1;
+    int c = a.compare(b);
+    return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+
+void upperAscii(std::string& text)
+{
+    for (char& c : text)
+        c = upperChar(c);
+}
+
+void upperAscii(char* text)
+{
+    for (; *text; ++text)
+        *text = upperChar(*text);
+}
+
+std::uint16_t packDate(int year, int month, int day)
+{
+    if (year < 1980)
+        return packDate(1980, 1, 1);
+    if (year > 2107)
+        return packDate(2107, 12, 31);
+    month = std::clamp(month, 1, 12);
+    day = std::clamp(day, 1, 31);
+    return static_cast<std::uint16_t>(((year - 1980) << 9) | (month << 5) | day);
+}
+
+void unpackDate(std::uint16_t date, int* year, int* month, int* day)
+{
+    if (year)
+        *year = 1980 + (date >> 9);
+    if (month)
+        *month = (date >> 5) & 0x0F;
+    if (day)
+        *day = date & 0x1F;
+}
+
+std::uint16_t packedDateOf(std::time_t t)
+{
+    struct tm tm;
+    if (!localtime_r(&t, &tm))
+        return packDate(1980, 1, 1);
+    return packDate(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
+}
+
+std::uint16_t packedTimeOf(std::time_t t)
+{
+    struct tm tm;
+    if (!localtime_r(&t, &tm) || tm.tm_year + 1900 < 1980)
+        return 0;
+    if (tm.tm_year + 1900 > 2107)
+        return static_cast<std::uint16_t>((23 << 11) | (59 << 5) | 29);
+    return static_cast<std::uint16_t>((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
+}
+
+// ---- listings -------------------------------------------------------------------------------------
+
+namespace {
+
+bool userMayWrite(const State& s, const struct stat& st)
+{
+    if (s.uid == 0)
+        return true;
+    if (st.st_uid == s.uid)
+        return st.st_mode & S_IWUSR;
+    if (std::find(s.groups.begin(), s.groups.end(), st.st_gid) != s.groups.end())
+        return st.st_mode & S_IWGRP;
+    return st.st_mode & S_IWOTH;
+}
+
+std::uint32_t attributesOf(const State& s, std::string_view name, const struct stat& st)
+{
+    std::uint32_t attr = 0;
+    if (S_ISDIR(st.st_mode))
+        attr |= kAttrDirectory;
+    else if (S_ISREG(st.st_mode))
+        attr |= kAttrArchived;
+    else
+        attr |= kAttrSystem;
+    if (name.size() > 1 && name[0] == '.' && name != "..")
+        attr |= kAttrHidden;
+    if (!userMayWrite(s, st))
+        attr |= kAttrReadOnly;
+    return attr;
+}
+
+inline bool maskAdmits(std::uint32_t attr, std::uint32_t mask)
+{
+    return (attr & (kAttrHidden | kAttrSystem | kAttrDirectory) & ~mask) == 0;
+}
+
+}  // namespace
+
+int DirSearch::first(std::string_view path, std::uint32_t attrMask, FindEntry* entry)
+{
+    close();
+    Parsed p;
+    std::string root;
+    if (int rc = resolve(path, &p, &root))
+        return rc == kInvalidDrive ? kPathNotFound : rc;
+    if (p.parts.empty() || p.trailingSeparator)
+        return kNoMoreFiles;   // no name to match
+    std::string pattern = std::move(p.parts.back());
+    p.parts.pop_back();
+    std::string dir = joinHost(root, p.parts, p.parts.size());
+    const bool atRoot = p.parts.empty();
+
+    State copy;
+    {
+        std::unique_lock<std::mutex> guard;
+        State& s = lockedState(guard);
+        copy.uid = s.uid;
+        copy.groups = s.groups;
+    }
+
+    int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0)
+        return kPathNotFound;
+    DIR* d = fdopendir(dirFd);
+    if (!d) {
+        ::close(dirFd);
+        return kPathNotFound;
+    }
+    struct stat dirStat;
+    if (fstat(dirFd, &dirStat) != 0) {
+        closedir(d);
+        return kPathNotFound;
+    }
+
+    auto keep = [&](std::string_view name, const struct stat& st, std::uint32_t attr) {
+        Item item;
+        item.nameOffset = static_cast<std::uint32_t>(names_.size());
+        item.nameLength = static_cast<std::uint32_t>(name.size());
+        item.attr = attr;
+        item.date = packedDateOf(st.st_mtime);
+        item.time = packedTimeOf(st.st_mtime);
+        item.size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
+        names_.append(name);
+        items_.push_back(item);
+    };
+
+    // "." and ".." of a subdirectory, ahead of the sorted names.
+    if (!atRoot && (attrMask & kAttrDirectory)) {
+        if (matchPattern(pattern, "."))
+            keep(".", dirStat, attributesOf(copy, ".", dirStat));
+        struct stat parent;
+        if (matchPattern(pattern, "..") && fstatat(dirFd, "..", &parent, 0) == 0)
+            keep("..", parent, attributesOf(copy, "..", parent));
+    }
+    const std::size_t sortedFrom = items_.size();
+
+    while (dirent* e = readdir(d)) {
+        std::string_view name = e->d_name;
+        if (name == "." || name == "..")
+            continue;
+        // The name decides first: nothing else is asked of the file system for entries that
+        // cannot match.
+        if (!matchPattern(pattern, name) || name.find('\\') != std::string_view::npos)
+            continue;
+        bool hidden = name[0] == '.';
+        if (hidden && !(attrMask & kAttrHidden))
+            continue;
+        unsigned char type = e->d_type;
+        if (type == DT_DIR && !(attrMask & kAttrDirectory))
+            continue;
+        if (type != DT_DIR && type != DT_REG && type != DT_LNK && type != DT_UNKNOWN
+            && !(attrMask & kAttrSystem))
+            continue;
+        struct stat st;
+        if (fstatat(dirFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (S_ISLNK(st.st_mode)) {
+            // A link to a regular file appears as that file; other links do not appear.
+            if (fstatat(dirFd, e->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode))
+                continue;
+        }
+        std::uint32_t attr = attributesOf(copy, name, st);
+        if (!maskAdmits(attr, attrMask))
+            continue;
+        if (S_ISDIR(st.st_mode) && st.st_dev != dirStat.st_dev) {
+            std::string child = (dir == "/" ? "" : dir) + "/" + std::string(name);
+            if (isPseudoFileSystem(child.c_str()))
+                continue;
+        }
+        keep(name, st, attr);
+    }
+    closedir(d);
+
+    std::sort(items_.begin() + static_cast<std::ptrdiff_t>(sortedFrom), items_.end(),
+              [this](const Item& a, const Item& b) {
+                  return compareNames(std::string_view(names_).substr(a.nameOffset, a.nameLength),
+                                      std::string_view(names_).substr(b.nameOffset, b.nameLength))
+                      < 0;
+              });
+    pos_ = 0;
+    return next(entry);
+}
+
+int DirSearch::next(FindEntry* entry)
+{
+    if (pos_ >= items_.size())
+        return kNoMoreFiles;
+    fill(pos_++, entry);
+    return kOk;
+}
+
+void DirSearch::close()
+{
+    names_.clear();
+    items_.clear();
+    pos_ = 0;
+}
+
+void DirSearch::fill(std::size_t index, FindEntry* entry) const
+{
+    const Item& item = items_[index];
+    entry->date = item.date;
+    entry->time = item.time;
+    entry->size = item.size;
+    entry->attr = item.attr;
+    entry->name.assign(names_, item.nameOffset, item.nameLength);
+}
+
+// ---- files ----------------------------------------------------------------------------------------
+
+namespace {
+
+int errnoCode(int e, int fallback)
+{
+    switch (e) {
+    case ENOENT: return kFileNotFound;
+    case ENOTDIR: return kPathNotFound;
+    case EACCES: case EPERM: case EISDIR: case EROFS: return kAccessDenied;
+    case ENAMETOOLONG: return kNameTooLong;
+    case ENOMEM: return kNoMemory;
+    default: return fallback;
+    }
+}
+
+}  // namespace
+
+int openFile(std::string_view path, HFILE* file)
+{
+    *file = kNoFile;
+    std::string host;
+    if (int rc = hostPath(path, &host))
+        return rc;
+    // Ask before opening: opening a device can have effects of its own.
+    struct stat st;
+    if (stat(host.c_str(), &st) != 0)
+        return errnoCode(errno, kOpenFailed);
+    if (!S_ISREG(st.st_mode))
+        return kAccessDenied;
+    int fd = open(host.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return errnoCode(errno, kOpenFailed);
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return kAccessDenied;
+    }
+    *file = fd;
+    return kOk;
+}
+
+int readFile(HFILE file, void* buffer, std::size_t n, std::size_t* got)
+{
+    *got = 0;
+    if (file < 0)
+        return kInvalidHandle;
+    char* out = static_cast<char*>(buffer);
+    while (*got < n) {
+        ssize_t r = ::read(file, out + *got, n - *got);
+        if (r < 0) {
+            if (errno == EINTR)
+                continue;
+            return *got ? kOk : kReadFault;
+        }
+        if (r == 0)
+            break;
+        *got += static_cast<std::size_t>(r);
+    }
+    return kOk;
+}
+
+int seekFile(HFILE file, std::int64_t delta, std::uint64_t* position)
+{
+    if (file < 0)
+        return kInvalidHandle;
+    off_t r = lseek(file, static_cast<off_t>(delta), SEEK_CUR);
+    if (r < 0)
+        return kAccessDenied;
+    if (position)
+        *position = static_cast<std::uint64_t>(r);
+    return kOk;
+}
+
+int querySize(HFILE file, std::uint64_t* size)
+{
+    struct stat st;
+    if (file < 0 || fstat(file, &st) != 0)
+        return kInvalidHandle;
+    *size = static_cast<std::uint64_t>(st.st_size);
+    return kOk;
+}
+
+int closeFile(HFILE file)
+{
+    if (file < 0)
+        return kInvalidHandle;
+    ::close(file);
+    return kOk;
+}
+
+int createFile(std::string_view path, CreateAction action, HFILE* file, bool* existed)
+{
+    *file = kNoFile;
+    std::string host;
+    if (int rc = hostPath(path, &host))
+        return rc;
+    struct stat st;
+    bool was = stat(host.c_str(), &st) == 0;
+    if (was && !S_ISREG(st.st_mode))
+        return kAccessDenied;
+    int flags = O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
+    if (action == CreateAction::ReplaceIfExists)
+        flags |= O_TRUNC;
+    int fd = open(host.c_str(), flags, 0666);
+    if (fd < 0)
+        return errnoCode(errno, kOpenFailed);
+    if (existed)
+        *existed = was;
+    *file = fd;
+    return kOk;
+}
+
+int writeFile(HFILE file, const void* buffer, std::size_t n, std::size_t* written)
+{
+    *written = 0;
+    if (file < 0)
+        return kInvalidHandle;
+    const char* in = static_cast<const char*>(buffer);
+    while (*written < n) {
+        ssize_t r = ::write(file, in + *written, n - *written);
+        if (r < 0) {
+            if (errno == EINTR)
+                continue;
+            return kWriteFault;
+        }
+        *written += static_cast<std::size_t>(r);
+    }
+    return kOk;
+}
+
+}  // namespace dos

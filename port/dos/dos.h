@@ -1,0 +1,187 @@
+// Stands in for the DOS-style file system (drives, per-drive current directories, find first/next,
+// file handles) over POSIX; relies on nothing but the C library and the Linux file tree. No Qt.
+//
+// The programs see drive letters, one current directory per drive, backslash paths, DOS attributes
+// and packed dates. C: is the root directory "/"; further letters exist only when the drive map
+// ($XDG_CONFIG_HOME/vandrel/drives.ini, lines "D=/mnt/data") names them. Names are matched without
+// regard to the case of ASCII letters; listings come sorted by name. Every function is safe to call
+// from any thread: the port's state is guarded by one lock.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dos {
+
+// Status codes. 0, 8, 21 and 108 are the values the programs test for; the others are ours.
+constexpr int kOk = 0;
+constexpr int kFileNotFound = 2;
+constexpr int kPathNotFound = 3;
+constexpr int kAccessDenied = 5;
+constexpr int kInvalidHandle = 6;
+constexpr int kNoMemory = 8;
+constexpr int kInvalidDrive = 15;
+constexpr int kNoMoreFiles = 18;
+constexpr int kNotReady = 21;
+constexpr int kWriteFault = 29;
+constexpr int kReadFault = 30;
+constexpr int kDriveLocked = 108;
+constexpr int kOpenFailed = 110;
+constexpr int kNameTooLong = 206;
+
+// Attribute bits of a directory entry.
+constexpr std::uint32_t kAttrReadOnly = 0x01;   // the user may not write the entry
+constexpr std::uint32_t kAttrHidden = 0x02;     // the name begins with "." (not "." and "..")
+constexpr std::uint32_t kAttrSystem = 0x04;     // neither a regular file nor a directory
+constexpr std::uint32_t kAttrDirectory = 0x10;
+constexpr std::uint32_t kAttrArchived = 0x20;   // a regular file
+
+constexpr int kDriveA = 1;   // drives are numbered 1 = A, 2 = B, 3 = C ...
+constexpr int kDriveC = 3;
+constexpr int kDriveCount = 26;
+
+// ---- drives and current directories ----------------------------------------------------------
+
+// Rereads the drive map and the process's working directory and sets the current drive and the
+// current directories from them, as at program start. Called implicitly on first use; tests call
+// it after pointing XDG_CONFIG_HOME at a temporary configuration.
+void reinitialise();
+
+// The port's configuration directory, $XDG_CONFIG_HOME/vandrel (default ~/.config/vandrel), as a
+// host path; created when it does not exist.
+std::string configDirectory();
+
+// The current drive (1 = A) and the map of existing drives (bit 0 = A, bit 2 = C, ...).
+int queryCurrentDisk(int* drive, std::uint32_t* driveMap);
+
+// Makes a drive current. kInvalidDrive for a letter that is not mapped; a mapped drive that is not
+// ready may still be made current (its operations then fail).
+int setDefaultDisk(int drive);
+
+// The current directory of a drive (0 = the current drive) without drive and leading "\",
+// "" at the root, for example "home\me".
+int queryCurrentDir(int drive, std::string* dir);
+
+// "C:\" followed by the drive's current directory (0 = the current drive); "" for an unknown drive.
+std::string currentDirText(int drive);
+
+// Makes a path the current directory of the drive it names (or of the current drive); the current
+// drive does not change. kPathNotFound when the path is not an existing directory.
+int setCurrentDir(std::string_view path);
+
+// 0 when the drive can be read, kNotReady (21) for a mapped drive whose directory is missing or
+// unreadable, kInvalidDrive for a letter that is not mapped.
+int driveStatus(int drive);
+
+// The host directory a drive stands for ("/" for C:), or "" when the letter is not mapped.
+std::string driveRoot(int drive);
+
+// ---- paths --------------------------------------------------------------------------------------
+
+// The full DOS path of a path resolved against the current drive and directories: "." and ".."
+// applied, "/" taken as "\", every component that exists in its real case, the rest as given.
+// kInvalidDrive when the path names a drive that does not exist.
+int queryFullPath(std::string_view path, std::string* full);
+
+// The host path a DOS path stands for (case-blind per component, as queryFullPath).
+int hostPath(std::string_view path, std::string* host);
+
+// The DOS path of an absolute host path: the mapped drive whose root is the longest prefix of it,
+// else C:. kPathNotFound for a relative path or one that holds a "\".
+int dosPathFromHost(std::string_view host, std::string* dosPath);
+
+// ---- names and dates ----------------------------------------------------------------------------
+
+// Wildcard match, ASCII case-blind: "*" any run of characters, "?" one character (a UTF-8 sequence
+// counts as one), "*.*" every name.
+bool matchPattern(std::string_view pattern, std::string_view name);
+
+// Listing order: case-blind, with a bytewise tie-break. Negative, 0 or positive.
+int compareNames(std::string_view a, std::string_view b);
+
+// Upper-cases the letters a-z in place; every other byte stays.
+void upperAscii(std::string& text);
+void upperAscii(char* text);
+
+// Packed date: day in bits 0-4, month in bits 5-8, year - 1980 in bits 9-15. Values outside
+// 1980-01-01 .. 2107-12-31 are clamped to those bounds.
+std::uint16_t packDate(int year, int month, int day);
+void unpackDate(std::uint16_t date, int* year, int* month, int* day);
+// The local date and time (2-second steps: seconds / 2 in bits 0-4, minutes 5-10, hours 11-15)
+// of a moment, clamped as packDate.
+std::uint16_t packedDateOf(std::time_t t);
+std::uint16_t packedTimeOf(std::time_t t);
+
+// ---- directory listings -------------------------------------------------------------------------
+
+struct FindEntry {
+    std::uint16_t date = 0;   // packed last-write date
+    std::uint16_t time = 0;   // packed last-write time
+    std::uint64_t size = 0;   // 0 for directories
+    std::uint32_t attr = 0;
+    std::string name;         // as found on disk
+};
+
+// One find-first/find-next search over one directory. The entries come sorted by compareNames,
+// "." and ".." first (except at a root). An entry is returned when its name matches the last
+// component of the path and each of its hidden, system and directory bits is in the mask;
+// read-only and archived never keep an entry out. Links to directories, broken links, names that
+// hold "\" and mount points of pseudo file systems (proc, sysfs, ...) never appear.
+class DirSearch {
+public:
+    DirSearch() = default;
+    DirSearch(const DirSearch&) = delete;
+    DirSearch& operator=(const DirSearch&) = delete;
+    ~DirSearch() { close(); }
+
+    // 0 with the first entry; kNoMoreFiles when nothing matches; kPathNotFound when the directory
+    // cannot be listed (missing, no access, not ready).
+    int first(std::string_view path, std::uint32_t attrMask, FindEntry* entry);
+    // 0 with the next entry, kNoMoreFiles at the end.
+    int next(FindEntry* entry);
+    // Ends the search; a later first() starts a new one.
+    void close();
+
+private:
+    struct Item {
+        std::uint32_t nameOffset, nameLength;
+        std::uint32_t attr;
+        std::uint16_t date, time;
+        std::uint64_t size;
+    };
+    void fill(std::size_t index, FindEntry* entry) const;
+
+    std::string names_;          // every kept name, back to back
+    std::vector<Item> items_;
+    std::size_t pos_ = 0;
+};
+
+// ---- files --------------------------------------------------------------------------------------
+
+using HFILE = int;
+constexpr HFILE kNoFile = -1;
+
+// Opens an existing regular file for reading. A FIFO, socket, device or directory is never opened
+// (kAccessDenied); the open never blocks.
+int openFile(std::string_view path, HFILE* file);
+// Reads up to n bytes; *got is 0 at the end of the file.
+int readFile(HFILE file, void* buffer, std::size_t n, std::size_t* got);
+// Moves the file position by delta bytes from where it is; *position is the new position.
+int seekFile(HFILE file, std::int64_t delta, std::uint64_t* position);
+int querySize(HFILE file, std::uint64_t* size);
+int closeFile(HFILE file);
+
+enum class CreateAction {
+    OpenIfExists,     // create if new, else open it as it is
+    ReplaceIfExists,  // create if new, else empty it
+};
+// Opens a file for writing; *existed tells whether it was there before.
+int createFile(std::string_view path, CreateAction action, HFILE* file, bool* existed);
+// Writes n bytes; *written is the count written.
+int writeFile(HFILE file, const void* buffer, std::size_t n, std::size_t* written);
+
+}  // namespace dos
