@@ -520,8 +520,8 @@ int compareNames(std::string_view a, std::string_view b)
 {
     std::size_t n = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < n; ++i) {
-        unsigned char x = static_cast<unsigned char>(lowerAscii(a[i]));
-        unsigned char y = static_cast<unsigned char>(lowerAscii(b[i]));
+        unsigned char x = static_cast<unsigned char>(upperChar(a[i]));
+        unsigned char y = static_cast<unsigned char>(upperChar(b[i]));
         if (x != y)
             return x < y ? -1 : 1;
     }

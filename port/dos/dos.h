@@ -100,7 +100,7 @@ int dosPathFromHost(std::string_view host, std::string* dosPath);
 // counts as one), "*.*" every name.
 bool matchPattern(std::string_view pattern, std::string_view name);
 
-// Listing order: case-blind, with a bytewise tie-break. Negative, 0 or positive.
+// Listing order: case-blind (letters compared as upper case), with a bytewise tie-break. Negative, 0 or positive.
 int compareNames(std::string_view a, std::string_view b);
 
 // Upper-cases the letters a-z in place; every other byte stays.

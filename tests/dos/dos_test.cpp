@@ -3,7 +3,463 @@
 
 #include <gtest/gtest.h>
 
-TEST(Wildcards, Placeholder)
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <future>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using testsupport::TempTree;
+
+namespace {
+
+// Every name of a listing, in the order given.
+std::vector<std::string> list(const std::string& path, std::uint32_t mask = 0x37)
 {
-    EXPECT_TRUE(dos::matchPattern("*.*", "README"));
+    std::vector<std::string> names;
+    dos::DirSearch search;
+    dos::FindEntry e;
+    for (int rc = search.first(path, mask, &e); rc == 0; rc = search.next(&e))
+        names.push_back(e.name);
+    return names;
+}
+
+dos::FindEntry entryOf(const std::string& dir, const std::string& name, std::uint32_t mask = 0x37)
+{
+    dos::DirSearch search;
+    dos::FindEntry e;
+    for (int rc = search.first(dir + "\\*.*", mask, &e); rc == 0; rc = search.next(&e))
+        if (e.name == name)
+            return e;
+    return {};
+}
+
+// Runs a check as an unprivileged user in a child process: permissions mean nothing to root,
+// and the tests run as root in CI.
+bool asUnprivileged(const std::function<bool()>& check)
+{
+    if (geteuid() != 0)
+        return check();
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(3);
+        dos::reinitialise();
+        _exit(check() ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+template <typename F>
+void withWatchdog(F body)
+{
+    auto done = std::async(std::launch::async, body);
+    ASSERT_EQ(done.wait_for(std::chrono::seconds(10)), std::future_status::ready)
+        << "operation blocked";
+    done.get();
+}
+
+}  // namespace
+
+struct WildcardCase {
+    const char* pattern;
+    const char* name;
+    bool matches;
+};
+
+TEST(Wildcards, MatchTable)
+{
+    const WildcardCase cases[] = {
+        {"*.*", "README", true},            // every name, also without a dot
+        {"*.*", ".profile", true},
+        {"*.TXT", "notes.txt", true},       // ASCII case-blind
+        {"*.txt", "NOTES.TXT", true},
+        {"*.TXT", "notes.txt.bak", false},
+        {"*.TXT", "txt", false},
+        {"A?.C", "ab.c", true},
+        {"A?.C", "a.c", false},
+        {"A?.C", "abc.c", false},
+        {"?.TXT", "\xC3\xA4.txt", true},    // a UTF-8 sequence is one character
+        {"??.TXT", "\xC3\xA4.txt", false},
+        {"\xC3\x84*", "\xC3\xA4x", false},  // case-blind for ASCII letters only
+        {"*", "", true},
+        {"*A*B*", "xxAyyBzz", true},
+        {"*A*B*", "xxByyAzz", false},
+        {"FOO", "foo", true},
+        {"FOO", "foobar", false},
+        {"*.", "foo.", true},
+        {"**.c", "x.c", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(dos::matchPattern(c.pattern, c.name), c.matches)
+            << c.pattern << " vs " << c.name;
+}
+
+TEST(Wildcards, LongNamesDoNotBlowUp)
+{
+    std::string name(4000, 'a');
+    std::string pattern;
+    for (int i = 0; i < 200; ++i)
+        pattern += "*a";
+    pattern += "*b";
+    EXPECT_FALSE(dos::matchPattern(pattern, name));
+}
+
+TEST(PackedDates, PackUnpackAndClamp)
+{
+    EXPECT_EQ(dos::packDate(2079, 12, 31), 0xC79F);
+    EXPECT_EQ(dos::packDate(1980, 1, 1), (0 << 9) | (1 << 5) | 1);
+    EXPECT_EQ(dos::packDate(1970, 6, 6), dos::packDate(1980, 1, 1));
+    EXPECT_EQ(dos::packDate(2200, 1, 1), dos::packDate(2107, 12, 31));
+    int y, m, d;
+    dos::unpackDate(dos::packDate(1995, 3, 15), &y, &m, &d);
+    EXPECT_EQ(y, 1995);
+    EXPECT_EQ(m, 3);
+    EXPECT_EQ(d, 15);
+    EXPECT_EQ(dos::packDate(1995, 3, 15), 7791);
+}
+
+class Listing : public ::testing::Test {
+protected:
+    TempTree tree;
+    std::string dir() const { return tree.dosPath("t"); }
+};
+
+TEST_F(Listing, SortedCaseBlindWithDotEntriesFirst)
+{
+    tree.file("t/b.txt");
+    tree.file("t/A.txt");
+    tree.file("t/a.txt");
+    tree.file("t/_x");
+    tree.file("t/C");
+    tree.dir("t/sub");
+    EXPECT_EQ(list(dir() + "\\*.*"),
+              (std::vector<std::string>{".", "..", "A.txt", "a.txt", "b.txt", "C", "sub", "_x"}));
+    EXPECT_EQ(list(dir() + "\\*.TXT"), (std::vector<std::string>{"A.txt", "a.txt", "b.txt"}));
+}
+
+TEST_F(Listing, RootHasNoDotEntries)
+{
+    tree.file("d/x.txt");
+    tree.mapDrives({{'D', "d"}});
+    EXPECT_EQ(list("D:\\*.*"), (std::vector<std::string>{"x.txt"}));
+    EXPECT_EQ(list("C:\\*.*").front() != ".", true);
+}
+
+struct MaskCase {
+    std::uint32_t mask;
+    std::vector<std::string> names;
+};
+
+TEST_F(Listing, AttributeMaskTable)
+{
+    tree.file("t/plain");
+    tree.file("t/.hidden");
+    tree.dir("t/dir");
+    tree.dir("t/.hiddendir");
+    mkfifo(tree.path("t/fifo").c_str(), 0644);
+    chmod(tree.file("t/locked").c_str(), 0444);
+    const MaskCase cases[] = {
+        {0x00, {"locked", "plain"}},   // read-only and archived never keep an entry out
+        {0x01, {"locked", "plain"}},
+        {0x20, {"locked", "plain"}},
+        {0x02, {".hidden", "locked", "plain"}},
+        {0x04, {"fifo", "locked", "plain"}},
+        {0x10, {".", "..", "dir", "locked", "plain"}},
+        {0x12, {".", "..", ".hidden", ".hiddendir", "dir", "locked", "plain"}},
+        {0x37, {".", "..", ".hidden", ".hiddendir", "dir", "fifo", "locked", "plain"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(list(dir() + "\\*", c.mask), c.names) << "mask " << c.mask;
+}
+
+TEST_F(Listing, AttributesSizesAndDates)
+{
+    tree.file("t/f.txt", "12345");
+    tree.setDate("t/f.txt", 1995, 3, 15);
+    tree.file("t/.rc");
+    tree.dir("t/d");
+    mkfifo(tree.path("t/p").c_str(), 0644);
+    auto f = entryOf(dir(), "f.txt");
+    EXPECT_EQ(f.attr, dos::kAttrArchived);
+    EXPECT_EQ(f.size, 5u);
+    EXPECT_EQ(f.date, dos::packDate(1995, 3, 15));
+    EXPECT_EQ(entryOf(dir(), ".rc").attr, dos::kAttrArchived | dos::kAttrHidden);
+    EXPECT_EQ(entryOf(dir(), "d").attr, dos::kAttrDirectory);
+    EXPECT_EQ(entryOf(dir(), "..").attr, dos::kAttrDirectory);   // never hidden
+    EXPECT_EQ(entryOf(dir(), "p").attr, dos::kAttrSystem);
+}
+
+TEST_F(Listing, ReadOnlyIsWhatTheUserMayNotWrite)
+{
+    chmod(tree.dir("t").c_str(), 0755);
+    chmod(tree.path("").c_str(), 0755);
+    chmod(tree.file("t/mine", "x").c_str(), 0644);
+    chmod(tree.file("t/theirs", "x").c_str(), 0644);
+    chmod(tree.file("t/ro", "x").c_str(), 0444);
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(tree.path("t/mine").c_str(), 65534, 65534), 0);
+    }
+    std::string d = dir();
+    EXPECT_TRUE(asUnprivileged([&] {
+        bool mineWritable = !(entryOf(d, "mine").attr & dos::kAttrReadOnly);
+        bool roReadOnly = entryOf(d, "ro").attr & dos::kAttrReadOnly;
+        bool theirsReadOnly = geteuid() != 65534 || (entryOf(d, "theirs").attr & dos::kAttrReadOnly);
+        return mineWritable && roReadOnly && theirsReadOnly;
+    }));
+}
+
+TEST_F(Listing, LinksToFilesAppearOthersDoNot)
+{
+    tree.file("t/target.txt", "abc");
+    tree.dir("t/realdir");
+    symlink("target.txt", tree.path("t/filelink").c_str());
+    symlink("realdir", tree.path("t/dirlink").c_str());
+    symlink("nowhere", tree.path("t/broken").c_str());
+    symlink(".", tree.path("t/loop").c_str());
+    symlink("/", tree.path("t/toroot").c_str());
+    EXPECT_EQ(list(dir() + "\\*"),
+              (std::vector<std::string>{".", "..", "filelink", "realdir", "target.txt"}));
+    auto link = entryOf(dir(), "filelink");
+    EXPECT_EQ(link.size, 3u);
+    EXPECT_EQ(link.attr, dos::kAttrArchived);
+    // A directory path typed by the user may still go through a link.
+    EXPECT_EQ(dos::setCurrentDir(dir() + "\\dirlink"), 0);
+}
+
+TEST_F(Listing, NamesWithBackslashDoNotAppear)
+{
+    tree.file("t/a\\b");
+    tree.file("t/ok");
+    EXPECT_EQ(list(dir() + "\\*", 0x27), (std::vector<std::string>{"ok"}));
+}
+
+TEST_F(Listing, UnlistableDirectoryYieldsNothing)
+{
+    chmod(tree.path("").c_str(), 0755);
+    tree.file("t/closed/secret.txt");
+    chmod(tree.path("t").c_str(), 0755);
+    chmod(tree.path("t/closed").c_str(), 0000);
+    std::string d = dir();
+    EXPECT_TRUE(asUnprivileged([&] {
+        dos::DirSearch s;
+        dos::FindEntry e;
+        int rc = s.first(d + "\\closed\\*.*", 0x37, &e);
+        return rc != 0 && s.next(&e) != 0;
+    }));
+    EXPECT_EQ(list(dir() + "\\NOWHERE\\*.*").size(), 0u);
+}
+
+TEST_F(Listing, PseudoFileSystemsDoNotAppear)
+{
+    auto root = list("C:\\*.*", 0x37);
+    for (const char* pseudo : {"proc", "sys"})
+        EXPECT_EQ(std::find(root.begin(), root.end(), pseudo), root.end()) << pseudo;
+    EXPECT_NE(std::find(root.begin(), root.end(), "tmp"), root.end());
+}
+
+TEST_F(Listing, SpecialFilesAreListedButNeverOpened)
+{
+    tree.dir("t");
+    mkfifo(tree.path("t/fifo").c_str(), 0644);
+    int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr = {};
+    addr.sun_family = AF_UNIX;
+    std::string sockPath = tree.path("t/sock");
+    ASSERT_LT(sockPath.size(), sizeof addr.sun_path);
+    strcpy(addr.sun_path, sockPath.c_str());
+    ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0) << strerror(errno);
+    EXPECT_EQ(entryOf(dir(), "sock").attr, dos::kAttrSystem);
+    withWatchdog([&] {
+        for (const char* name : {"fifo", "sock", ".."}) {
+            dos::HFILE f;
+            EXPECT_NE(dos::openFile(dir() + "\\" + name, &f), 0) << name;
+            EXPECT_EQ(f, dos::kNoFile);
+        }
+        dos::HFILE f;
+        bool existed;
+        EXPECT_NE(dos::createFile(dir() + "\\fifo", dos::CreateAction::ReplaceIfExists, &f, &existed), 0);
+        EXPECT_EQ(entryOf(dir(), "fifo").attr, dos::kAttrSystem);
+    });
+    close(sock);
+}
+
+class Paths : public ::testing::Test {
+protected:
+    TempTree tree;
+};
+
+TEST_F(Paths, UpperCasedPathResolvesToRealCase)
+{
+    tree.file("Src/Main.c");
+    std::string upper = tree.dosPath("");
+    dos::upperAscii(upper);
+    std::string full;
+    ASSERT_EQ(dos::queryFullPath(upper + "\\SRC\\*.C", &full), 0);
+    EXPECT_EQ(full, tree.dosPath("Src") + "\\*.C");   // a pattern keeps its case
+    ASSERT_EQ(dos::queryFullPath(upper + "\\SRC\\MAIN.C", &full), 0);
+    EXPECT_EQ(full, tree.dosPath("Src/Main.c"));
+    ASSERT_EQ(dos::queryFullPath(upper + "\\SRC\\NEW\\X.C", &full), 0);
+    EXPECT_EQ(full, tree.dosPath("Src") + "\\NEW\\X.C");   // what does not exist stays as given
+    std::string host;
+    ASSERT_EQ(dos::hostPath(upper + "/src/main.C", &host), 0);
+    EXPECT_EQ(host, tree.path("Src/Main.c"));
+}
+
+TEST_F(Paths, NamesDifferingOnlyInCaseAreEachReachable)
+{
+    tree.file("Sub/one.txt");
+    tree.file("sub/two.txt");
+    EXPECT_EQ(list(tree.dosPath("Sub") + "\\*.TXT"), (std::vector<std::string>{"one.txt"}));
+    EXPECT_EQ(list(tree.dosPath("sub") + "\\*.TXT"), (std::vector<std::string>{"two.txt"}));
+    // Neither exact: the first in listing order (bytewise tie-break) wins.
+    std::string full;
+    ASSERT_EQ(dos::queryFullPath(tree.dosPath("SUB"), &full), 0);
+    EXPECT_EQ(full, tree.dosPath("Sub"));
+}
+
+TEST_F(Paths, RelativeDotsAndSeparators)
+{
+    tree.file("w/a/b/f.txt");
+    ASSERT_EQ(dos::setCurrentDir(tree.dosPath("w/a")), 0);
+    std::string full;
+    const std::pair<const char*, std::string> cases[] = {
+        {"b\\f.txt", tree.dosPath("w/a/b/f.txt")},
+        {"b/f.txt", tree.dosPath("w/a/b/f.txt")},
+        {".\\b\\.\\f.txt", tree.dosPath("w/a/b/f.txt")},
+        {"..\\a\\b", tree.dosPath("w/a/b")},
+        {".", tree.dosPath("w/a")},
+        {"\\", "C:\\"},
+        {"C:\\..\\..", "C:\\"},       // ".." stops at the root
+    };
+    for (const auto& [in, out] : cases) {
+        ASSERT_EQ(dos::queryFullPath(in, &full), 0) << in;
+        EXPECT_EQ(full, out) << in;
+    }
+    EXPECT_EQ(dos::queryFullPath("Q:\\x", &full), dos::kInvalidDrive);
+    EXPECT_EQ(dos::setCurrentDir(tree.dosPath("w/a/b/f.txt")), dos::kPathNotFound);
+    EXPECT_EQ(dos::setCurrentDir(tree.dosPath("w/none")), dos::kPathNotFound);
+}
+
+TEST_F(Paths, HostPathsBackToDos)
+{
+    tree.dir("d/x");
+    tree.mapDrives({{'D', "d"}});
+    std::string out;
+    ASSERT_EQ(dos::dosPathFromHost(tree.path("d/x/f.txt"), &out), 0);
+    EXPECT_EQ(out, "D:\\x\\f.txt");
+    ASSERT_EQ(dos::dosPathFromHost(tree.path("dd"), &out), 0);   // not under D's root
+    EXPECT_EQ(out, tree.dosPath("dd"));
+    EXPECT_NE(dos::dosPathFromHost("relative/path", &out), 0);
+}
+
+class Drives : public ::testing::Test {
+protected:
+    TempTree tree;
+};
+
+TEST_F(Drives, MapCurrentDirectoriesAndReadiness)
+{
+    tree.dir("d/docs");
+    tree.dir("e");
+    tree.mapDrives({{'D', "d"}, {'E', "e"}, {'F', "missing"}});
+    std::uint32_t map = 0;
+    int current = 0;
+    dos::queryCurrentDisk(&current, &map);
+    EXPECT_EQ(map, (1u << 2) | (1u << 3) | (1u << 4) | (1u << 5));
+    EXPECT_EQ(dos::driveStatus(3), 0);
+    EXPECT_EQ(dos::driveStatus(4), 0);
+    EXPECT_EQ(dos::driveStatus(6), dos::kNotReady);
+    EXPECT_EQ(dos::driveStatus(7), dos::kInvalidDrive);
+
+    // Each drive keeps its own current directory; a path on another drive changes that drive only.
+    ASSERT_EQ(dos::setDefaultDisk(5), 0);
+    ASSERT_EQ(dos::setCurrentDir("D:\\DOCS"), 0);
+    std::string dir;
+    dos::queryCurrentDisk(&current, nullptr);
+    EXPECT_EQ(current, 5);
+    dos::queryCurrentDir(4, &dir);
+    EXPECT_EQ(dir, "docs");
+    EXPECT_EQ(dos::currentDirText(4), "D:\\docs");
+    EXPECT_EQ(dos::currentDirText(5), "E:\\");
+    std::string full;
+    ASSERT_EQ(dos::queryFullPath("D:x.txt", &full), 0);
+    EXPECT_EQ(full, "D:\\docs\\x.txt");
+    EXPECT_EQ(dos::setDefaultDisk(7), dos::kInvalidDrive);
+}
+
+TEST_F(Drives, StartsAtTheWorkingDirectory)
+{
+    tree.dir("d/work/deep");
+    char old[4096];
+    ASSERT_TRUE(getcwd(old, sizeof old));
+    ASSERT_EQ(chdir(tree.path("d/work/deep").c_str()), 0);
+    tree.mapDrives({{'D', "d"}});
+    int current = 0;
+    dos::queryCurrentDisk(&current, nullptr);
+    EXPECT_EQ(current, 4);
+    EXPECT_EQ(dos::currentDirText(0), "D:\\work\\deep");
+    EXPECT_EQ(dos::currentDirText(3), "C:\\");
+    ASSERT_EQ(chdir(old), 0);
+}
+
+TEST_F(Drives, BadMapLinesAreIgnored)
+{
+    tree.dir("good");
+    std::string config = std::string(getenv("XDG_CONFIG_HOME")) + "/vandrel";
+    mkdir(config.c_str(), 0755);
+    FILE* f = fopen((config + "/drives.ini").c_str(), "w");
+    fprintf(f, "# drives\nC=/tmp\nd = %s/\nD=/elsewhere\n1=/x\nE=relative\nGG=/x\nnoequals\n\n",
+            tree.path("good").c_str());
+    fclose(f);
+    dos::reinitialise();
+    EXPECT_EQ(dos::driveRoot(3), "/");
+    EXPECT_EQ(dos::driveRoot(4), tree.path("good"));   // first line for a letter wins
+    EXPECT_EQ(dos::driveRoot(5), "");
+}
+
+class Files : public ::testing::Test {
+protected:
+    TempTree tree;
+};
+
+TEST_F(Files, ReadSeekAndCreate)
+{
+    tree.file("f.bin", "0123456789");
+    dos::HFILE f;
+    ASSERT_EQ(dos::openFile(tree.dosPath("F.BIN"), &f), 0);
+    char buf[16];
+    std::size_t got;
+    ASSERT_EQ(dos::readFile(f, buf, 4, &got), 0);
+    EXPECT_EQ(std::string(buf, got), "0123");
+    std::uint64_t pos;
+    ASSERT_EQ(dos::seekFile(f, -2, &pos), 0);
+    EXPECT_EQ(pos, 2u);
+    ASSERT_EQ(dos::readFile(f, buf, sizeof buf, &got), 0);
+    EXPECT_EQ(std::string(buf, got), "23456789");
+    ASSERT_EQ(dos::readFile(f, buf, sizeof buf, &got), 0);
+    EXPECT_EQ(got, 0u);
+    dos::closeFile(f);
+
+    bool existed = true;
+    ASSERT_EQ(dos::createFile(tree.dosPath("out.txt"), dos::CreateAction::OpenIfExists, &f, &existed), 0);
+    EXPECT_FALSE(existed);
+    std::size_t written;
+    dos::writeFile(f, "hello", 5, &written);
+    dos::closeFile(f);
+    ASSERT_EQ(dos::createFile(tree.dosPath("out.txt"), dos::CreateAction::OpenIfExists, &f, &existed), 0);
+    EXPECT_TRUE(existed);
+    dos::closeFile(f);
+    EXPECT_EQ(entryOf(tree.dosPath(""), "out.txt").size, 5u);   // opening kept the contents
+    ASSERT_EQ(dos::createFile(tree.dosPath("out.txt"), dos::CreateAction::ReplaceIfExists, &f, &existed), 0);
+    EXPECT_TRUE(existed);
+    dos::closeFile(f);
+    EXPECT_EQ(entryOf(tree.dosPath(""), "out.txt").size, 0u);
+    EXPECT_EQ(dos::openFile(tree.dosPath("missing"), &f), dos::kFileNotFound);
 }
