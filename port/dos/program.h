@@ -1,0 +1,128 @@
+// Stands in for the platform's program start (application type, starting a program, the search
+// along PATH) shared by both editions; relies on fork/execve and the DOS path view of dos.h. No Qt.
+//
+// No shell ever sees a program name, a path or an argument: names are resolved here, argument
+// texts are split here by the platform's quoting rule, and the program gets an argument vector.
+//
+// Lookup. A program name is tried as written (a DOS path or a host path, relative names against
+// the current drive's current directory, case-blind per component); a name without a directory
+// part (no "\", "/" or ":") is then looked for in each directory of the PATH environment variable
+// (the host's list, separated by ":"), case-blind, in order.
+//
+// Kinds. A regular file that begins with "MZ" is a DOS program. An ELF file or a "#!" script that
+// the user may execute is a program; an ELF executable for another machine is kExeMarkedInvalid;
+// anything else (data files, directories, FIFOs, files without the execute bit) is
+// kInvalidExeSignature. A program is a GUI program when its ELF file needs a GUI toolkit library
+// (Qt GUI modules, GTK/GDK, X11/xcb, Wayland client, SDL, GLFW, wxWidgets, FLTK, EFL) or when an
+// installed desktop entry (.desktop under $XDG_DATA_HOME and $XDG_DATA_DIRS) starts it without a
+// terminal; every other program is a text program.
+//
+// The platform's own editors. The names E.EXE and NOTEPAD.EXE (as a bare name or as the last
+// component of a path), when no such file is found, stand for the user's desktop text editor:
+// first the default application for text/plain of the mimeapps.list files ($XDG_CONFIG_HOME,
+// $XDG_CONFIG_DIRS, then the applications directories of $XDG_DATA_HOME and $XDG_DATA_DIRS;
+// "[Default Applications]" before "[Added Associations]") whose desktop entry is found and whose
+// program exists; then the first of a fixed list of well-known desktop editors found along PATH;
+// then $VISUAL, $EDITOR, nano or vi in a terminal emulator. A desktop entry's Exec line is split by
+// the desktop entry quoting rules, never by a shell; its file field codes receive the arguments.
+//
+// Starting. GUI programs and the editor start directly; text programs start in a terminal emulator
+// when one is found (x-terminal-emulator, then a fixed list of common ones along PATH), else
+// directly with no terminal; DOS programs start in a DOS emulator (dosbox and its variants) when
+// one is installed, else the start fails with kNoDosEmulator. The started program runs in the host
+// directory of the current drive's current directory, in its own session, with stdin from
+// /dev/null, inheriting the environment. It is detached: the caller never waits for it and no
+// zombie is left.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dos {
+
+// Status codes of the program start. 191 and 192 are the values the programs test for ("not a
+// program that can be started"); the start failures are ours. Lookup failures are those of dos.h
+// (kFileNotFound for a name found nowhere, kInvalidDrive for a drive that does not exist).
+constexpr int kInvalidExeSignature = 191;   // not a program
+constexpr int kExeMarkedInvalid = 192;      // a program that cannot run on this machine
+constexpr int kStartFailed = 1100;          // the process could not be created
+constexpr int kNoDosEmulator = 1101;        // a DOS program, and no DOS emulator is installed
+constexpr int kNoEditor = 1102;             // the desktop text editor was asked for, none found
+
+enum class ProgramKind {
+    Gui,      // starts directly
+    Text,     // starts in a terminal emulator when one is found
+    Dos,      // starts in a DOS emulator
+    Editor,   // the user's desktop text editor (E.EXE, NOTEPAD.EXE)
+};
+
+struct Program {
+    std::string host;           // host path of the program file; empty for the editor
+    ProgramKind kind = ProgramKind::Text;
+};
+
+// How startProgram chooses the way to run a program.
+enum class StartMode {
+    ByKind,        // by the program's kind, as described above
+    Direct,        // no terminal, no emulator
+    Terminal,      // in a terminal emulator (directly when none is found)
+    DosEmulator,   // in a DOS emulator (kNoDosEmulator when none is installed)
+};
+
+struct StartOptions {
+    std::string title;                   // window title of a terminal; empty: the terminal's own
+    StartMode mode = StartMode::ByKind;
+};
+
+// Finds a program file by the lookup rule above. 0 with its host path; kFileNotFound when it
+// exists nowhere; kInvalidDrive when the name's drive does not exist. Called before a start by
+// anyone who needs the file itself; the string is the caller's.
+int findProgram(std::string_view name, std::string* host);
+
+// Finds and classifies a program (see Kinds; the editor names when no such file exists). 0 with
+// the program; kFileNotFound, kInvalidDrive, kInvalidExeSignature or kExeMarkedInvalid. Reads at
+// most the file's headers; never opens anything but a regular file, and never blocks.
+int queryProgram(std::string_view name, Program* program);
+
+// Splits an argument text into arguments by the platform's quoting rule: arguments are separated
+// by runs of blanks and tabs; a double quote starts or ends a group in which blanks are kept; the
+// quotes themselves are dropped ("" gives an empty argument). One exception keeps file names
+// intact whatever they hold: a text that as a whole, without one enclosing pair of double quotes,
+// is a DOS path (drive letter, colon, backslash) naming an existing file or directory is that one
+// argument. Pure function of the text and the file tree; the vector is the caller's.
+std::vector<std::string> splitArguments(std::string_view text);
+
+// Splits a command line into the program name (its first word; a first word in double quotes may
+// hold blanks) and the argument text (everything after the blanks that end the first word; ""
+// when there is none). Used where the platform starts programs from one command line.
+void splitCommandLine(std::string_view commandLine, std::string* name, std::string* arguments);
+
+// Starts a program found by queryProgram with the given arguments. Every argument that is a DOS
+// path (drive letter, colon, backslash) naming an existing file or directory is handed over as its
+// host path; the others unchanged. 0 when the program was started (its process id in *pid when
+// pid is not null); kStartFailed, kNoDosEmulator, kNoEditor, or the code of an execution failure
+// (kFileNotFound, kAccessDenied, kNoMemory, kInvalidExeSignature) when it could not be.
+// Returns as soon as the program runs; never waits for it.
+int startProgram(const Program& program, const std::vector<std::string>& args,
+                 const StartOptions& options, int* pid);
+
+// queryProgram, splitArguments and startProgram in one: the name's lookup code when it is not a
+// program, else the start's code.
+int startProgram(std::string_view name, std::string_view argumentText,
+                 const StartOptions& options, int* pid);
+
+namespace test {
+// Pins the commands that the start uses, so that tests need no display and no installed programs.
+// Each is an argument vector that the started program's own vector is appended to (for the
+// editor: the arguments only); std::nullopt restores the discovery; an empty vector means "none
+// installed".
+void setTerminal(std::optional<std::vector<std::string>> command);
+void setEditor(std::optional<std::vector<std::string>> command);
+void setDosEmulator(std::optional<std::vector<std::string>> command);
+// The argument vector of the last successful start, as handed to the new process.
+std::vector<std::string> lastStartCommand();
+}  // namespace test
+
+}  // namespace dos
