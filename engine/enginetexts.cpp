@@ -1,0 +1,29 @@
+#include "enginetexts.h"
+
+namespace {
+
+struct Text {
+    int id;
+    const char* text;
+};
+
+constexpr Text kTexts[] = {
+    {IDS_FILESFOUND, "%d files found. "},
+    {IDS_FILESSEARCHED, "%d files searched. "},
+    {IDS_MATCHESFOUND, "%d matches found in %d files."},
+    {IDS_NOMATCHES, "No matches found."},
+    {MSG_OUTOFSPACE, "Search terminated: out of output space. "},
+    {MSG_OUTOFMEMORY, "Search terminated: out of memory. "},
+};
+
+}  // namespace
+
+const char* const kSearchingTitle = "Searching...";
+
+const char* engineText(int id)
+{
+    for (const Text& t : kTexts)
+        if (t.id == id)
+            return t.text;
+    return "";
+}

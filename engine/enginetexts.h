@@ -1,0 +1,15 @@
+// The engine's texts, by their ids in the program's string and message tables.
+#pragma once
+
+constexpr int IDS_FILESFOUND = 604;      // "%d files found. "
+constexpr int IDS_FILESSEARCHED = 605;   // "%d files searched. "
+constexpr int IDS_MATCHESFOUND = 606;    // "%d matches found in %d files."
+constexpr int IDS_NOMATCHES = 607;       // "No matches found."
+constexpr int MSG_OUTOFSPACE = 704;      // "Search terminated: out of output space. "
+constexpr int MSG_OUTOFMEMORY = 705;     // "Search terminated: out of memory. "
+
+// The text of a string-table or message-table id above; "" for an unknown id.
+const char* engineText(int id);
+
+// The main window's title while a search runs.
+extern const char* const kSearchingTitle;

@@ -1,0 +1,25 @@
+// One record of the match store: a directory heading, a match, or a file of a files-only search.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct MatchRecord {
+    // Match record: the kept text around the match (at most 96 characters). Directory record: the
+    // directory with its final "\". File record: the file's directory without its final "\" ("C:"
+    // for a root). Directories are kept whole, however long.
+    std::string text;
+    char name[13] = {};   // file name without extension, first 12 characters, NUL-filled
+    char ext[5] = {};     // extension with its ".", first 4 characters, NUL-filled
+    const char* path = nullptr;   // full path of the file: an entry of NameTable
+    std::int32_t binary = 0;      // match record: the file counted as binary when it was found
+    std::uint32_t line = 0;       // match record: line of the match, from 1
+    std::int64_t value = 0;       // match: byte offset of the match; directory record -1; file 0
+    std::uint32_t attr = 0;       // attribute bits of the file
+    std::uint16_t date = 0;       // packed last-write date
+    std::uint64_t size = 0;       // size in bytes
+    std::uint16_t listPos = 0;    // result-list line that shows this record
+};
+
+// Kinds of records by their value.
+constexpr std::int64_t kDirectoryRecord = -1;

@@ -1,0 +1,176 @@
+#include "matchstore.h"
+
+#include "dos.h"
+#include "pathspec.h"
+#include "sharedrecords.h"
+#include "searchsink.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+ChunkedTable<MatchRecord> MatchTable;
+ChunkedTable<NameText> NameTable;
+ChunkedTable<std::int16_t> IndexTable;
+std::int32_t NameCount = 0;
+std::int32_t DirRecorded = 0;
+std::int32_t ListSorted = 0;
+
+namespace {
+
+constexpr std::size_t kInitialRoom = 65;
+constexpr std::size_t kGrowthStep = 64;
+
+int outOfMemory()
+{
+    RequestRun.Running = false;
+    return kOutOfMemory;
+}
+
+void freeNames()
+{
+    for (std::int32_t i = 0; i < NameCount; ++i)
+        NameTable[static_cast<std::size_t>(i)].reset();
+}
+
+// Copies the first n characters of `text` into a field of n + 1 bytes, NUL-filled.
+template <std::size_t N>
+void fillField(char (&field)[N], const char* text)
+{
+    std::memset(field, 0, N);
+    const std::size_t n = std::min(std::strlen(text), N - 1);
+    std::memcpy(field, text, n);
+}
+
+// Whether record n shares the list line of the record before it. Only consecutive match records of
+// one file on one line share a line: a directory record always has its own, and so does the first
+// match of every file.
+bool sharesLine(std::int16_t n, const MatchRecord& rec)
+{
+    if (n == 0 || FilesOnly || !Settings.OnePerLine || rec.value < 0)
+        return false;
+    const MatchRecord& prev = MatchTable[static_cast<std::size_t>(n - 1)];
+    return prev.value >= 0 && prev.path == rec.path && prev.line == rec.line;
+}
+
+}  // namespace
+
+int createStore()
+{
+    freeNames();
+    NameCount = 0;
+    DirRecorded = 0;
+    ListSorted = 0;
+    App.FileCount = 0;
+    App.MatchCount = 0;
+    App.RecordCount = 0;
+    App.ListCount = 0;
+    if (!MatchTable.resize(1) || !NameTable.resize(1) || !IndexTable.resize(1))
+        return kOutOfMemory;
+    return 0;
+}
+
+void freeStore()
+{
+    freeNames();
+    NameCount = 0;
+    App.RecordCount = 0;
+    App.ListCount = 0;
+}
+
+int resetStore()
+{
+    freeNames();
+    App.FileCount = 0;
+    App.MatchCount = 0;
+    App.RecordCount = 0;
+    NameCount = 0;
+    App.ListCount = 0;
+    ListSorted = 0;
+    if (!MatchTable.resize(kInitialRoom) || !NameTable.resize(kInitialRoom) ||
+        !IndexTable.resize(kInitialRoom))
+        return kOutOfMemory;
+    return 0;
+}
+
+int storeName(std::string_view path)
+{
+    char* copy = new (std::nothrow) char[path.size() + 1];
+    if (!copy)
+        return outOfMemory();
+    std::memcpy(copy, path.data(), path.size());
+    copy[path.size()] = '\0';
+    NameTable[static_cast<std::size_t>(NameCount)].reset(copy);
+    return 0;
+}
+
+int finishName()
+{
+    ++NameCount;
+    if (NameCount % kGrowthStep == 0 && !NameTable.resize(static_cast<std::size_t>(NameCount) + kInitialRoom))
+        return outOfMemory();
+    return 0;
+}
+
+int addRecord(SearchSink& sink, std::string_view text, std::int64_t value, const dos::FindEntry* entry)
+{
+    const std::int16_t n = App.RecordCount;
+    if (n >= kMaxRecords) {
+        // The counters are 16-bit: a search that would pass them ends as if the list were full.
+        RequestRun.Running = false;
+        return kOutOfOutputSpace;
+    }
+    MatchRecord& rec = MatchTable[static_cast<std::size_t>(n)];
+    rec.path = NameTable[static_cast<std::size_t>(NameCount)].get();
+    if (entry) {
+        char name[kSplitPartMax + 1];
+        char ext[kSplitPartMax + 1];
+        splitPath(entry->name.c_str(), nullptr, nullptr, name, ext);
+        fillField(rec.name, name);
+        fillField(rec.ext, ext);
+        rec.size = entry->size;
+        rec.date = entry->date;
+        rec.attr = entry->attr;
+    } else {
+        std::memset(rec.name, 0, sizeof rec.name);
+        std::memset(rec.ext, 0, sizeof rec.ext);
+        rec.size = 0;
+        rec.date = 0;
+        rec.attr = 0;
+    }
+    // Only a match record's line and binary flag are set by the caller.
+    if (!entry || FilesOnly) {
+        rec.line = 0;
+        rec.binary = 0;
+    }
+    try {
+        rec.text.assign(text);
+    } catch (const std::bad_alloc&) {
+        return outOfMemory();
+    }
+    rec.value = value;
+    rec.listPos = static_cast<std::uint16_t>(App.ListCount);
+
+    const bool ownLine = !sharesLine(n, rec);
+    if (ownLine) {
+        IndexTable[static_cast<std::size_t>(App.ListCount)] = n;
+        ++App.ListCount;
+    } else {
+        rec.listPos = static_cast<std::uint16_t>(App.ListCount - 1);
+    }
+
+    ++App.RecordCount;
+    if (App.RecordCount % kGrowthStep == 0) {
+        const std::size_t room = static_cast<std::size_t>(App.RecordCount) + kInitialRoom;
+        if (!MatchTable.resize(room) || !IndexTable.resize(room))
+            return outOfMemory();
+    }
+
+    if (ownLine && (!FilesOnly || Settings.SortOpts <= 0)) {
+        if (sink.insertListItem() == SearchSink::LIT_MEMERROR) {
+            RequestRun.Running = false;
+            return kOutOfOutputSpace;
+        }
+    }
+    return 0;
+}

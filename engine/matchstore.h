@@ -1,0 +1,65 @@
+// The match store: every record a search finds, the full paths of the files they belong to, and
+// the map from result-list lines to records, with the store's counters (the others are in App).
+//
+// Only the request worker writes the store (search, sort). The main thread reads records while the
+// list draws, also during a search: the tables grow without moving entries, and a list line is
+// appended only after its record is complete, so drawing needs no lock.
+#pragma once
+
+#include "chunkedtable.h"
+#include "matchrecord.h"
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+namespace dos {
+struct FindEntry;
+}
+
+class SearchSink;
+
+// Most records (and list lines) the store holds; the counters are 16-bit.
+constexpr int kMaxRecords = 32767;
+// Codes that end a search early: the result list takes no more lines, memory ran out.
+constexpr int kOutOfOutputSpace = 704;
+constexpr int kOutOfMemory = 705;
+
+using NameText = std::unique_ptr<char[]>;
+
+extern ChunkedTable<MatchRecord> MatchTable;
+extern ChunkedTable<NameText> NameTable;   // one heap copy of a full path per file with records
+extern ChunkedTable<std::int16_t> IndexTable;   // entry k: the record shown on list line k
+extern std::int32_t NameCount;     // entries of NameTable in use
+extern std::int32_t DirRecorded;   // the directory being searched has its directory record
+extern std::int32_t ListSorted;    // the records have been sorted
+
+// Called once when the main window is created: each table gets room for one entry and every
+// counter is 0. 0, or 705 when the room cannot be had.
+int createStore();
+
+// Frees the paths and ends the store; called when the main window is destroyed. The tables keep
+// their chunks until the program ends.
+void freeStore();
+
+// Empties the store at the start of a search: frees the paths of NameTable, sets FileCount,
+// MatchCount, RecordCount, NameCount, ListCount and ListSorted to 0, and gives each table room for
+// 65 entries. SearchTime is not touched. 0, or 705 when the room cannot be had.
+int resetStore();
+
+// Stores a heap copy of a file's full path at NameTable[NameCount]; called before the file's first
+// addRecord. 0, or 705 (running flag cleared) when the copy cannot be had.
+int storeName(std::string_view path);
+
+// Called after a file with records is done: NameCount + 1, growing NameTable to NameCount + 65
+// when NameCount reaches a multiple of 64. 0, or 705 (running flag cleared).
+int finishName();
+
+// Adds record RecordCount: `text` (the whole text is kept), `value`, and, when `entry` is given,
+// name, extension, size, date and attributes from it; `path` is NameTable[NameCount]. For a match
+// record the caller has set `line` and `binary` of MatchTable[RecordCount] first. Decides whether
+// the record gets a list line of its own and, unless files-only mode sorts later, appends the item
+// through `sink`. Returns 0; 704 when the list refused the line (the record is added and counted
+// all the same) or when the store is full (32,767 records; nothing added); 705 when a table
+// cannot grow. On 704 and 705 the running flag (RequestRun.Running) is cleared.
+int addRecord(SearchSink& sink, std::string_view text, std::int64_t value, const dos::FindEntry* entry);

@@ -1,0 +1,4 @@
+#include "searchrun.h"
+
+void runSearch(SearchSink&) {}
+void showStatus(SearchSink&, int) {}

@@ -1,0 +1,45 @@
+// The user's settings and last search request, and the process-wide values of a search request
+// that are never stored in the profile. One shared copy for the whole program, without a lock:
+// the main thread writes them only while no request runs, the request worker only while it runs one.
+#pragma once
+
+#include <cstdint>
+
+struct SearchSettings {
+    std::int16_t ListFlags = 11;    // result-line columns: 1 size, 2 date, 4 attributes, 8 found text
+    std::int16_t SortOpts = 0;      // 0 unsorted, 1 path, 2 name, 3 extension, 4 date, 5 size
+    std::int16_t SortOrder = 0;     // 0 ascending, 1 descending
+    std::int16_t FileFirst = 0;     // files-only lines: 0 path then name, 1 name then path
+    std::int32_t Recurse = 1;
+    std::int32_t IgnoreCase = 1;
+    std::int32_t Sound = 1;
+    std::int32_t SaveSettings = 1;
+    std::int32_t OnePerLine = 0;
+    std::int16_t IncFlags = 0x37;   // attributes found entries may have (read-only, hidden, system,
+                                    // directory, archived)
+    char LastSearch[80] = "";       // the search text, at most 79 characters; empty: files-only mode
+    char LastPath[128] = "";        // the file specification, at most 127 characters
+    char Editor[80] = "E.EXE";
+    std::uint32_t BackgroundColor = 0xFFFFFF;   // 0x00RRGGBB
+    std::int32_t BackgroundColorSet = 0;
+    std::uint32_t ForegroundColor = 0;
+    std::int32_t ForegroundColorSet = 0;
+};
+
+// CriteriaFlags bits (the criteria themselves are fields of AppState).
+constexpr std::uint16_t CRIT_DATEAFTER = 1;
+constexpr std::uint16_t CRIT_DATEBEFORE = 2;
+constexpr std::uint16_t CRIT_MINSIZE = 4;
+constexpr std::uint16_t CRIT_MAXSIZE = 8;
+
+// The one settings record of the program; holds the defaults until the profile is loaded.
+extern SearchSettings Settings;
+
+// The drives to search, in order: up to 26 upper-case letters and a NUL.
+extern char DriveList[27];
+// The start directory, drive letter, colon, backslash and path ("C:\WORK", "C:\"); the search run
+// makes it current again when it ends.
+extern char StartDir[256];
+extern std::int32_t EntireDrive;   // search each drive from its root, with subdirectories
+extern std::int32_t FirstOnly;     // stop searching a file at its first match
+extern std::int32_t FilesOnly;     // set by the search run: 1 when the search text is empty

@@ -1,0 +1,58 @@
+// What the engine needs from "the main window": the narrow interface through which a search reads
+// the switches and the search text, fills the result list, and reports its state and progress.
+// The vdl2 main window, the console front end and the test fakes implement it. The engine calls
+// it on the request worker's thread; an implementation on a window of another thread carries the
+// calls over to that thread (sent: the worker waits; posted: it goes on), as each method says.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+class SearchSink {
+public:
+    // Answers of insertListItem and findHistoryItem.
+    static constexpr int LIT_MEMERROR = -2;
+    static constexpr int LIT_NONE = -1;
+
+    // Controls of the main window the engine refers to.
+    static constexpr int kTextCombo = 231;        // search text, with its history
+    static constexpr int kFilesCombo = 232;       // file specification, with its history
+    static constexpr int kEntireDriveCheck = 235;
+    static constexpr int kSubdirsCheck = 236;
+    static constexpr int kIgnoreCaseCheck = 237;
+    static constexpr int kFirstOnlyCheck = 238;
+
+    virtual ~SearchSink() = default;
+
+    // Sent. Whether check box `id` (235-238) is checked.
+    virtual bool isChecked(int id) = 0;
+    // Sent. The text of the search text field 231, at most `limit` bytes (longer text is cut).
+    virtual std::string searchText(std::size_t limit) = 0;
+    // Sent. Empties the status line (239).
+    virtual void clearStatusLine() = 0;
+    // Sent. Removes every item of the result list and gives the list the focus.
+    virtual void clearResultList() = 0;
+    // Sent. Sets the main window's title.
+    virtual void setTitle(std::string_view title) = 0;
+    // Sent. The index of the first item of combo box `combo` (231 or 232) whose text equals `text`
+    // with ASCII case ignored, or LIT_NONE.
+    virtual int findHistoryItem(int combo, std::string_view text) = 0;
+    // Sent. Appends `text` to the list of combo box `combo`.
+    virtual void appendHistoryItem(int combo, std::string_view text) = 0;
+    // Sent. Appends one item to the result list; the list draws it from the record it maps to,
+    // which is complete when this is called. The new item's index, or LIT_MEMERROR when the list
+    // takes no more items.
+    virtual int insertListItem() = 0;
+    // Posted. UM_SEARCHSTATE: 1 when a search starts, 0 when it ends.
+    virtual void postSearchState(int state) = 0;
+    // Posted. UM_PROGRESS: a count and the path being searched; the notice owns its copy of the
+    // text, so the worker may change its own path at once.
+    virtual void postProgress(std::uint32_t count, std::string text) = 0;
+    // Sent. When the main window is minimised: restores it, shows it and brings it to the top.
+    virtual void restoreIfMinimised() = 0;
+    // Sent. Writes the status line (239).
+    virtual void setStatusText(std::string_view text) = 0;
+    // Sent. The wait pointer (true) or the arrow again (false).
+    virtual void showWaitPointer(bool wait) = 0;
+};

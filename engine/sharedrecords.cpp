@@ -1,0 +1,47 @@
+#include "sharedrecords.h"
+
+#include <cstring>
+
+SearchSettings Settings;
+char DriveList[27] = "";
+char StartDir[256] = "";
+std::int32_t EntireDrive = 0;
+std::int32_t FirstOnly = 0;
+std::int32_t FilesOnly = 0;
+
+AppState App;
+std::int16_t DateOrder = 0;
+char DateSeparator[2] = "/";
+
+RunState RequestRun;
+RunState LoaderRun;
+
+namespace {
+
+void resetRunState(RunState& run)
+{
+    run.ObjectHwnd = nullptr;
+    run.ThreadId = 0;
+    run.PriorityDelta = 0;
+    run.PendingRequest = 0;
+    run.Running = false;
+    run.App = &App;
+}
+
+}  // namespace
+
+void resetSharedRecords()
+{
+    Settings = SearchSettings{};
+    std::memset(DriveList, 0, sizeof DriveList);
+    std::memset(StartDir, 0, sizeof StartDir);
+    EntireDrive = 0;
+    FirstOnly = 0;
+    FilesOnly = 0;
+    App = AppState{};
+    DateOrder = 0;
+    DateSeparator[0] = '/';
+    DateSeparator[1] = '\0';
+    resetRunState(RequestRun);
+    resetRunState(LoaderRun);
+}

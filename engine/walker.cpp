@@ -1,0 +1,4 @@
+#include "walker.h"
+
+int walkDirectory(SearchSink&, char*, int) { return 0; }
+int driveReady(SearchSink&, int) { return 0; }

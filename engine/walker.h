@@ -1,0 +1,18 @@
+// The directory walk of one drive, with the attribute, date and size filters, and the ready check
+// of a drive.
+#pragma once
+
+#include <cstddef>
+
+class SearchSink;
+
+// Walks the directory that `spec` names (Settings.LastPath, whose letters a-z it upper-cases in
+// place) and, with `recurse`, all its subdirectories, depth first: the directory's own entries
+// first, then each subdirectory. Files-only mode records each entry that passes; a content search
+// hands it to scanFile. Runs on the request worker and stops soon after RequestRun.Running is
+// cleared. 0 (done or stopped), 704 (the list or the store is full) or 705 (out of memory).
+int walkDirectory(SearchSink& sink, char* spec, int recurse);
+
+// 0 when drive `drive` (1 = A, 3 = C) can be read, else the platform's code (21: not ready; 15:
+// no such drive). Shows the wait pointer while it checks.
+int driveReady(SearchSink& sink, int drive);
