@@ -1,0 +1,650 @@
+// Stands in for the OS/2 profile services (Prf*); relies on POSIX files, rename and the DOS port.
+#include "os2prf.h"
+
+#include "dos.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t kMaxProfileBytes = 1 << 20;
+constexpr std::string_view kBinaryMark = ":hex";
+constexpr std::string_view kHeader = "; Vandrel profile\n";
+
+// One line of a profile file. A line is written back as it was read unless it was changed, so
+// lines the parser does not understand, and the spelling of those it does, stay as they are.
+struct Line {
+    enum Kind { Raw, Section, Entry } kind = Raw;
+    bool changed = false;   // made or changed here: written from the fields below
+    std::string raw;     // the line as read, without its line feed
+    std::string app;     // Section and Entry: the application the line belongs to
+    std::string key;     // Entry
+    std::string value;   // Entry: the text (no NUL) or the bytes
+    bool binary = false;
+};
+
+struct Store {
+    std::string host;         // the file, symbolic links resolved where it exists
+    std::vector<Line> lines;
+    int users = 0;
+};
+
+struct Handle {
+    Store* store;
+    bool readOnly;
+};
+
+struct State {
+    std::mutex lock;
+    std::map<std::string, std::unique_ptr<Store>> stores;   // by host path
+    std::map<HINI, Handle> handles;
+    HINI nextHandle = 1;
+    // The user profile: loaded on first use, reloaded when the system directory moves (tests).
+    std::unique_ptr<Store> user;
+};
+
+State& state()
+{
+    static State s;
+    return s;
+}
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+std::string_view trim(std::string_view s)
+{
+    while (!s.empty() && isBlank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && isBlank(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+void appendHex(std::string& out, unsigned char byte)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    out += digits[byte >> 4];
+    out += digits[byte & 15];
+}
+
+bool looksLikeEscape(std::string_view rest)
+{
+    return (!rest.empty() && rest[0] == '\\')
+        || (rest.size() >= 3 && rest[0] == 'x' && hexDigit(rest[1]) >= 0 && hexDigit(rest[2]) >= 0);
+}
+
+// Escapes what the line syntax would misread. Names also escape ":", "=", "]" and a leading "[",
+// ";" or "#"; blanks at either end are escaped because blanks around fields are not kept. A
+// backslash is doubled only where it would otherwise start an escape, so DOS paths stay readable.
+std::string escape(std::string_view text, bool name)
+{
+    std::string out;   // built back to front, so each backslash sees what follows it
+    for (std::size_t i = text.size(); i-- > 0;) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        bool edge = i == 0 || i + 1 == text.size();
+        std::string piece;
+        if (c == '\\') {
+            std::string next(out.rbegin(), out.rbegin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(out.size(), 3)));
+            piece = looksLikeEscape(next) ? "\\\\" : "\\";
+        } else if (c < 0x20 || c == 0x7F || (edge && c == ' ')
+                   || (name && (c == ':' || c == '=' || c == ']'))
+                   || (name && i == 0 && (c == '[' || c == ';' || c == '#'))) {
+            piece = "\\x";
+            appendHex(piece, c);
+        } else {
+            piece = static_cast<char>(c);
+        }
+        std::reverse(piece.begin(), piece.end());
+        out += piece;
+    }
+    std::reverse(out.begin(), out.end());
+    return out;
+}
+
+std::string unescape(std::string_view text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == '\\') {
+            out += '\\';
+            ++i;
+        } else if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] == 'x'
+                   && hexDigit(text[i + 2]) >= 0 && hexDigit(text[i + 3]) >= 0) {
+            out += static_cast<char>(hexDigit(text[i + 2]) * 16 + hexDigit(text[i + 3]));
+            i += 3;
+        } else {
+            out += text[i];   // an escape we do not know stands for itself
+        }
+    }
+    return out;
+}
+
+bool decodeHex(std::string_view text, std::string* bytes)
+{
+    bytes->clear();
+    int high = -1;
+    for (char c : text) {
+        if (isBlank(c))
+            continue;
+        int d = hexDigit(c);
+        if (d < 0)
+            return false;
+        if (high < 0) {
+            high = d;
+        } else {
+            *bytes += static_cast<char>(high * 16 + d);
+            high = -1;
+        }
+    }
+    return high < 0;
+}
+
+Line parseLine(std::string_view raw, const std::string& app, bool* inSection)
+{
+    Line line;
+    line.raw = std::string(raw);
+    std::string_view text = raw;
+    if (!text.empty() && text.back() == '\r')
+        text.remove_suffix(1);
+    text = trim(text);
+    if (text.empty() || text.front() == ';' || text.front() == '#')
+        return line;
+    if (text.front() == '[' && text.back() == ']' && text.size() >= 2) {
+        line.kind = Line::Section;
+        line.app = unescape(trim(text.substr(1, text.size() - 2)));
+        *inSection = true;
+        return line;
+    }
+    std::size_t eq = text.find('=');
+    if (eq == std::string_view::npos || !*inSection)
+        return line;
+    std::string_view name = trim(text.substr(0, eq));
+    std::string_view value = trim(text.substr(eq + 1));
+    if (name.size() >= kBinaryMark.size() && name.substr(name.size() - kBinaryMark.size()) == kBinaryMark) {
+        if (!decodeHex(value, &line.value))
+            return line;
+        line.binary = true;
+        name = trim(name.substr(0, name.size() - kBinaryMark.size()));
+    } else {
+        line.value = unescape(value);
+    }
+    line.kind = Line::Entry;
+    line.app = app;
+    line.key = unescape(name);
+    return line;
+}
+
+std::vector<Line> parse(std::string_view bytes)
+{
+    std::vector<Line> lines;
+    std::string app;
+    bool inSection = false;
+    while (!bytes.empty()) {
+        std::size_t end = bytes.find('\n');
+        std::string_view raw = bytes.substr(0, end);
+        Line line = parseLine(raw, app, &inSection);
+        if (line.kind == Line::Section)
+            app = line.app;
+        lines.push_back(std::move(line));
+        if (end == std::string_view::npos)
+            break;
+        bytes.remove_prefix(end + 1);
+    }
+    return lines;
+}
+
+std::string serialise(const std::vector<Line>& lines)
+{
+    std::string out;
+    for (const Line& line : lines) {
+        switch (line.changed ? line.kind : Line::Raw) {
+        case Line::Raw:
+            out += line.raw;
+            break;
+        case Line::Section:
+            out += "[" + escape(line.app, true) + "]";
+            break;
+        case Line::Entry:
+            out += escape(line.key, true);
+            if (line.binary) {
+                out += kBinaryMark;
+                out += '=';
+                for (char c : line.value)
+                    appendHex(out, static_cast<unsigned char>(c));
+            } else {
+                out += "=" + escape(line.value, false);
+            }
+            break;
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+// Reads a profile file. 0 with its bytes, ENOENT when it does not exist, another errno when it
+// cannot be read as a profile (not a regular file, too large, no access).
+int readFile(const std::string& host, std::string* bytes)
+{
+    struct stat before;
+    if (::stat(host.c_str(), &before) != 0)
+        return errno;
+    if (!S_ISREG(before.st_mode))   // never open a device or a FIFO
+        return EINVAL;
+    int fd = ::open(host.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::size_t>(st.st_size) > kMaxProfileBytes) {
+        ::close(fd);
+        return EINVAL;
+    }
+    bytes->clear();
+    char buffer[16384];
+    for (;;) {
+        ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            int rc = errno;
+            ::close(fd);
+            return rc;
+        }
+        if (got == 0)
+            break;
+        bytes->append(buffer, static_cast<std::size_t>(got));
+        if (bytes->size() > kMaxProfileBytes) {   // grew while we read
+            ::close(fd);
+            return EINVAL;
+        }
+    }
+    ::close(fd);
+    return 0;
+}
+
+bool writeAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// Replaces the file by the bytes: a new file beside it, flushed, renamed over the old one. The
+// old file's permissions are kept; a new file gets the umask's.
+bool replaceFile(const std::string& host, std::string_view bytes)
+{
+    static unsigned counter = 0;
+    std::size_t slash = host.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : host.substr(0, slash + (slash == 0));
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = host + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(++counter);
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            return false;
+    }
+    if (fd < 0)
+        return false;
+    struct stat st;
+    if (::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        (void)fchmod(fd, st.st_mode & 07777);
+    bool ok = writeAll(fd, bytes) && fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (ok)
+        ok = ::rename(temp.c_str(), host.c_str()) == 0;
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        (void)fsync(dfd);
+        ::close(dfd);
+    }
+    return true;
+}
+
+// The path to write through: the target of a symbolic link, so that the link stays.
+std::string resolved(const std::string& host)
+{
+    char buffer[PATH_MAX];
+    if (realpath(host.c_str(), buffer))
+        return buffer;
+    return host;
+}
+
+bool makeParents(const std::string& host)
+{
+    for (std::size_t pos = host.find('/', 1); pos != std::string::npos; pos = host.find('/', pos + 1)) {
+        std::string part = host.substr(0, pos);
+        if (::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST)
+            return false;
+    }
+    return true;
+}
+
+Store* userStore(State& s)
+{
+    std::string host = os2::userProfilePath();
+    if (!s.user || s.user->host != host) {
+        auto store = std::make_unique<Store>();
+        store->host = host;
+        std::string bytes;
+        if (readFile(host, &bytes) == 0)
+            store->lines = parse(bytes);
+        s.user = std::move(store);
+    }
+    return s.user.get();
+}
+
+// The store behind a handle, or null; *writable tells whether writes are allowed.
+Store* storeOf(State& s, HINI profile, bool* writable = nullptr)
+{
+    if (writable)
+        *writable = true;
+    if (profile == HINI_USERPROFILE)
+        return userStore(s);
+    auto it = s.handles.find(profile);
+    if (it == s.handles.end())
+        return nullptr;
+    if (writable)
+        *writable = !it->second.readOnly;
+    return it->second.store;
+}
+
+const Line* findEntry(const Store& store, std::string_view app, std::string_view key)
+{
+    for (const Line& line : store.lines)
+        if (line.kind == Line::Entry && line.app == app && line.key == key)
+            return &line;
+    return nullptr;
+}
+
+// Removes the application's sections that no longer hold a line of their own.
+void dropEmptySections(std::vector<Line>& lines, std::string_view app)
+{
+    for (std::size_t i = lines.size(); i-- > 0;) {
+        if (lines[i].kind != Line::Section || lines[i].app != app)
+            continue;
+        bool empty = i + 1 == lines.size() || lines[i + 1].kind == Line::Section;
+        if (empty)
+            lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+}
+
+// Sets (value non-null) or deletes a key, or deletes an application (key null), and writes the
+// file. The store changes only when the file was written.
+bool update(HINI profile, const char* app, const char* key, const std::string* value, bool binary)
+{
+    if (!app)
+        return false;
+    State& s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    bool writable = false;
+    Store* store = storeOf(s, profile, &writable);
+    if (!store || !writable || (!key && value))
+        return false;
+    std::vector<Line> lines = store->lines;
+    bool set = false;
+    for (std::size_t i = 0; i < lines.size();) {
+        Line& line = lines[i];
+        if (line.kind == Line::Entry && line.app == app && (!key || line.key == key)) {
+            if (value && !set) {
+                line.value = *value;
+                line.binary = binary;
+                line.changed = true;
+                set = true;
+            } else {
+                lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i));
+                continue;
+            }
+        }
+        ++i;
+    }
+    if (value && !set) {
+        Line entry;
+        entry.kind = Line::Entry;
+        entry.app = app;
+        entry.key = key;
+        entry.value = *value;
+        entry.binary = binary;
+        entry.changed = true;
+        // Behind the application's last entry (or its section line), before the comments and
+        // blank lines that may follow it.
+        std::size_t last = lines.size();
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            if (lines[i].kind != Line::Raw && lines[i].app == app)
+                last = i;
+        if (last == lines.size()) {
+            if (lines.empty())
+                lines.push_back(parse(kHeader.substr(0, kHeader.size() - 1)).front());
+            Line section;
+            section.kind = Line::Section;
+            section.app = app;
+            section.changed = true;
+            lines.push_back(section);
+            lines.push_back(entry);
+        } else {
+            lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(last + 1), entry);
+        }
+    }
+    if (!value)
+        dropEmptySections(lines, app);
+    if (profile == HINI_USERPROFILE)
+        (void)dos::configDirectory();   // the system directory, made by the port
+    if (!replaceFile(resolved(store->host), serialise(lines)))
+        return false;
+    store->lines = std::move(lines);
+    return true;
+}
+
+// Copies a stored value, or returns false when the key is absent.
+bool lookup(HINI profile, const char* app, const char* key, std::string* value, bool* binary)
+{
+    if (!app || !key)
+        return false;
+    State& s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    Store* store = storeOf(s, profile);
+    if (!store)
+        return false;
+    const Line* line = findEntry(*store, app, key);
+    if (!line)
+        return false;
+    *value = line->value;
+    if (binary)
+        *binary = line->binary;
+    return true;
+}
+
+HINI openStore(const char* fileName, bool readOnly)
+{
+    if (!fileName || !*fileName)
+        return 0;
+    std::string host;
+    if (dos::hostPath(fileName, &host) != dos::kOk || host.empty() || host.back() == '/')
+        return 0;
+    State& s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    std::string bytes;
+    int rc = readFile(host, &bytes);
+    if (rc == ENOENT) {
+        if (readOnly || !makeParents(host))
+            return 0;
+        int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            return 0;
+        if (fd >= 0) {
+            bool ok = writeAll(fd, kHeader);
+            ::close(fd);
+            if (!ok)
+                return 0;
+        }
+        rc = readFile(host, &bytes);
+    }
+    if (rc != 0)
+        return 0;
+    std::string key = resolved(host);
+    auto& slot = s.stores[key];
+    if (!slot) {
+        slot = std::make_unique<Store>();
+        slot->host = key;
+        slot->lines = parse(bytes);
+    }
+    ++slot->users;
+    HINI handle = s.nextHandle++;
+    s.handles[handle] = Handle{slot.get(), readOnly};
+    return handle;
+}
+
+}  // namespace
+
+namespace os2 {
+
+HINI openProfile(const char* fileName)
+{
+    return openStore(fileName, false);
+}
+
+HINI openProfileReadOnly(const char* fileName)
+{
+    return openStore(fileName, true);
+}
+
+std::string userProfilePath()
+{
+    return dos::configDirectory() + "/OS2.INI";
+}
+
+}  // namespace os2
+
+bool PrfCloseProfile(HINI profile)
+{
+    State& s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    auto it = s.handles.find(profile);
+    if (it == s.handles.end())
+        return false;
+    Store* store = it->second.store;
+    s.handles.erase(it);
+    if (--store->users == 0)
+        s.stores.erase(store->host);
+    return true;
+}
+
+std::int32_t PrfQueryProfileInt(HINI profile, const char* app, const char* key, std::int32_t defaultValue)
+{
+    std::string value;
+    if (!lookup(profile, app, key, &value, nullptr))
+        return defaultValue;
+    std::string_view text = trim(value);
+    bool negative = false;
+    if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    std::uint32_t number = 0;
+    std::size_t digits = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            break;
+        number = number * 10 + static_cast<std::uint32_t>(c - '0');
+        ++digits;
+    }
+    if (digits == 0)
+        return defaultValue;
+    if (negative)
+        number = 0u - number;
+    return static_cast<std::int32_t>(number);
+}
+
+std::uint32_t PrfQueryProfileString(HINI profile, const char* app, const char* key, const char* defaultText,
+                                    char* buffer, std::uint32_t size)
+{
+    if (!buffer || size == 0)
+        return 0;
+    std::string value;
+    if (!lookup(profile, app, key, &value, nullptr))
+        value = defaultText ? defaultText : "";
+    std::size_t n = std::min<std::size_t>(value.size(), size - 1);
+    std::memcpy(buffer, value.data(), n);
+    buffer[n] = '\0';
+    return static_cast<std::uint32_t>(n + 1);
+}
+
+bool PrfQueryProfileSize(HINI profile, const char* app, const char* key, std::uint32_t* size)
+{
+    std::string value;
+    bool binary = false;
+    if (!size || !lookup(profile, app, key, &value, &binary))
+        return false;
+    *size = static_cast<std::uint32_t>(value.size() + (binary ? 0 : 1));
+    return true;
+}
+
+bool PrfQueryProfileData(HINI profile, const char* app, const char* key, void* buffer, std::uint32_t* size)
+{
+    std::string value;
+    bool binary = false;
+    if (!size || !lookup(profile, app, key, &value, &binary)) {
+        if (size)
+            *size = 0;
+        return false;
+    }
+    if (!binary)
+        value += '\0';
+    std::size_t n = buffer ? std::min<std::size_t>(value.size(), *size) : 0;
+    if (n)
+        std::memcpy(buffer, value.data(), n);
+    *size = static_cast<std::uint32_t>(n);
+    return n == value.size();
+}
+
+bool PrfWriteProfileString(HINI profile, const char* app, const char* key, const char* text)
+{
+    if (!text)
+        return update(profile, app, key, nullptr, false);
+    std::string value = text;
+    return update(profile, app, key, &value, false);
+}
+
+bool PrfWriteProfileData(HINI profile, const char* app, const char* key, const void* data, std::uint32_t size)
+{
+    if (!key)
+        return false;
+    if (!data)
+        return update(profile, app, key, nullptr, false);
+    std::string value(static_cast<const char*>(data), size);
+    return update(profile, app, key, &value, true);
+}
