@@ -1,4 +1,144 @@
 #include "searchrun.h"
 
-void runSearch(SearchSink&) {}
-void showStatus(SearchSink&, int) {}
+#include "dos.h"
+#include "enginetexts.h"
+#include "matchstore.h"
+#include "os2sound.h"
+#include "pathspec.h"
+#include "scanner.h"
+#include "searchsink.h"
+#include "sharedrecords.h"
+#include "walker.h"
+
+#include <cstring>
+#include <initializer_list>
+#include <memory>
+#include <new>
+#include <string>
+
+namespace {
+
+constexpr std::size_t kTypedMax = 127;
+
+// Puts the values, in turn, in place of the "%d"s of a text from the tables. The counters are
+// unsigned or 16-bit; printing them through a wider type never shows a wrapped number.
+std::string formatCounts(const char* text, std::initializer_list<long long> values)
+{
+    std::string out;
+    auto value = values.begin();
+    for (const char* p = text; *p; ++p) {
+        if (p[0] == '%' && p[1] == 'd' && value != values.end()) {
+            out += std::to_string(*value++);
+            ++p;
+        } else {
+            out += *p;
+        }
+    }
+    return out;
+}
+
+void addHistory(SearchSink& sink, int combo, const char* text)
+{
+    if (*text && sink.findHistoryItem(combo, text) == SearchSink::LIT_NONE)
+        sink.appendHistoryItem(combo, text);
+}
+
+}  // namespace
+
+void runSearch(SearchSink& sink)
+{
+    normaliseSpec();
+    Settings.Recurse = sink.isChecked(SearchSink::kSubdirsCheck) ? 1 : 0;
+    Settings.IgnoreCase = sink.isChecked(SearchSink::kIgnoreCaseCheck) ? 1 : 0;
+    FirstOnly = sink.isChecked(SearchSink::kFirstOnlyCheck) ? 1 : 0;
+    EntireDrive = sink.isChecked(SearchSink::kEntireDriveCheck) ? 1 : 0;
+
+    // The list is emptied before the store, so it never draws a line from a freed path.
+    sink.clearStatusLine();
+    sink.clearResultList();
+    int code = resetStore();
+    if (code != 0)
+        RequestRun.Running = false;
+
+    const std::string typed = sink.searchText(kTypedMax);
+    if (!typed.empty()) {
+        copyBounded(Settings.LastSearch, typed.c_str(), sizeof Settings.LastSearch - 1);
+        FilesOnly = 0;
+    } else {
+        FilesOnly = 1;
+    }
+
+    std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[kReadBufferSize]);
+    if (!buffer) {
+        RequestRun.Running = false;
+        return;
+    }
+    ReadBuffer = buffer.get();
+
+    sink.postSearchState(1);
+    sink.setTitle(kSearchingTitle);
+
+    addHistory(sink, SearchSink::kFilesCombo, Settings.LastPath);
+    addHistory(sink, SearchSink::kTextCombo, Settings.LastSearch);
+
+    if (Settings.IgnoreCase && !FilesOnly)
+        dos::upperAscii(Settings.LastSearch);
+
+    const std::uint32_t start = DosQueryMsCount();
+    int recurse = Settings.Recurse;
+    for (const char* d = DriveList; *d && RequestRun.Running.load(); ++d) {
+        const int drive = static_cast<unsigned char>(*d) - 64;
+        code = driveReady(sink, drive);
+        if (code != 0)
+            break;
+        dos::setDefaultDisk(drive);
+        if (EntireDrive) {
+            const char root[] = {*d, ':', '\\', '\0'};
+            dos::setCurrentDir(root);
+            recurse = 1;
+        }
+        code = walkDirectory(sink, Settings.LastPath, recurse);
+        if (code != 0)
+            break;
+    }
+    App.SearchTime = DosQueryMsCount() - start;
+
+    if (StartDir[0] >= 'A' && StartDir[0] <= 'Z')
+        dos::setDefaultDisk(StartDir[0] - 'A' + 1);
+    if (StartDir[0] != '\0')
+        dos::setCurrentDir(StartDir);
+    if (Settings.LastPath[0] != '\0' && Settings.LastPath[1] == ':') {
+        DriveList[0] = StartDir[0];
+        DriveList[1] = '\0';
+    }
+    copyBounded(Settings.LastSearch, typed.c_str(), sizeof Settings.LastSearch - 1);
+
+    sink.postSearchState(0);
+    ReadBuffer = nullptr;
+    buffer.reset();
+    if (Settings.Sound)
+        DosBeep(500, 50);
+    sink.restoreIfMinimised();
+    showStatus(sink, code);
+}
+
+void showStatus(SearchSink& sink, int code)
+{
+    std::string text;
+    // A search cut short says so whatever the Sound setting; only the beep depends on it.
+    if (code >= kOutOfOutputSpace) {
+        text = engineText(code);
+        if (Settings.Sound)
+            DosBeep(200, 100);
+    }
+    if (FilesOnly) {
+        text += formatCounts(engineText(IDS_FILESFOUND), {App.RecordCount});
+    } else {
+        text += formatCounts(engineText(IDS_FILESSEARCHED), {App.FileCount});
+        if (App.MatchCount != 0)
+            text += formatCounts(engineText(IDS_MATCHESFOUND), {App.MatchCount, NameCount});
+        else
+            text += engineText(IDS_NOMATCHES);
+    }
+    sink.setStatusText(text);
+}

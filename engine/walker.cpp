@@ -1,4 +1,137 @@
 #include "walker.h"
 
-int walkDirectory(SearchSink&, char*, int) { return 0; }
-int driveReady(SearchSink&, int) { return 0; }
+#include "dos.h"
+#include "matchstore.h"
+#include "pathspec.h"
+#include "scanner.h"
+#include "searchsink.h"
+#include "sharedrecords.h"
+
+#include <cstring>
+#include <new>
+#include <string>
+
+namespace {
+
+bool running()
+{
+    return RequestRun.Running.load(std::memory_order_relaxed);
+}
+
+// Only the self and parent entries are passed over: on this file system a name beginning with "."
+// is an ordinary (hidden) entry.
+bool isSelfOrParent(const std::string& name)
+{
+    return name == "." || name == "..";
+}
+
+bool passesCriteria(const dos::FindEntry& e)
+{
+    const std::uint16_t flags = App.CriteriaFlags;
+    if (flags == 0)
+        return true;
+    if ((flags & CRIT_DATEAFTER) && e.date < App.DateAfter)
+        return false;
+    if ((flags & CRIT_DATEBEFORE) && e.date > App.DateBefore)
+        return false;
+    // Sizes are compared at full width, so a file beyond 4 GiB never passes as a small one.
+    if ((flags & CRIT_MINSIZE) && e.size < App.MinSize)
+        return false;
+    if ((flags & CRIT_MAXSIZE) && e.size > App.MaxSize)
+        return false;
+    return true;
+}
+
+// Files-only mode: one file record for an entry that passed. Returns the store's code.
+int recordEntry(SearchSink& sink, const std::string& fullPath, std::size_t namePos, const dos::FindEntry& e)
+{
+    int code = storeName(fullPath);
+    if (code != 0)
+        return code;
+    // The entry's directory without its final "\" ("C:\WORK", or "C:" for a root).
+    const std::size_t cut = fullPath.rfind('\\');
+    const std::string_view dir = cut == std::string::npos ? std::string_view(fullPath).substr(0, namePos)
+                                                          : std::string_view(fullPath).substr(0, cut);
+    code = addRecord(sink, dir, 0, &e);
+    ++App.FileCount;
+    const int r = finishName();
+    return code != 0 ? code : r;
+}
+
+// One level of the walk. `spec` is used with the case it has: the user's specification was
+// upper-cased by the top level, and paths made from names on disk keep their real case.
+int walkLevel(SearchSink& sink, const std::string& spec, int recurse)
+{
+    DirRecorded = 0;
+    PreparedSpec level;
+    prepareSpec(spec, &level);
+    if (FilesOnly)
+        sink.postProgress(static_cast<std::uint32_t>(App.RecordCount), CurDirText);
+    const std::size_t length = std::strlen(Settings.LastSearch);
+    const auto incFlags = static_cast<std::uint32_t>(static_cast<std::uint16_t>(Settings.IncFlags));
+    std::string& path = level.searchPath;
+    const std::size_t namePos = level.namePos;
+
+    int code = 0;
+    dos::DirSearch search;
+    dos::FindEntry entry;
+    for (int rc = search.first(path, incFlags, &entry); rc == 0 && running(); rc = search.next(&entry)) {
+        if (passesCriteria(entry)) {
+            path.replace(namePos, std::string::npos, entry.name);
+            if (FilesOnly) {
+                const bool isDir = (entry.attr & dos::kAttrDirectory) != 0;
+                if (!(incFlags == dos::kAttrDirectory && !isDir) && !(isDir && isSelfOrParent(entry.name)))
+                    code = recordEntry(sink, path, namePos, entry);
+            } else {
+                code = scanFile(sink, path, length, entry);
+            }
+        }
+        if (code != 0)
+            break;
+    }
+    search.close();
+
+    if (recurse && running()) {
+        path.replace(namePos, std::string::npos, "*.*");
+        for (int rc = search.first(path, incFlags | dos::kAttrDirectory, &entry); rc == 0 && running();
+             rc = search.next(&entry)) {
+            if ((entry.attr & dos::kAttrDirectory) && !isSelfOrParent(entry.name)) {
+                std::string sub = path.substr(0, namePos);
+                sub += entry.name;
+                if (!level.savedPattern.empty()) {
+                    sub += '\\';
+                    sub += level.savedPattern;
+                }
+                code = walkLevel(sink, sub, recurse);
+            }
+            if (code != 0)
+                break;
+        }
+        search.close();
+    }
+    return code < kOutOfOutputSpace ? 0 : code;
+}
+
+}  // namespace
+
+int walkDirectory(SearchSink& sink, char* spec, int recurse)
+{
+    dos::upperAscii(spec);
+    try {
+        return walkLevel(sink, spec, recurse);
+    } catch (const std::bad_alloc&) {
+        RequestRun.Running = false;
+        return kOutOfMemory;
+    }
+}
+
+int driveReady(SearchSink& sink, int drive)
+{
+    sink.showWaitPointer(true);
+    int rc = drive >= dos::kDriveA && drive < dos::kDriveA + dos::kDriveCount ? dos::driveStatus(drive)
+                                                                            : dos::kInvalidDrive;
+    if (rc == dos::kDriveLocked)
+        rc = 0;   // held by another process, yet readable
+    sink.showWaitPointer(false);
+    return rc;
+}
