@@ -72,7 +72,7 @@ enum class StartMode {
 };
 
 struct StartOptions {
-    std::string title;                   // window title of a terminal; empty: the terminal's own
+    std::string title{};                 // window title of a terminal; empty: the terminal's own
     StartMode mode = StartMode::ByKind;
 };
 

@@ -1,0 +1,356 @@
+#include "programfixture.h"
+
+#include <cerrno>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using programtest::ElfSpec;
+using programtest::makeElf;
+using programtest::ProgramTest;
+using programtest::setMode;
+
+namespace {
+
+using Kind = dos::ProgramKind;
+
+std::uint16_t foreignMachine()
+{
+    return programtest::ownMachine() == EM_S390 ? EM_X86_64 : EM_S390;
+}
+
+// ---- classification -----------------------------------------------------------------------------
+
+struct KindCase {
+    const char* name;
+    std::string bytes;
+    mode_t mode;
+    int rc;
+    Kind kind;
+};
+
+TEST_F(ProgramTest, ClassifiesGeneratedFilesByHeaderAndExecuteBit)
+{
+    auto elf = [](std::vector<std::string> needed, ElfSpec spec = {}) {
+        spec.needed = std::move(needed);
+        return makeElf(spec);
+    };
+    const KindCase cases[] = {
+        {"gtk", elf({"libc.so.6", "libgtk-3.so.0"}), 0755, 0, Kind::Gui},
+        {"qt6widgets", elf({"libQt6Widgets.so.6", "libQt6Core.so.6"}), 0755, 0, Kind::Gui},
+        {"qtcore-only", elf({"libQt6Core.so.6", "libstdc++.so.6"}), 0755, 0, Kind::Text},
+        {"x11", elf({"libX11.so.6"}), 0755, 0, Kind::Gui},
+        {"wayland", elf({"libwayland-client.so.0"}), 0755, 0, Kind::Gui},
+        {"sdl2", elf({"libSDL2-2.0.so.0"}), 0755, 0, Kind::Gui},
+        {"plain", elf({"libc.so.6"}), 0755, 0, Kind::Text},
+        {"static", elf({}, {.type = ET_EXEC, .interp = false}), 0755, 0, Kind::Text},
+        {"elf32-big-endian-x11", elf({"libX11.so.6"}, {.wide = false, .bigEndian = true}), 0755, 0, Kind::Gui},
+        {"gtk-no-x-bit", elf({"libgtk-3.so.0"}), 0644, 191, Kind::Text},
+        {"shared-library", elf({"libc.so.6"}, {.interp = false}), 0755, 191, Kind::Text},
+        {"other-machine", elf({"libc.so.6"}, {.machine = foreignMachine()}), 0755, 192, Kind::Text},
+        {"truncated", elf({"libc.so.6"}, {.cut = 30}), 0755, 191, Kind::Text},
+        {"script", "#!/bin/sh\necho hi\n", 0755, 0, Kind::Text},
+        {"script-no-x-bit", "#!/bin/sh\necho hi\n", 0644, 191, Kind::Text},
+        {"dos-exe", std::string("MZ\x90\0\3\0\0\0", 8), 0644, 0, Kind::Dos},
+        {"data", "just some text\n", 0755, 191, Kind::Text},
+        {"empty", "", 0755, 191, Kind::Text},
+    };
+    for (auto& c : cases) {
+        std::string host = tree_.file(std::string("fix/") + c.name, c.bytes);
+        setMode(host, c.mode);
+        dos::Program p;
+        int rc = dos::queryProgram(tree_.dosPath(std::string("fix/") + c.name), &p);
+        EXPECT_EQ(rc, c.rc) << c.name;
+        if (rc == 0 && c.rc == 0) {
+            EXPECT_EQ(p.kind, c.kind) << c.name;
+            EXPECT_EQ(p.host, host) << c.name;
+        }
+    }
+}
+
+TEST_F(ProgramTest, DirectoriesAndSpecialFilesAreNotProgramsAndNeverBlock)
+{
+    tree_.dir("fix/dir");
+    std::string fifo = tree_.path("fix/fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0755), 0);
+    dos::Program p;
+    EXPECT_EQ(dos::queryProgram(tree_.dosPath("fix/dir"), &p), 191);
+    EXPECT_EQ(dos::queryProgram(tree_.dosPath("fix/fifo"), &p), 191);   // would hang if opened
+    EXPECT_EQ(dos::queryProgram("/dev/null", &p), 191);
+}
+
+TEST_F(ProgramTest, ProgramsOfThisMachineAreClassifiedByWhatTheyLink)
+{
+    dos::Program p;
+    ASSERT_EQ(dos::queryProgram("/bin/sh", &p), 0);
+    EXPECT_EQ(p.kind, Kind::Text);
+    ASSERT_EQ(dos::queryProgram(PROGRAM_RECORDER, &p), 0);
+    EXPECT_EQ(p.kind, Kind::Text);
+#ifdef PROGRAM_GUIRECORDER
+    ASSERT_EQ(dos::queryProgram(PROGRAM_GUIRECORDER, &p), 0);
+    EXPECT_EQ(p.kind, Kind::Gui);
+#endif
+}
+
+TEST_F(ProgramTest, ProgramThatADesktopEntryStartsWithoutTerminalIsWindowed)
+{
+    std::string script = tree_.file("fix/viewer.py", "#!/usr/bin/python3\nimport tkinter\n");
+    std::string tool = tree_.file("fix/tool", "#!/bin/sh\n");
+    std::string wrapped = tree_.file("fix/wrapped", "#!/bin/sh\n");
+    setMode(script, 0755);
+    setMode(tool, 0755);
+    setMode(wrapped, 0755);
+    tree_.file("data-dirs/applications/viewer.desktop",
+               "[Desktop Entry]\nType=Application\nName=Viewer\nExec=\"" + script + "\" %F\nTerminal=false\n");
+    tree_.file("data-dirs/applications/tool.desktop",
+               "[Desktop Entry]\nType=Application\nName=Tool\nExec=" + tool + "\nTerminal=true\n");
+    // An entry that runs a program through sh says nothing about sh, nor about the wrapped one.
+    tree_.file("data-dirs/applications/wrapped.desktop",
+               "[Desktop Entry]\nType=Application\nName=W\nExec=sh " + wrapped + "\n");
+    dos::Program p;
+    ASSERT_EQ(dos::queryProgram(script, &p), 0);
+    EXPECT_EQ(p.kind, Kind::Gui);
+    ASSERT_EQ(dos::queryProgram(tool, &p), 0);
+    EXPECT_EQ(p.kind, Kind::Text);
+    ASSERT_EQ(dos::queryProgram(wrapped, &p), 0);
+    EXPECT_EQ(p.kind, Kind::Text);
+    ASSERT_EQ(dos::queryProgram("/bin/sh", &p), 0);
+    EXPECT_EQ(p.kind, Kind::Text);
+}
+
+// ---- lookup -------------------------------------------------------------------------------------
+
+TEST_F(ProgramTest, LooksUpAsWrittenThenAlongPathCaseBlind)
+{
+    std::string inBin2 = recorderAt("bin2/Recorder");
+    std::string exact = recorderAt("bin3/RECORDER");
+    std::string local = recorderAt("here/Tool");
+    tree_.dir("bin1/recorder");   // a directory on PATH is no program file
+    env_.set("PATH", tree_.path("bin1") + "::relative:" + tree_.path("bin2") + ":" + tree_.path("bin3"));
+    std::string host;
+
+    EXPECT_EQ(dos::findProgram("recorder", &host), 0);
+    EXPECT_EQ(host, inBin2);
+    EXPECT_EQ(dos::findProgram("RECORDER", &host), 0);
+    EXPECT_EQ(host, inBin2);   // the first PATH directory that holds it wins, case-blind
+
+    ASSERT_EQ(dos::setCurrentDir(tree_.dosPath("here")), 0);
+    EXPECT_EQ(dos::findProgram("TOOL", &host), 0);   // as written, in the current directory
+    EXPECT_EQ(host, local);
+    EXPECT_EQ(dos::findProgram(tree_.dosPath("BIN3\\recorder"), &host), 0);
+    EXPECT_EQ(host, exact);
+
+    EXPECT_EQ(dos::findProgram("no-such-program-anywhere", &host), dos::kFileNotFound);
+    EXPECT_EQ(host, "");
+    EXPECT_EQ(dos::findProgram("sub\\recorder", &host), dos::kFileNotFound);   // no PATH for paths
+    EXPECT_EQ(dos::findProgram("Q:\\RECORDER", &host), dos::kInvalidDrive);
+    EXPECT_EQ(dos::findProgram("", &host), dos::kFileNotFound);
+}
+
+TEST_F(ProgramTest, PlatformEditorNamesStandForTheDesktopEditorUnlessSuchAFileExists)
+{
+    dos::Program p;
+    for (const char* name : {"E.EXE", "e.exe", "NOTEPAD.EXE", "C:\\OS2\\E.EXE"}) {
+        ASSERT_EQ(dos::queryProgram(name, &p), 0) << name;
+        EXPECT_EQ(p.kind, Kind::Editor) << name;
+        EXPECT_EQ(p.host, "") << name;
+    }
+    EXPECT_EQ(dos::queryProgram("EDIT.EXE", &p), dos::kFileNotFound);
+    tree_.file("bin/e.exe", "not a program");
+    EXPECT_EQ(dos::queryProgram("E.EXE", &p), 191);   // a real file of that name is what it is
+}
+
+// ---- argument splitting -------------------------------------------------------------------------
+
+TEST_F(ProgramTest, SplitsArgumentTextByTheQuotingRule)
+{
+    tree_.file("dir/we\"ird  name.txt", "x");
+    struct Case {
+        std::string text;
+        std::vector<std::string> args;
+    };
+    const Case cases[] = {
+        {"a", {"a"}},
+        {"a b", {"a", "b"}},
+        {"  a \t  b  ", {"a", "b"}},
+        {"\"a b\" c", {"a b", "c"}},
+        {"x\"a b\"y z", {"xa by", "z"}},
+        {"\"\"", {""}},
+        {"\"unclosed group", {"unclosed group"}},
+        {"'single' quotes", {"'single'", "quotes"}},
+        {"`a`;$(b)|c&&d>e", {"`a`;$(b)|c&&d>e"}},
+        {"", {}},
+        {"   ", {}},
+        {"C:\\no such dir\\file.txt", {"C:\\no", "such", "dir\\file.txt"}},
+        // A DOS path of an existing file stays whole, whatever it holds.
+        {tree_.dosPath("dir/we\"ird  name.txt"), {tree_.dosPath("dir/we\"ird  name.txt")}},
+        {"\"" + tree_.dosPath("dir/we\"ird  name.txt") + "\"", {tree_.dosPath("dir/we\"ird  name.txt")}},
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(dos::splitArguments(c.text), c.args) << c.text;
+}
+
+TEST(ProgramCommandLine, SplitsProgramFromArgumentText)
+{
+    struct Case {
+        const char* line;
+        const char* name;
+        const char* args;
+    };
+    const Case cases[] = {
+        {"NOTEPAD.EXE C:\\DOCS\\README.TXT", "NOTEPAD.EXE", "C:\\DOCS\\README.TXT"},
+        {"  prog   a  b ", "prog", "a  b "},
+        {"\"C:\\MY PROGS\\P.EXE\" x", "C:\\MY PROGS\\P.EXE", "x"},
+        {"prog", "prog", ""},
+        {"", "", ""},
+        {"   ", "", ""},
+    };
+    for (auto& c : cases) {
+        std::string name, args;
+        dos::splitCommandLine(c.line, &name, &args);
+        EXPECT_EQ(name, c.name) << c.line;
+        EXPECT_EQ(args, c.args) << c.line;
+    }
+}
+
+// ---- starting -----------------------------------------------------------------------------------
+
+TEST_F(ProgramTest, StartedProgramGetsSplitArgumentsHostPathsAndTheCurrentDirectory)
+{
+    std::string program = recorderAt("bin/rec");
+    std::string blank = tree_.file("docs/my notes.txt", "x");
+    std::string plain = tree_.file("docs/Plain.TXT", "x");
+    tree_.dir("work");
+    ASSERT_EQ(dos::setCurrentDir(tree_.dosPath("work")), 0);
+    int pid = 0;
+    std::string args = "\"" + tree_.dosPath("DOCS/MY NOTES.TXT") + "\" " + tree_.dosPath("docs/plain.txt")
+                       + " C:\\NO\\SUCH.TXT -x \"two words\"";
+    ASSERT_EQ(dos::startProgram("REC", args, {}, &pid), 0);
+    EXPECT_GT(pid, 0);
+    std::vector<std::string> expected{tree_.path("work"), program, blank, plain, "C:\\NO\\SUCH.TXT", "-x", "two words"};
+    EXPECT_EQ(record(), expected);
+    EXPECT_EQ(dos::test::lastStartCommand(),
+              (std::vector<std::string>{program, blank, plain, "C:\\NO\\SUCH.TXT", "-x", "two words"}));
+}
+
+TEST_F(ProgramTest, NoArgumentTextMeansNoArguments)
+{
+    std::string program = recorderAt("bin/rec");
+    ASSERT_EQ(dos::startProgram("rec", "", {}, nullptr), 0);
+    EXPECT_EQ(record(), (std::vector<std::string>{tree_.path(""), program}));
+}
+
+TEST_F(ProgramTest, ShellCharactersInNamesReachTheProgramUnchangedAndRunNothing)
+{
+    const std::string names[] = {
+        "$(touch pwned-a).txt",
+        "a;touch pwned-b;'q'.txt",
+        "`touch pwned-c` \"and\" $HOME.txt",
+    };
+    for (auto& name : names) {
+        std::string file = tree_.file("docs/" + name, "x");
+        // As the editor start hands it over: the path, quoted when it holds a blank.
+        std::string dosPath = tree_.dosPath("docs/" + name);
+        std::string text = dosPath.find(' ') != std::string::npos ? "\"" + dosPath + "\"" : dosPath;
+        ASSERT_EQ(dos::startProgram(PROGRAM_RECORDER, text, {}, nullptr), 0) << name;
+        auto rec = record();
+        ASSERT_EQ(rec.size(), 3u) << name;
+        EXPECT_EQ(rec[2], file);
+    }
+    // The program itself may carry such a name too.
+    std::string odd = recorderAt("bin/$(touch pwned-d);x");
+    ASSERT_EQ(dos::startProgram(tree_.dosPath("bin/$(touch pwned-d);x"), "", {}, nullptr), 0);
+    EXPECT_EQ(record().at(1), odd);
+    for (const char* p : {"pwned-a", "pwned-b", "pwned-c", "pwned-d"}) {
+        EXPECT_FALSE(std::filesystem::exists(tree_.path(p))) << p;
+        EXPECT_FALSE(std::filesystem::exists(tree_.path("docs/") + p)) << p;
+        EXPECT_FALSE(std::filesystem::exists(p)) << p;
+    }
+}
+
+TEST_F(ProgramTest, TextProgramsRunInTheTerminalAndWindowedOnesDirectly)
+{
+    std::string terminal = recorderAt("bin/term");
+    std::string text = tree_.file("bin/tool", "#!/bin/sh\nexit 0\n");
+    setMode(text, 0755);
+    dos::test::setTerminal(std::vector<std::string>{terminal, "--run"});
+    ASSERT_EQ(dos::startProgram("tool", "a", {.title = "T"}, nullptr), 0);
+    EXPECT_EQ(record(), (std::vector<std::string>{tree_.path(""), terminal, "--run", text, "a"}));
+    // Asked for a direct start, the same program gets no terminal.
+    ASSERT_EQ(dos::startProgram(terminal, "b", {.mode = dos::StartMode::Direct}, nullptr), 0);
+    EXPECT_EQ(record(), (std::vector<std::string>{tree_.path(""), terminal, "b"}));
+#ifdef PROGRAM_GUIRECORDER
+    ASSERT_EQ(dos::startProgram(PROGRAM_GUIRECORDER, "c", {}, nullptr), 0);
+    EXPECT_EQ(record(), (std::vector<std::string>{tree_.path(""), PROGRAM_GUIRECORDER, "c"}));
+#endif
+    // Without a terminal emulator a text program still starts, directly.
+    dos::test::setTerminal(std::vector<std::string>{});
+    ASSERT_EQ(dos::startProgram(terminal, "d", {}, nullptr), 0);
+    EXPECT_EQ(record(), (std::vector<std::string>{tree_.path(""), terminal, "d"}));
+}
+
+TEST_F(ProgramTest, DosProgramsNeedADosEmulator)
+{
+    std::string exe = tree_.file("dos/GAME.EXE", std::string("MZ\0\0", 4));
+    EXPECT_EQ(dos::startProgram(tree_.dosPath("dos/game.exe"), "", {}, nullptr), dos::kNoDosEmulator);
+    std::string emulator = recorderAt("bin/emu");
+    dos::test::setDosEmulator(std::vector<std::string>{emulator, "-exit"});
+    ASSERT_EQ(dos::startProgram(tree_.dosPath("dos/game.exe"), "/q", {}, nullptr), 0);
+    EXPECT_EQ(record(), (std::vector<std::string>{tree_.path(""), emulator, "-exit", exe}));
+}
+
+TEST_F(ProgramTest, EditorNamesStartThePinnedEditorWithTheHostPath)
+{
+    std::string editor = recorderAt("bin/ed");
+    std::string file = tree_.file("my docs/a.txt", "x");
+    std::string quoted = "\"" + tree_.dosPath("MY DOCS/A.TXT") + "\"";
+    EXPECT_EQ(dos::startProgram("E.EXE", quoted, {.title = "Editor"}, nullptr), dos::kNoEditor);
+    dos::test::setEditor(std::vector<std::string>{editor, "--new-window"});
+    ASSERT_EQ(dos::startProgram("E.EXE", quoted, {.title = "Editor"}, nullptr), 0);
+    EXPECT_EQ(record(), (std::vector<std::string>{tree_.path(""), editor, "--new-window", file}));
+    ASSERT_EQ(dos::startProgram("NOTEPAD.EXE", tree_.dosPath("MY DOCS/A.TXT"), {}, nullptr), 0);
+    EXPECT_EQ(record(), (std::vector<std::string>{tree_.path(""), editor, "--new-window", file}));
+}
+
+TEST_F(ProgramTest, DesktopEditorComesFromTheDefaultTextApplication)
+{
+    dos::test::setEditor(std::nullopt);
+    std::string editor = recorderAt("bin/my-editor");
+    std::string file = tree_.file("a b.txt", "x");
+    std::string config = tree_.path(".config-home");
+    tree_.file(".config-home/mimeapps.list",
+               "[Added Associations]\ntext/plain=later.desktop;\n"
+               "[Default Applications]\ntext/plain=missing.desktop;gone.desktop;mine.desktop;\n");
+    // An entry whose program is not installed is passed over.
+    tree_.file("data-home/applications/gone.desktop",
+               "[Desktop Entry]\nType=Application\nName=Gone\nExec=/no/such/editor %f\n");
+    tree_.file("data-home/applications/mine.desktop",
+               "[Desktop Entry]\nType=Application\nName=Mine\nExec=my-editor --line\\s1 \"--x=%%\" %U\n");
+    ASSERT_EQ(dos::startProgram("E.EXE", "\"" + tree_.dosPath("a b.txt") + "\"", {.title = "Editor"}, nullptr), 0);
+    EXPECT_EQ(record(), (std::vector<std::string>{tree_.path(""), editor, "--line", "1", "--x=%", file}));
+}
+
+TEST_F(ProgramTest, ExecutionFailureIsReportedAndStartsLeaveNoChildBehind)
+{
+    std::string broken = tree_.file("bin/broken", "#!/no/such/interpreter\n");
+    setMode(broken, 0755);
+    dos::Program p;
+    ASSERT_EQ(dos::queryProgram("broken", &p), 0);
+    EXPECT_EQ(dos::startProgram(p, {}, {}, nullptr), dos::kFileNotFound);
+
+    recorderAt("bin/rec");
+    ASSERT_EQ(dos::startProgram("rec", "", {}, nullptr), 0);
+    record();
+    int status;
+    errno = 0;
+    EXPECT_EQ(waitpid(-1, &status, WNOHANG), -1);   // nothing of ours left to reap
+    EXPECT_EQ(errno, ECHILD);
+}
+
+TEST_F(ProgramTest, NamesThatAreNoProgramsAreNotStarted)
+{
+    tree_.file("docs/data.txt", "text");
+    EXPECT_EQ(dos::startProgram(tree_.dosPath("docs/data.txt"), "", {}, nullptr), 191);
+    EXPECT_EQ(dos::startProgram("no-such-program-anywhere", "x", {}, nullptr), dos::kFileNotFound);
+}
+
+}  // namespace
