@@ -1,0 +1,77 @@
+// Stands in for the Windows drop-down combo box (an edit field with a list of earlier entries);
+// relies on an editable QComboBox.
+#include "combobox.h"
+
+#include "internal.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <cstring>
+
+namespace win16 {
+
+ComboBox::ComboBox(QWidget* dialog) : QComboBox(dialog)
+{
+    trackWindow(this);
+    setEditable(true);
+    // The program adds entries itself; Enter belongs to the dialog's default button.
+    setInsertPolicy(QComboBox::NoInsert);
+    setDuplicatesEnabled(true);
+    setMaxVisibleItems(8);
+}
+
+LRESULT ComboBox::handle(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case CB_ADDSTRING: {
+        // Adding must not replace what the user typed in the field.
+        QString typed = currentText();
+        addItem(decodeText(lParam ? reinterpret_cast<const char*>(lParam) : ""));
+        setEditText(typed);
+        return count() - 1;
+    }
+    case CB_GETCOUNT:
+        return count();
+    case CB_GETLBTEXT: {
+        auto index = static_cast<int>(static_cast<std::intptr_t>(wParam));
+        if (index < 0 || index >= count() || !lParam)
+            return CB_ERR;
+        QByteArray text = itemText(index).toUtf8();
+        std::memcpy(reinterpret_cast<char*>(lParam), text.constData(), static_cast<std::size_t>(text.size()) + 1);
+        return text.size();
+    }
+    case CB_FINDSTRING: {
+        // From the entry after wParam (-1: from the start), wrapping round; an entry that begins
+        // with the text, without regard to case.
+        QString prefix = decodeText(lParam ? reinterpret_cast<const char*>(lParam) : "");
+        int start = static_cast<int>(static_cast<std::intptr_t>(wParam));
+        int n = count();
+        for (int k = 0; k < n; ++k) {
+            int i = (start + 1 + k) % n;
+            if (i < 0)
+                i += n;
+            if (itemText(i).startsWith(prefix, Qt::CaseInsensitive))
+                return i;
+        }
+        return CB_ERR;
+    }
+    case CB_SETEXTENDEDUI:
+        extendedUi_ = wParam != 0;
+        return 0;
+    case CB_GETEXTENDEDUI:
+        return extendedUi_ ? 1 : 0;
+    default:
+        return CB_ERR;
+    }
+}
+
+void ComboBox::keyPressEvent(QKeyEvent* event)
+{
+    if (extendedUi_ && event->key() == Qt::Key_Down && !(event->modifiers() & Qt::AltModifier) && count() > 0) {
+        showPopup();
+        return;
+    }
+    QComboBox::keyPressEvent(event);
+}
+
+}  // namespace win16

@@ -1,0 +1,43 @@
+// Stands in for a Windows modal dialog window and its default dialog handling; relies on QDialog.
+#pragma once
+
+#include "win16.h"
+
+#include <QDialog>
+
+class QMenuBar;
+
+namespace win16 {
+
+// A dialog built from a template. Its procedure gets every message; what it leaves unhandled gets
+// the default handling (Esc and the window's close button become IDCANCEL and SC_CLOSE).
+class DialogWindow : public QDialog {
+public:
+    DialogWindow(QWidget* owner, DLGPROC proc, int templateId);
+
+    DLGPROC proc() const { return proc_; }
+    int templateId() const { return templateId_; }
+    // The dialog ended with EndDialog; result is its value.
+    bool ended() const { return ended_; }
+    int result() const { return result_; }
+    void end(int result);
+
+    // Sends a message to the procedure, with the default handling for what it leaves.
+    LRESULT send(UINT message, WPARAM wParam, LPARAM lParam);
+
+    void setMenuBar(QMenuBar* bar) { menuBar_ = bar; }
+    bool minimised() const;
+
+protected:
+    void reject() override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    DLGPROC proc_;
+    int templateId_;
+    bool ended_ = false;
+    int result_ = 0;
+    QMenuBar* menuBar_ = nullptr;
+};
+
+}  // namespace win16

@@ -1,0 +1,155 @@
+// Stands in for the Windows program start, instances and their resources, message boxes and
+// beeps; relies on QApplication and QMessageBox.
+#include "internal.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QMessageBox>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace win16 {
+namespace {
+
+std::vector<std::unique_ptr<Module>>& instances()
+{
+    static std::vector<std::unique_ptr<Module>> all;
+    return all;
+}
+
+std::function<int(const char*, const char*, UINT)>& messageBoxHook()
+{
+    static std::function<int(const char*, const char*, UINT)> hook;
+    return hook;
+}
+
+int beeps = 0;
+
+}  // namespace
+
+HINSTANCE createInstance(const ResourceTable* resources)
+{
+    instances().push_back(std::make_unique<Module>());
+    instances().back()->resources = resources;
+    return instances().back().get();
+}
+
+int startProgram(int argc, char** argv, const ResourceTable* resources, WINMAINPROC winMain)
+{
+    QApplication app(argc, argv);
+    // Dialogs end the program, not the last closed window.
+    app.setQuitOnLastWindowClosed(false);
+    std::string commandLine;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1)
+            commandLine += ' ';
+        commandLine += argv[i];
+    }
+    HINSTANCE instance = createInstance(resources);
+    return winMain(instance, nullptr, commandLine.data(), SW_SHOWNORMAL);
+}
+
+const DialogTemplate* findDialog(HINSTANCE instance, int id)
+{
+    if (!instance || !instance->resources)
+        return nullptr;
+    const ResourceTable& r = *instance->resources;
+    for (int i = 0; i < r.dialogCount; ++i)
+        if (r.dialogs[i].id == id)
+            return &r.dialogs[i];
+    return nullptr;
+}
+
+const MenuResource* findMenu(HINSTANCE instance, int id)
+{
+    if (!instance || !instance->resources)
+        return nullptr;
+    const ResourceTable& r = *instance->resources;
+    for (int i = 0; i < r.menuCount; ++i)
+        if (r.menus[i].id == id)
+            return &r.menus[i];
+    return nullptr;
+}
+
+const IconResource* findIcon(HINSTANCE instance, int id)
+{
+    if (!instance || !instance->resources)
+        return nullptr;
+    const ResourceTable& r = *instance->resources;
+    for (int i = 0; i < r.iconCount; ++i)
+        if (r.icons[i].id == id)
+            return &r.icons[i];
+    return nullptr;
+}
+
+int LoadString(HINSTANCE instance, int id, char* buffer, int size)
+{
+    if (instance && instance->resources) {
+        const ResourceTable& r = *instance->resources;
+        for (int i = 0; i < r.stringCount; ++i)
+            if (r.strings[i].id == id)
+                return copyText(r.strings[i].text, buffer, size);
+    }
+    return copyText({}, buffer, size);
+}
+
+int MessageBox(HWND owner, const char* text, const char* caption, UINT style)
+{
+    if (messageBoxHook())
+        return messageBoxHook()(text ? text : "", caption ? caption : "", style);
+    QMessageBox box(widgetOf(owner));
+    box.setText(decodeText(text ? text : ""));
+    box.setWindowTitle(decodeText(caption ? caption : ""));
+    box.setIcon((style & MB_ICONHAND) ? QMessageBox::Critical : QMessageBox::NoIcon);
+    box.setStandardButtons(QMessageBox::Ok);
+    if (style & MB_SYSTEMMODAL)
+        box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+    return IDOK;
+}
+
+BOOL MessageBeep(UINT)
+{
+    ++beeps;
+    QApplication::beep();
+    return TRUE;
+}
+
+int beepCount()
+{
+    return beeps;
+}
+
+void setMessageBoxHook(std::function<int(const char*, const char*, UINT)> hook)
+{
+    messageBoxHook() = std::move(hook);
+}
+
+BOOL PeekMessage(MSG* msg, HWND, UINT, UINT, UINT remove)
+{
+    if (!qApp)
+        return FALSE;
+    if (remove != PM_REMOVE) {
+        // Looking without taking is not offered by Qt's queue; say nothing is waiting.
+        return FALSE;
+    }
+    QCoreApplication::sendPostedEvents();
+    bool any = QCoreApplication::eventDispatcher()
+        && QCoreApplication::eventDispatcher()->processEvents(QEventLoop::AllEvents);
+    if (msg)
+        *msg = MSG{};
+    return any ? TRUE : FALSE;
+}
+
+BOOL TranslateMessage(const MSG*)
+{
+    return FALSE;
+}
+
+LRESULT DispatchMessage(const MSG*)
+{
+    return 0;
+}
+
+}  // namespace win16

@@ -1,0 +1,228 @@
+// Stands in for the Windows settings-file functions (GetPrivateProfileInt/String,
+// WritePrivateProfileString); relies on POSIX files in port/dos's configuration directory.
+#include "internal.h"
+
+#include "dos.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace win16 {
+namespace {
+
+// Settings files stay small; a larger file is not a settings file and is not read.
+constexpr off_t kMaxProfileSize = 1 << 20;
+
+std::string trim(const std::string& s)
+{
+    std::size_t b = s.find_first_not_of(" \t\r");
+    if (b == std::string::npos)
+        return {};
+    std::size_t e = s.find_last_not_of(" \t\r");
+    return s.substr(b, e - b + 1);
+}
+
+std::vector<std::string> readLines(const std::string& path)
+{
+    std::vector<std::string> lines;
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return lines;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxProfileSize) {
+        close(fd);
+        return lines;
+    }
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(n));
+    close(fd);
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(std::move(line));
+        start = end + 1;
+    }
+    return lines;
+}
+
+bool isSection(const std::string& line, std::string* name)
+{
+    std::string t = trim(line);
+    if (t.size() < 2 || t.front() != '[' || t.back() != ']')
+        return false;
+    *name = trim(t.substr(1, t.size() - 2));
+    return true;
+}
+
+bool isKey(const std::string& line, std::string* key, std::string* value)
+{
+    std::string t = trim(line);
+    if (t.empty() || t[0] == ';' || t[0] == '[')
+        return false;
+    std::size_t eq = t.find('=');
+    if (eq == std::string::npos)
+        return false;
+    *key = trim(t.substr(0, eq));
+    *value = trim(t.substr(eq + 1));
+    return true;
+}
+
+// The value of a key; false when the section or key is missing.
+bool lookUp(const char* section, const char* key, const char* file, std::string* value)
+{
+    if (!section || !key || !file)
+        return false;
+    bool inSection = false;
+    std::string name, k, v;
+    for (const std::string& line : readLines(profilePath(file))) {
+        if (isSection(line, &name)) {
+            inSection = strcasecmp(name.c_str(), section) == 0;
+        } else if (inSection && isKey(line, &k, &v) && strcasecmp(k.c_str(), key) == 0) {
+            // A value in double quotes is given without them.
+            if (v.size() >= 2 && v.front() == '"' && v.back() == '"')
+                v = v.substr(1, v.size() - 2);
+            *value = v;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool writeAtomically(const std::string& path, const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    std::string temp = path + ".tmp-XXXXXX";
+    int fd = mkstemp(temp.data());
+    if (fd < 0)
+        return false;
+    bool ok = true;
+    for (std::size_t done = 0; ok && done < text.size();) {
+        ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        done += n > 0 ? static_cast<std::size_t>(n) : 0;
+    }
+    ok = fchmod(fd, 0644) == 0 && ok;
+    ok = fsync(fd) == 0 && ok;
+    ok = close(fd) == 0 && ok;
+    if (ok)
+        ok = rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok)
+        unlink(temp.c_str());
+    return ok;
+}
+
+}  // namespace
+
+std::string profilePath(const char* file)
+{
+    std::string name = file ? file : "";
+    if (name.find('/') != std::string::npos)
+        return name;
+    if (name.find('\\') != std::string::npos || (name.size() > 1 && name[1] == ':')) {
+        std::string host;
+        if (dos::hostPath(name, &host) == 0)
+            return host;
+    }
+    return dos::configDirectory() + "/" + name;
+}
+
+UINT GetPrivateProfileInt(const char* section, const char* key, int defaultValue, const char* file)
+{
+    std::string value;
+    if (!lookUp(section, key, file, &value))
+        return static_cast<UINT>(defaultValue);
+    // The leading decimal digits; none gives 0.
+    UINT n = 0;
+    for (char c : value) {
+        if (c < '0' || c > '9')
+            break;
+        n = n * 10 + static_cast<UINT>(c - '0');
+        if (n > 0xFFFF)
+            return 0xFFFF;   // the value was a 16-bit integer; larger ones are clamped
+    }
+    return n;
+}
+
+int GetPrivateProfileString(const char* section, const char* key, const char* defaultValue, char* buffer,
+                            int size, const char* file)
+{
+    std::string value;
+    if (!lookUp(section, key, file, &value))
+        value = defaultValue ? defaultValue : "";
+    return copyText(value, buffer, size);
+}
+
+BOOL WritePrivateProfileString(const char* section, const char* key, const char* value, const char* file)
+{
+    if (!section || !file)
+        return FALSE;
+    std::string path = profilePath(file);
+    std::vector<std::string> lines = readLines(path);
+    // Where the section starts and ends (the line after its last key), and where the key is.
+    std::ptrdiff_t sectionStart = -1, sectionEnd = -1, keyLine = -1;
+    std::string name, k, v;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (isSection(lines[i], &name)) {
+            if (sectionStart >= 0 && sectionEnd < 0)
+                sectionEnd = static_cast<std::ptrdiff_t>(i);
+            if (sectionStart < 0 && strcasecmp(name.c_str(), section) == 0)
+                sectionStart = static_cast<std::ptrdiff_t>(i);
+        } else if (sectionStart >= 0 && sectionEnd < 0 && key && keyLine < 0 && isKey(lines[i], &k, &v)
+                   && strcasecmp(k.c_str(), key) == 0) {
+            keyLine = static_cast<std::ptrdiff_t>(i);
+        }
+    }
+    if (sectionStart >= 0 && sectionEnd < 0)
+        sectionEnd = static_cast<std::ptrdiff_t>(lines.size());
+    if (!key) {
+        if (sectionStart >= 0)
+            lines.erase(lines.begin() + sectionStart, lines.begin() + sectionEnd);
+    } else if (!value) {
+        if (keyLine >= 0)
+            lines.erase(lines.begin() + keyLine);
+    } else {
+        // A line break in a value would start a line of its own; blanks at either end and
+        // enclosing quotes would be lost on reading, so such a value is written in quotes.
+        std::string text = value;
+        for (char& c : text)
+            if (c == '\n' || c == '\r')
+                c = ' ';
+        if (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.back() == ' ' || text.back() == '\t'
+                              || (text.size() >= 2 && text.front() == '"' && text.back() == '"')))
+            text = '"' + text + '"';
+        std::string entry = std::string(key) + "=" + text;
+        if (keyLine >= 0) {
+            lines[static_cast<std::size_t>(keyLine)] = entry;
+        } else if (sectionStart >= 0) {
+            // After the section's last non-blank line, so a blank separator stays in place.
+            std::ptrdiff_t at = sectionEnd;
+            while (at - 1 > sectionStart && trim(lines[static_cast<std::size_t>(at - 1)]).empty())
+                --at;
+            lines.insert(lines.begin() + at, entry);
+        } else {
+            if (!lines.empty() && !trim(lines.back()).empty())
+                lines.emplace_back();
+            lines.push_back("[" + std::string(section) + "]");
+            lines.push_back(entry);
+        }
+    }
+    return writeAtomically(path, lines) ? TRUE : FALSE;
+}
+
+}  // namespace win16
