@@ -1,0 +1,190 @@
+#include "profilesettings.h"
+
+#include "os2prf.h"
+#include "pathspec.h"
+#include "settingswindow.h"
+#include "sharedrecords.h"
+
+#include <cstring>
+#include <string>
+
+const char* const kAppName = "Vandrel";
+const char* const kIniPathKey = "IniPath";
+const char* const kWindowPositionKey = "WindowPosition";
+
+char ProfilePath[256] = "";
+std::int32_t SaveSettingsAtStart = 0;
+
+namespace {
+
+// The SaveSettings value the private profile holds (read at load, or last written), so that a
+// later change back is written too: comparing with SaveSettingsAtStart alone would leave a "0"
+// from "S~ave Settings" in the profile after the user turned the switch on again.
+std::int32_t ProfileSaveSettings = 0;
+
+// The integer keys of the private profile, in the order they are read. A 16-bit field takes the
+// low 16 bits of what is stored, and is written sign-extended.
+struct IntegerKey {
+    const char* key;
+    std::int32_t defaultValue;
+    std::int32_t SearchSettings::*wide;
+    std::int16_t SearchSettings::*narrow;
+    bool storedWithAll;   // SaveSettings is written on its own rule
+};
+
+constexpr IntegerKey kIntegerKeys[] = {
+    {"Recurse", 1, &SearchSettings::Recurse, nullptr, true},
+    {"IgnoreCase", 1, &SearchSettings::IgnoreCase, nullptr, true},
+    {"Sound", 1, &SearchSettings::Sound, nullptr, true},
+    {"SaveSettings", 1, &SearchSettings::SaveSettings, nullptr, false},
+    {"OnePerLine", 0, &SearchSettings::OnePerLine, nullptr, true},
+    {"IncFlags", 55, nullptr, &SearchSettings::IncFlags, true},
+    {"ListFlags", 11, nullptr, &SearchSettings::ListFlags, true},
+    {"SortOpts", 0, nullptr, &SearchSettings::SortOpts, true},
+    {"SortOrder", 0, nullptr, &SearchSettings::SortOrder, true},
+    {"FileFirst", 0, nullptr, &SearchSettings::FileFirst, true},
+};
+
+struct TextKey {
+    const char* key;
+    const char* defaultText;
+    char* (*field)(SearchSettings&);
+    std::size_t size;   // of the field, with its NUL
+};
+
+const TextKey kTextKeys[] = {
+    {"LastSearch", "", [](SearchSettings& s) { return s.LastSearch; }, sizeof(SearchSettings::LastSearch)},
+    {"LastPath", "", [](SearchSettings& s) { return s.LastPath; }, sizeof(SearchSettings::LastPath)},
+    {"Editor", "E.EXE", [](SearchSettings& s) { return s.Editor; }, sizeof(SearchSettings::Editor)},
+};
+
+struct ColourKey {
+    const char* key;
+    std::uint32_t defaultValue;
+    std::uint32_t SearchSettings::*colour;
+    std::int32_t SearchSettings::*set;
+};
+
+constexpr ColourKey kColourKeys[] = {
+    {"BackgroundColor", 0xFFFFFF, &SearchSettings::BackgroundColor, &SearchSettings::BackgroundColorSet},
+    {"ForegroundColor", 0, &SearchSettings::ForegroundColor, &SearchSettings::ForegroundColorSet},
+};
+
+void writeInteger(HINI ini, const char* app, const char* key, std::int32_t value)
+{
+    PrfWriteProfileString(ini, app, key, std::to_string(value).c_str());
+}
+
+// The colour is stored as its four bytes, least significant first, whatever the host's order.
+void writeColour(HINI ini, const char* app, const ColourKey& c)
+{
+    const std::uint32_t v = Settings.*c.colour;
+    const unsigned char bytes[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
+                                    static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
+    PrfWriteProfileData(ini, app, c.key, bytes, 4);
+}
+
+void readColour(HINI ini, const char* app, const ColourKey& c)
+{
+    Settings.*c.colour = c.defaultValue;
+    Settings.*c.set = 0;
+    std::uint32_t size = 0;
+    unsigned char bytes[4];
+    if (!PrfQueryProfileSize(ini, app, c.key, &size) || size != 4)
+        return;
+    if (!PrfQueryProfileData(ini, app, c.key, bytes, &size) || size != 4)
+        return;
+    Settings.*c.colour = static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8
+        | static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+    Settings.*c.set = 1;
+}
+
+}  // namespace
+
+bool readIniPath(const char* appName)
+{
+    PrfQueryProfileString(HINI_USERPROFILE, appName, kIniPathKey, "", ProfilePath, sizeof ProfilePath);
+    return ProfilePath[0] != '\0';
+}
+
+bool loadSettings(SettingsWindow* window, const char* appName, bool readOnly)
+{
+    const bool restored = window && window->restoreWindowPos(appName, kWindowPositionKey);
+    HINI ini = readOnly ? os2::openProfileReadOnly(ProfilePath) : PrfOpenProfile(0, ProfilePath);
+    if (!ini)
+        return restored;
+    for (const IntegerKey& k : kIntegerKeys) {
+        const std::int32_t v = PrfQueryProfileInt(ini, appName, k.key, k.defaultValue);
+        if (k.wide)
+            Settings.*k.wide = v;
+        else
+            Settings.*k.narrow = static_cast<std::int16_t>(v);
+    }
+    SaveSettingsAtStart = Settings.SaveSettings;
+    ProfileSaveSettings = Settings.SaveSettings;
+    for (const TextKey& k : kTextKeys) {
+        PrfQueryProfileString(ini, appName, k.key, k.defaultText, k.field(Settings), static_cast<std::uint32_t>(k.size));
+    }
+    for (const ColourKey& c : kColourKeys)
+        readColour(ini, appName, c);
+    PrfCloseProfile(ini);
+    return restored;
+}
+
+void storeSettings(SettingsWindow* window, const char* appName, bool all)
+{
+    if (!all && Settings.SaveSettings == SaveSettingsAtStart)
+        return;
+    if (window)
+        window->storeWindowPos(appName, kWindowPositionKey);
+    HINI ini = PrfOpenProfile(0, ProfilePath);
+    if (!ini)
+        return;
+    if (Settings.SaveSettings != ProfileSaveSettings) {
+        writeInteger(ini, appName, "SaveSettings", Settings.SaveSettings);
+        ProfileSaveSettings = Settings.SaveSettings;
+    }
+    if (all) {
+        for (const IntegerKey& k : kIntegerKeys)
+            if (k.storedWithAll)
+                writeInteger(ini, appName, k.key, k.wide ? Settings.*k.wide : Settings.*k.narrow);
+        if (window) {
+            const std::string search = window->queryItemText(SettingsWindow::kTextCombo, sizeof Settings.LastSearch - 1);
+            const std::string path = window->queryItemText(SettingsWindow::kFilesCombo, sizeof Settings.LastPath - 1);
+            copyBounded(Settings.LastSearch, search.c_str(), sizeof Settings.LastSearch - 1);
+            copyBounded(Settings.LastPath, path.c_str(), sizeof Settings.LastPath - 1);
+        }
+        for (const TextKey& k : kTextKeys)
+            PrfWriteProfileString(ini, appName, k.key, k.field(Settings));
+        for (const ColourKey& c : kColourKeys)
+            if (Settings.*c.set == 1)
+                writeColour(ini, appName, c);
+    }
+    PrfCloseProfile(ini);
+}
+
+void resetSettings(SettingsWindow* window, const char* appName)
+{
+    const SearchSettings defaults;
+    std::strcpy(Settings.Editor, defaults.Editor);
+    Settings.Sound = defaults.Sound;
+    Settings.OnePerLine = defaults.OnePerLine;
+    Settings.IncFlags = defaults.IncFlags;
+    Settings.ListFlags = defaults.ListFlags;
+    Settings.SortOpts = defaults.SortOpts;
+    Settings.FileFirst = defaults.FileFirst;
+    Settings.IgnoreCase = 1;
+    Settings.Recurse = 1;
+    EntireDrive = 0;
+    FirstOnly = 0;
+    if (window) {
+        window->setCheck(SettingsWindow::kIgnoreCaseCheck, true);
+        window->setCheck(SettingsWindow::kSubdirsCheck, true);
+        window->setCheck(SettingsWindow::kEntireDriveCheck, false);
+        window->setCheck(SettingsWindow::kFirstOnlyCheck, false);
+    }
+    storeSettings(window, appName, true);
+    PrfWriteProfileData(HINI_USERPROFILE, appName, kWindowPositionKey, nullptr, 0);
+    if (window)
+        window->removePresParams();
+}
