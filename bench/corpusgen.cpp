@@ -30,7 +30,7 @@
 
 namespace {
 
-constexpr int kVersion = 1;
+constexpr int kVersion = 2;
 
 using corpus::LineEnds;
 using corpus::Random;

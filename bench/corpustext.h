@@ -119,6 +119,11 @@ inline void fillBinary(unsigned char* out, std::size_t n, Random& r, unsigned ki
     std::size_t i = 0;
     switch (kind % 3) {
     case 0:
+        // A magic number first, as binary formats have, so no file opens with a byte-order mark
+        // (FF FE, FE FF, EF BB BF): some tools decode such a file as UTF-16 and search the decoded
+        // text, and then no two tools would search the same bytes.
+        for (char c : std::string_view("VDB\0", 4))
+            if (i < n) out[i++] = static_cast<unsigned char>(c);
         while (i < n) {
             std::uint64_t v = r.next();
             for (int k = 0; k < 8 && i < n; ++k) out[i++] = static_cast<unsigned char>(v >> (8 * k));
