@@ -89,6 +89,19 @@ TEST_F(ProgramTest, ProgramsOfThisMachineAreClassifiedByWhatTheyLink)
     ASSERT_EQ(dos::queryProgram(PROGRAM_GUIRECORDER, &p), 0);
     EXPECT_EQ(p.kind, Kind::Gui);
 #endif
+    // Whichever of these the machine has: X programs, one that reaches X only through another
+    // library but has a desktop entry, and an interpreter whose entry runs it in a terminal.
+    env_.set("XDG_DATA_DIRS", "/usr/share");
+    const std::pair<const char*, Kind> installed[] = {
+        {"/usr/bin/viewres", Kind::Gui}, {"/usr/bin/editres", Kind::Gui}, {"/usr/bin/xmessage", Kind::Gui},
+        {"/usr/bin/display-im6.q16", Kind::Gui}, {"/usr/bin/python3", Kind::Text}, {"/bin/ls", Kind::Text},
+    };
+    for (auto& [path, kind] : installed) {
+        if (access(path, X_OK) != 0)
+            continue;
+        ASSERT_EQ(dos::queryProgram(path, &p), 0) << path;
+        EXPECT_EQ(p.kind, kind) << path;
+    }
 }
 
 TEST_F(ProgramTest, ProgramThatADesktopEntryStartsWithoutTerminalIsWindowed)
@@ -184,6 +197,7 @@ TEST_F(ProgramTest, SplitsArgumentTextByTheQuotingRule)
         // A DOS path of an existing file stays whole, whatever it holds.
         {tree_.dosPath("dir/we\"ird  name.txt"), {tree_.dosPath("dir/we\"ird  name.txt")}},
         {"\"" + tree_.dosPath("dir/we\"ird  name.txt") + "\"", {tree_.dosPath("dir/we\"ird  name.txt")}},
+        {"\"\"" + tree_.dosPath("dir/we\"ird  name.txt") + "\"\"", {tree_.dosPath("dir/we\"ird  name.txt")}},
     };
     for (auto& c : cases)
         EXPECT_EQ(dos::splitArguments(c.text), c.args) << c.text;
@@ -327,6 +341,34 @@ TEST_F(ProgramTest, DesktopEditorComesFromTheDefaultTextApplication)
                "[Desktop Entry]\nType=Application\nName=Mine\nExec=my-editor --line\\s1 \"--x=%%\" %U\n");
     ASSERT_EQ(dos::startProgram("E.EXE", "\"" + tree_.dosPath("a b.txt") + "\"", {.title = "Editor"}, nullptr), 0);
     EXPECT_EQ(record(), (std::vector<std::string>{tree_.path(""), editor, "--line", "1", "--x=%", file}));
+}
+
+TEST_F(ProgramTest, DiscoveredTerminalAndEditorsGetTitleProgramAndFileAsSeparateArguments)
+{
+    dos::test::setTerminal(std::nullopt);
+    dos::test::setEditor(std::nullopt);
+    env_.set("PATH", tree_.path("bin"));   // only what the test puts there
+    std::string file = tree_.file("a b.txt", "x");
+    std::string quoted = "\"" + tree_.dosPath("a b.txt") + "\"";
+    std::string tool = recorderAt("bin/tool");
+    std::string xterm = recorderAt("bin/xterm");
+    std::string nano = recorderAt("bin/nano");
+    std::string vi = recorderAt("bin/myvi");
+
+    ASSERT_EQ(dos::startProgram("tool", quoted, {.title = "My tool"}, nullptr), 0);
+    EXPECT_EQ(record(), (std::vector<std::string>{tree_.path(""), xterm, "-T", "My tool", "-e", tool, file}));
+
+    // No desktop editor: a terminal editor in the terminal, $VISUAL first (its words split, no shell).
+    ASSERT_EQ(dos::startProgram("E.EXE", quoted, {.title = "Editor"}, nullptr), 0);
+    EXPECT_EQ(record(), (std::vector<std::string>{tree_.path(""), xterm, "-T", "Editor", "-e", nano, file}));
+    env_.set("VISUAL", "myvi -R");
+    ASSERT_EQ(dos::startProgram("E.EXE", quoted, {.title = "Editor"}, nullptr), 0);
+    EXPECT_EQ(record(), (std::vector<std::string>{tree_.path(""), xterm, "-T", "Editor", "-e", vi, "-R", file}));
+
+    // A well-known desktop editor on PATH comes before any terminal editor.
+    std::string mousepad = recorderAt("bin/mousepad");
+    ASSERT_EQ(dos::startProgram("NOTEPAD.EXE", quoted, {}, nullptr), 0);
+    EXPECT_EQ(record(), (std::vector<std::string>{tree_.path(""), mousepad, file}));
 }
 
 TEST_F(ProgramTest, ExecutionFailureIsReportedAndStartsLeaveNoChildBehind)

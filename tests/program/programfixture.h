@@ -169,6 +169,8 @@ protected:
         env_.set("XDG_DATA_DIRS", tree_.dir("data-dirs"));
         env_.set("XDG_CONFIG_DIRS", tree_.dir("config-dirs"));
         env_.set("XDG_CURRENT_DESKTOP", std::nullopt);
+        env_.set("VISUAL", std::nullopt);
+        env_.set("EDITOR", std::nullopt);
         env_.set("PATH", tree_.dir("bin") + ":/usr/bin:/bin");
         record_ = tree_.path("record.out");
         env_.set("RECORDER_OUT", record_);
