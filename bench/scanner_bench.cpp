@@ -1,1 +1,119 @@
-int main() {}
+// vdl_bench_scanner: how fast a block of text in memory can be searched, in bytes per second.
+//
+// The block is text of the benchmark corpus (corpustext.h) with the rare literal once at its
+// end, in two sizes: one read buffer (65,535 bytes, stays in the caches) and 64 MiB (memory
+// bound). The baselines are what the scanner has to measure up to: memchr over the block for the
+// rarest byte of the literal (finding the candidates a scanner would test), memchr for a byte the
+// text never holds (the bare speed of one pass over the bytes), and memmem for the whole literal.
+//
+// The scanner's own case belongs beside them once the engine can scan a block in memory without
+// a file, a sink or the match store; scanFile reads files, so it does not fit yet. See
+// BM_ScanBlock below.
+#include "corpustext.h"
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+const std::vector<unsigned char>& block(std::size_t size)
+{
+    static std::vector<unsigned char> small, large;
+    std::vector<unsigned char>& b = size <= 65535 ? small : large;
+    if (b.size() != size) {
+        b.resize(size);
+        corpus::Random r(7);
+        corpus::fillText(b.data(), size, r, corpus::LineEnds::Mixed);
+        const std::string_view lit = corpus::kRareLiteral;
+        std::memcpy(b.data() + size - lit.size(), lit.data(), lit.size());
+    }
+    return b;
+}
+
+// The byte of the rare literal that occurs least often in the block.
+unsigned char rarestByte(const std::vector<unsigned char>& b)
+{
+    std::array<std::size_t, 256> freq{};
+    for (unsigned char c : b) ++freq[c];
+    unsigned char best = static_cast<unsigned char>(corpus::kRareLiteral[0]);
+    for (char c : corpus::kRareLiteral)
+        if (freq[static_cast<unsigned char>(c)] < freq[best]) best = static_cast<unsigned char>(c);
+    return best;
+}
+
+std::size_t countByte(const std::vector<unsigned char>& b, unsigned char c)
+{
+    std::size_t hits = 0;
+    const unsigned char* p = b.data();
+    const unsigned char* end = p + b.size();
+    while (p < end) {
+        const void* q = std::memchr(p, c, static_cast<std::size_t>(end - p));
+        if (!q) break;
+        ++hits;
+        p = static_cast<const unsigned char*>(q) + 1;
+    }
+    return hits;
+}
+
+void BM_MemchrRarestByte(benchmark::State& state)
+{
+    const auto& b = block(static_cast<std::size_t>(state.range(0)));
+    const unsigned char c = rarestByte(b);
+    std::size_t hits = 0;
+    for (auto _ : state) {
+        hits = countByte(b, c);
+        benchmark::DoNotOptimize(hits);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(b.size()));
+    state.counters["hits"] = static_cast<double>(hits);
+}
+
+void BM_MemchrAbsentByte(benchmark::State& state)
+{
+    const auto& b = block(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        std::size_t hits = countByte(b, 0x01);
+        benchmark::DoNotOptimize(hits);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(b.size()));
+}
+
+void BM_MemmemRareLiteral(benchmark::State& state)
+{
+    const auto& b = block(static_cast<std::size_t>(state.range(0)));
+    const std::string_view lit = corpus::kRareLiteral;
+    for (auto _ : state) {
+        const void* q = memmem(b.data(), b.size(), lit.data(), lit.size());
+        benchmark::DoNotOptimize(q);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(b.size()));
+}
+
+// BM_ScanBlock: the scanner over the same block, searching for corpus::kRareLiteral with
+// IgnoreCase off (and a second registration with it on, the literal upper-cased first), counting
+// the matches it reports (one, at the end). It needs an entry point of the engine that scans
+// bytes in memory with scanFile's rules and reports the matches; when there is one, define
+// VDL_BENCH_HAVE_BLOCK_SCANNER in CMakeLists.txt, link vdl_engine, and fill in the loop.
+#ifdef VDL_BENCH_HAVE_BLOCK_SCANNER
+void BM_ScanBlock(benchmark::State& state)
+{
+    const auto& b = block(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        // scan b.data(), b.size() for corpus::kRareLiteral here
+        benchmark::DoNotOptimize(b.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(b.size()));
+}
+BENCHMARK(BM_ScanBlock)->Arg(65535)->Arg(64 << 20);
+#endif
+
+} // namespace
+
+BENCHMARK(BM_MemchrRarestByte)->Arg(65535)->Arg(64 << 20);
+BENCHMARK(BM_MemchrAbsentByte)->Arg(65535)->Arg(64 << 20);
+BENCHMARK(BM_MemmemRareLiteral)->Arg(65535)->Arg(64 << 20);
+
+BENCHMARK_MAIN();
