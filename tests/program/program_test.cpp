@@ -67,6 +67,27 @@ TEST_F(ProgramTest, ClassifiesGeneratedFilesByHeaderAndExecuteBit)
     }
 }
 
+TEST_F(ProgramTest, CorruptElfHeadersAnswerWithoutCrashOrHang)
+{
+    ElfSpec spec;
+    spec.needed = {"libc.so.6", "libgtk-3.so.0"};
+    const std::string good = makeElf(spec);
+    std::uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+    for (int round = 0; round < 400; ++round) {
+        std::string bytes = good;
+        for (int n = 1 + next() % 8; n > 0; --n)   // a few bytes anywhere, the header most often
+            bytes[next() % (round % 2 ? bytes.size() : 128)] = char(next() >> 8);
+        if (round % 5 == 0)
+            bytes.resize(next() % bytes.size());
+        std::string host = tree_.file("fix/corrupt", bytes);
+        setMode(host, 0755);
+        dos::Program p;
+        int rc = dos::queryProgram(host, &p);
+        EXPECT_TRUE(rc == 0 || rc == 191 || rc == 192) << "round " << round << " rc " << rc;
+    }
+}
+
 TEST_F(ProgramTest, DirectoriesAndSpecialFilesAreNotProgramsAndNeverBlock)
 {
     tree_.dir("fix/dir");
