@@ -1,0 +1,109 @@
+#include "commandline.h"
+#include "enginefixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class CommandLine : public EngineFixture {
+protected:
+    void SetUp() override
+    {
+        EngineFixture::SetUp();
+        tree.dir("e/tools");
+        tree.mapDrives({{'D', "d"}, {'E', "e"}});
+        dos::setCurrentDir("E:\\tools");
+        std::strcpy(Settings.LastPath, "PROFILE.SPEC");
+        std::strcpy(Settings.LastSearch, "profile text");
+        std::strcpy(DriveList, "D");
+        setStart("D:\\");
+    }
+
+    int parse(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), "vdl2");
+        std::vector<const char*> argv;
+        for (const auto& a : args)
+            argv.push_back(a.c_str());
+        return parseCommandLine(static_cast<int>(argv.size()), argv.data());
+    }
+};
+
+TEST_F(CommandLine, TextsFillSearchTextThenFileSpec)
+{
+    EXPECT_EQ(parse({"*.TXT", "hello"}), CMD_TEXT);
+    EXPECT_STREQ(Settings.LastPath, "*.TXT");
+    EXPECT_STREQ(Settings.LastSearch, "hello");
+
+    std::strcpy(Settings.LastPath, "PROFILE.SPEC");
+    EXPECT_EQ(parse({"hello"}), CMD_TEXT);
+    EXPECT_STREQ(Settings.LastPath, "PROFILE.SPEC");   // kept from the profile
+
+    EXPECT_EQ(parse({"a", "b", "c"}), CMD_TEXT);
+    EXPECT_STREQ(Settings.LastSearch, "c");
+    EXPECT_STREQ(Settings.LastPath, "a");
+
+    // An empty text is a text too: it starts a search.
+    EXPECT_EQ(parse({""}), CMD_TEXT);
+    EXPECT_STREQ(Settings.LastSearch, "");
+}
+
+TEST_F(CommandLine, LeftmostSwitchDecidesAndCaseIsIgnored)
+{
+    Settings.Recurse = 1;
+    EXPECT_EQ(parse({"/S-", "/S"}), CMD_SUBDIRS);
+    EXPECT_EQ(Settings.Recurse, 0);
+    EXPECT_EQ(parse({"/s"}), CMD_SUBDIRS);
+    EXPECT_EQ(Settings.Recurse, 1);
+    EXPECT_EQ(parse({"-i-", "/Sx", "/e", "-1"}), CMD_IGNORECASE | CMD_SUBDIRS | CMD_ENTIREDRIVE | CMD_FIRSTONLY);
+    EXPECT_EQ(Settings.IgnoreCase, 0);
+    EXPECT_EQ(Settings.Recurse, 1);
+    EXPECT_EQ(EntireDrive, 1);
+    EXPECT_EQ(FirstOnly, 1);
+    EXPECT_EQ(parse({"/E-", "/1-"}), CMD_ENTIREDRIVE | CMD_FIRSTONLY);
+    EXPECT_EQ(EntireDrive, 0);
+    EXPECT_EQ(FirstOnly, 0);
+}
+
+TEST_F(CommandLine, UnknownSwitchesChangeNothing)
+{
+    for (const char* arg : {"/X", "-", "/"}) {
+        EXPECT_EQ(parse({arg}), 0) << arg;
+        EXPECT_STREQ(Settings.LastPath, "PROFILE.SPEC");
+        EXPECT_STREQ(Settings.LastSearch, "profile text");
+        EXPECT_EQ(Settings.Recurse, 1);
+    }
+    EXPECT_EQ(parse({"/?"}), CMD_USAGE);   // the caller shows the usage; no search starts
+}
+
+TEST_F(CommandLine, DrivesSwitchSetsDriveListCurrentDriveAndStartDir)
+{
+    EXPECT_EQ(parse({"/ded"}), CMD_DRIVES);
+    EXPECT_STREQ(DriveList, "ED");
+    int drive = 0;
+    std::uint32_t map = 0;
+    dos::queryCurrentDisk(&drive, &map);
+    EXPECT_EQ(drive, 5);
+    EXPECT_STREQ(StartDir, "E:\\tools");
+
+    // A letter that names no drive is kept, and the current drive stays.
+    EXPECT_EQ(parse({"/Dq"}), CMD_DRIVES);
+    EXPECT_STREQ(DriveList, "Q");
+    dos::queryCurrentDisk(&drive, &map);
+    EXPECT_EQ(drive, 5);
+}
+
+TEST_F(CommandLine, LongArgumentsAreCutToTheirFields)
+{
+    const std::string longText(300, 't'), longSpec(300, 's'), drives(40, 'd');
+    parse({longSpec, longText});
+    EXPECT_EQ(std::string(Settings.LastSearch), std::string(79, 't'));
+    EXPECT_EQ(std::string(Settings.LastPath), std::string(127, 's'));
+    parse({"/D" + drives});
+    EXPECT_EQ(std::string(DriveList), std::string(26, 'D'));
+}
+
+}  // namespace
