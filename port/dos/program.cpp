@@ -528,7 +528,7 @@ bool isLauncher(std::string_view name)
 {
     static constexpr std::string_view launchers[] = {
         "sh", "bash", "dash", "zsh", "ksh", "fish", "env", "flatpak", "snap", "sudo", "pkexec",
-        "perl", "ruby", "java", "node", "nodejs", "wine", "mono", "gjs", "lua", "tclsh", "exo-open",
+        "perl", "ruby", "java", "node", "nodejs", "wine", "mono", "gjs", "tclsh", "exo-open",
         "xdg-open", "gio", "kioclient5", "kde-open5",
     };
     if (startsWith(name, "python") || startsWith(name, "lua"))
@@ -661,6 +661,25 @@ std::vector<std::string> dosEmulatorCommand()
     return {};
 }
 
+// A command to run inside a terminal. Some terminals hand a lone word after their run option to
+// a shell when it cannot be executed, so a command without arguments goes through env, which
+// only ever executes it. A lone program whose path env would take for an assignment (it holds
+// "=") starts without the terminal instead.
+std::vector<std::string> inTerminal(const std::vector<std::string>& term, const std::vector<std::string>& cmd)
+{
+    if (term.empty())
+        return cmd;
+    std::vector<std::string> argv = term;
+    if (cmd.size() == 1) {
+        std::string env = whichExact("env");
+        if (env.empty() || cmd[0].find('=') != std::string::npos)
+            return cmd;
+        argv.push_back(env);
+    }
+    argv.insert(argv.end(), cmd.begin(), cmd.end());
+    return argv;
+}
+
 // A desktop entry's command with the files put in for its field codes (appended when it has none).
 std::vector<std::string> expandExec(const DesktopEntry& entry, const std::vector<std::string>& files)
 {
@@ -712,7 +731,7 @@ Launch editorLaunch(const std::vector<std::string>& args, const std::string& tit
             std::vector<std::string> term = terminalCommand(title);
             if (term.empty())
                 continue;
-            launch.argv.insert(launch.argv.begin(), term.begin(), term.end());
+            launch.argv = inTerminal(term, launch.argv);
         }
         return launch;
     }
@@ -744,9 +763,8 @@ Launch editorLaunch(const std::vector<std::string>& args, const std::string& tit
             if (path.empty())
                 continue;
             words[0] = path;
-            launch.argv = term;
-            launch.argv.insert(launch.argv.end(), words.begin(), words.end());
-            launch.argv.insert(launch.argv.end(), args.begin(), args.end());
+            words.insert(words.end(), args.begin(), args.end());
+            launch.argv = inTerminal(term, words);
             return launch;
         }
     }
@@ -982,8 +1000,10 @@ int queryProgram(std::string_view name, Program* program)
 
 std::vector<std::string> splitArguments(std::string_view text)
 {
+    // A caller quotes a text that holds a blank, even when it is quoted already: every enclosing
+    // pair is taken off before the text is tried as one path.
     std::string_view whole = text;
-    if (whole.size() >= 2 && whole.front() == '"' && whole.back() == '"')
+    while (whole.size() >= 2 && whole.front() == '"' && whole.back() == '"')
         whole = whole.substr(1, whole.size() - 2);
     if (!existingHostOfDosPath(whole).empty())
         return {std::string(whole)};
@@ -1061,10 +1081,10 @@ int startProgram(const Program& program, const std::vector<std::string>& args,
             else
                 launch.argv.push_back(program.host);
         } else {
-            if (mode == StartMode::Terminal)
-                launch.argv = terminalCommand(options.title);
             launch.argv.push_back(program.host);
             launch.argv.insert(launch.argv.end(), mapped.begin(), mapped.end());
+            if (mode == StartMode::Terminal)
+                launch.argv = inTerminal(terminalCommand(options.title), launch.argv);
         }
     }
     if (launch.rc)

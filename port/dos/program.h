@@ -27,7 +27,8 @@
 // the desktop entry quoting rules, never by a shell; its file field codes receive the arguments.
 //
 // Starting. GUI programs and the editor start directly; text programs start in a terminal emulator
-// when one is found (x-terminal-emulator, then a fixed list of common ones along PATH), else
+// when one is found (x-terminal-emulator, then a fixed list of common ones along PATH; a program
+// without arguments through env, so that no terminal hands a lone word to a shell), else
 // directly with no terminal; DOS programs start in a DOS emulator (dosbox and its variants) when
 // one is installed, else the start fails with kNoDosEmulator. The started program runs in the host
 // directory of the current drive's current directory, in its own session, with stdin from
@@ -89,7 +90,7 @@ int queryProgram(std::string_view name, Program* program);
 // Splits an argument text into arguments by the platform's quoting rule: arguments are separated
 // by runs of blanks and tabs; a double quote starts or ends a group in which blanks are kept; the
 // quotes themselves are dropped ("" gives an empty argument). One exception keeps file names
-// intact whatever they hold: a text that as a whole, without one enclosing pair of double quotes,
+// intact whatever they hold: a text that as a whole, without the double quotes that enclose it,
 // is a DOS path (drive letter, colon, backslash) naming an existing file or directory is that one
 // argument. Pure function of the text and the file tree; the vector is the caller's.
 std::vector<std::string> splitArguments(std::string_view text);

@@ -310,6 +310,13 @@ TEST_F(ProgramTest, TextProgramsRunInTheTerminalAndWindowedOnesDirectly)
     dos::test::setTerminal(std::vector<std::string>{terminal, "--run"});
     ASSERT_EQ(dos::startProgram("tool", "a", {.title = "T"}, nullptr), 0);
     EXPECT_EQ(record(), (std::vector<std::string>{tree_.path(""), terminal, "--run", text, "a"}));
+    // Alone after the terminal's run option, a program could be handed to a shell by the
+    // terminal when it fails to execute: it goes through env, which only executes.
+    ASSERT_EQ(dos::startProgram("tool", "", {}, nullptr), 0);
+    auto alone = record();
+    ASSERT_EQ(alone.size(), 5u);
+    EXPECT_EQ(std::filesystem::path(alone[3]).filename(), "env");
+    EXPECT_EQ(alone[4], text);
     // Asked for a direct start, the same program gets no terminal.
     ASSERT_EQ(dos::startProgram(terminal, "b", {.mode = dos::StartMode::Direct}, nullptr), 0);
     EXPECT_EQ(record(), (std::vector<std::string>{tree_.path(""), terminal, "b"}));
