@@ -922,23 +922,30 @@ int findProgram(std::string_view name, std::string* host)
     int rc = hostPath(name, &written);
     if (rc == kInvalidDrive)
         return rc;
-    if (rc == kOk && exists(written)) {
+    // A host path that the DOS view puts on another drive (the current drive is not C:).
+    if ((rc != kOk || !exists(written)) && name[0] == '/')
+        written = std::string(name);
+    if (hasDirectoryPart(name)) {
+        if (!exists(written))
+            return kFileNotFound;
         *host = written;
         return kOk;
     }
-    // A host path that the DOS view puts on another drive (the current drive is not C:).
-    if (name[0] == '/' && exists(std::string(name))) {
-        *host = std::string(name);
+    // A bare name that is a directory here does not hide a program of that name on PATH.
+    if (isRegularFile(written)) {
+        *host = written;
         return kOk;
     }
-    if (hasDirectoryPart(name))
-        return kFileNotFound;
     for (auto& dir : pathDirectories()) {
         std::string found = findInDirectory(dir, name, true);
         if (!found.empty()) {
             *host = found;
             return kOk;
         }
+    }
+    if (exists(written)) {
+        *host = written;
+        return kOk;
     }
     return kFileNotFound;
 }

@@ -6,8 +6,9 @@
 //
 // Lookup. A program name is tried as written (a DOS path or a host path, relative names against
 // the current drive's current directory, case-blind per component); a name without a directory
-// part (no "\", "/" or ":") is then looked for in each directory of the PATH environment variable
-// (the host's list, separated by ":"), case-blind, in order.
+// part (no "\", "/" or ":") that is no file where it is written is then looked for in each
+// directory of the PATH environment variable (the host's list, separated by ":"; relative entries
+// are skipped), case-blind, in order, the exact name first.
 //
 // Kinds. A regular file that begins with "MZ" is a DOS program. An ELF file or a "#!" script that
 // the user may execute is a program; an ELF executable for another machine is kExeMarkedInvalid;

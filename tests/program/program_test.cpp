@@ -170,6 +170,12 @@ TEST_F(ProgramTest, LooksUpAsWrittenThenAlongPathCaseBlind)
     ASSERT_EQ(dos::setCurrentDir(tree_.dosPath("here")), 0);
     EXPECT_EQ(dos::findProgram("TOOL", &host), 0);   // as written, in the current directory
     EXPECT_EQ(host, local);
+    tree_.dir("here/recorder");   // a directory here does not hide the program on PATH
+    EXPECT_EQ(dos::findProgram("recorder", &host), 0);
+    EXPECT_EQ(host, inBin2);
+    tree_.dir("here/nothing-else");
+    EXPECT_EQ(dos::findProgram("nothing-else", &host), 0);   // found, and then no program
+    EXPECT_EQ(host, tree_.path("here/nothing-else"));
     EXPECT_EQ(dos::findProgram(tree_.dosPath("BIN3\\recorder"), &host), 0);
     EXPECT_EQ(host, exact);
 
