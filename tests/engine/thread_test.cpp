@@ -1,0 +1,93 @@
+#include "enginefixture.h"
+#include "searchrun.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <future>
+#include <string>
+#include <thread>
+
+namespace {
+
+class ThreadedSearch : public EngineFixture {};
+
+// The list draws records on its own thread while the worker appends: every line published so far
+// shows a complete record, and growing the tables never moves one under the reader.
+TEST_F(ThreadedSearch, ListReadsRecordsWhileTheWorkerAppends)
+{
+    for (int f = 0; f < 40; ++f) {
+        std::string body;
+        for (int i = 0; i < 100; ++i)
+            body += "line " + std::to_string(i) + " needle\n";
+        file("M/f" + std::to_string(100 + f) + ".txt", body + "end\n");
+    }
+    sink.text = "needle";
+    std::strcpy(Settings.LastPath, "D:\\M\\*.TXT");
+    RequestRun.Running = true;
+
+    std::atomic<bool> done{false};
+    auto worker = std::async(std::launch::async, [&] {
+        runSearch(sink);
+        done = true;
+    });
+
+    long checked = 0;
+    bool bad = false;
+    bool reported = false;
+    for (;;) {
+        const bool finished = done.load();
+        const int lines = sink.listed.load(std::memory_order_acquire);
+        for (int k = 0; k < lines; ++k) {
+            const MatchRecord& r = MatchTable[static_cast<std::size_t>(IndexTable[static_cast<std::size_t>(k)])];
+            if (r.value == kDirectoryRecord) {
+                bad |= r.text != "D:\\M\\";
+            } else {
+                bad |= r.text.find("needle") == std::string::npos || r.path == nullptr ||
+                       std::strncmp(r.path, "D:\\M\\f", 6) != 0 || r.listPos != k;
+            }
+            if (bad && !reported) {
+                reported = true;
+                ADD_FAILURE() << "line " << k << ": " << r.text << " " << (r.path ? r.path : "-") << " " << r.listPos;
+            }
+            ++checked;
+        }
+        if (finished)
+            break;
+        std::this_thread::yield();
+    }
+    if (worker.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+        ADD_FAILURE() << "search did not end";
+        std::abort();
+    }
+    EXPECT_FALSE(bad);
+    EXPECT_GT(checked, 0);
+    EXPECT_EQ(App.RecordCount, 1 + 40 * 100);
+    EXPECT_EQ(sink.listed, 1 + 40 * 100);
+}
+
+// Clearing the running flag from another thread stops the search soon; the run still ends with
+// its statistics.
+TEST_F(ThreadedSearch, StopFromAnotherThread)
+{
+    file("big.txt", std::string(3'000'000, 'a'));
+    sink.text = "a";
+    std::strcpy(Settings.LastPath, "D:\\*.TXT");
+    Settings.OnePerLine = 1;
+    RequestRun.Running = true;
+    auto worker = std::async(std::launch::async, [&] { runSearch(sink); });
+    while (sink.listed.load() == 0)
+        std::this_thread::yield();
+    RequestRun.Running = false;
+    if (worker.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+        ADD_FAILURE() << "search did not stop";
+        std::abort();
+    }
+    EXPECT_LT(App.RecordCount, kMaxRecords);
+    EXPECT_EQ(sink.searchStates, (std::vector<int>{1, 0}));
+    EXPECT_EQ(sink.status.rfind("1 files searched. ", 0), 0u);
+}
+
+}  // namespace
