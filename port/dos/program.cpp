@@ -981,8 +981,8 @@ int queryProgram(std::string_view name, Program* program)
     ElfInfo elf = ElfParser(reader).parse();
     close(fd);
 
-    program->host = host;
     if ((magic[0] == 'M' && magic[1] == 'Z') || (magic[0] == 'Z' && magic[1] == 'M')) {
+        program->host = host;
         program->kind = ProgramKind::Dos;
         return kOk;
     }
@@ -994,14 +994,15 @@ int queryProgram(std::string_view name, Program* program)
             return kExeMarkedInvalid;
         bool gui = std::any_of(elf.needed.begin(), elf.needed.end(),
                                [](const std::string& lib) { return isGuiLibrary(lib); });
+        program->host = host;
         program->kind = gui || startedByDesktopEntry(host) ? ProgramKind::Gui : ProgramKind::Text;
         return kOk;
     }
     if (magic[0] == '#' && magic[1] == '!' && executable) {
+        program->host = host;
         program->kind = startedByDesktopEntry(host) ? ProgramKind::Gui : ProgramKind::Text;
         return kOk;
     }
-    program->host.clear();
     return kInvalidExeSignature;
 }
 
@@ -1075,10 +1076,11 @@ int startProgram(const Program& program, const std::vector<std::string>& args,
     } else if (program.host.empty()) {
         launch.rc = kFileNotFound;
     } else {
-        if (mode == StartMode::ByKind)
-            mode = program.kind == ProgramKind::Dos    ? StartMode::DosEmulator
-                   : program.kind == ProgramKind::Text ? StartMode::Terminal
-                                                       : StartMode::Direct;
+        // A DOS program runs nowhere but in the emulator, and nothing else runs in it.
+        if (program.kind == ProgramKind::Dos)
+            mode = StartMode::DosEmulator;
+        else if (mode == StartMode::ByKind || mode == StartMode::DosEmulator)
+            mode = program.kind == ProgramKind::Text ? StartMode::Terminal : StartMode::Direct;
         if (mode == StartMode::DosEmulator) {
             // A DOS program gets no arguments: the emulators take them only as text for the
             // emulated command interpreter, which would parse them again.

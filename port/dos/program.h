@@ -65,7 +65,8 @@ struct Program {
     ProgramKind kind = ProgramKind::Text;
 };
 
-// How startProgram chooses the way to run a program.
+// How startProgram chooses the way to run a program. A DOS program always starts in the DOS
+// emulator, whatever the mode; no other program does (DosEmulator then means ByKind).
 enum class StartMode {
     ByKind,        // by the program's kind, as described above
     Direct,        // no terminal, no emulator

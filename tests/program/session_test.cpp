@@ -72,7 +72,7 @@ TEST_F(SessionTest, StartSessionPassesQuotedPathAsOneArgumentAndNullInputsAsNone
     EXPECT_EQ(record(), (std::vector<std::string>{tree_.path(""), program}));
 }
 
-TEST_F(SessionTest, SessionTypeChoosesTerminalEmulatorOrDirectStart)
+TEST_F(SessionTest, SessionTypeChoosesTerminalEmulatorDirectStartOrDosEmulator)
 {
     std::string program = recorderAt("bin/rec");
     std::string terminal = recorderAt("bin/term");
@@ -83,6 +83,17 @@ TEST_F(SessionTest, SessionTypeChoosesTerminalEmulatorOrDirectStart)
     sd = startRecord(nullptr, "rec", "x", SSF_TYPE_PM);
     ASSERT_EQ(DosStartSession(&sd, nullptr, nullptr), 0u);
     EXPECT_EQ(record(), (std::vector<std::string>{tree_.path(""), program, "x"}));
+    // Only a DOS program goes to the DOS emulator, whatever the session type asks for.
+    std::string emulator = recorderAt("bin/emu");
+    dos::test::setDosEmulator(std::vector<std::string>{emulator});
+    sd = startRecord(nullptr, "rec", "x", SSF_TYPE_WINDOWEDVDM);
+    ASSERT_EQ(DosStartSession(&sd, nullptr, nullptr), 0u);
+    EXPECT_EQ(record(), (std::vector<std::string>{tree_.path(""), terminal, "-e", program, "x"}));
+    std::string exe = tree_.file("dos/OLD.EXE", std::string("MZ\0\0", 4));
+    std::string path = tree_.dosPath("dos/OLD.EXE");
+    sd = startRecord(nullptr, path.c_str(), nullptr, SSF_TYPE_PM);
+    ASSERT_EQ(DosStartSession(&sd, nullptr, nullptr), 0u);
+    EXPECT_EQ(record(), (std::vector<std::string>{tree_.path(""), emulator, exe}));
 }
 
 TEST_F(SessionTest, StartFailuresComeBackAsCodes)
