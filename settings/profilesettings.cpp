@@ -14,13 +14,9 @@ const char* const kWindowPositionKey = "WindowPosition";
 
 char ProfilePath[256] = "";
 std::int32_t SaveSettingsAtStart = 0;
+std::int32_t SaveSettingsInProfile = 0;
 
 namespace {
-
-// The SaveSettings value the private profile holds (read at load, or last written), so that a
-// later change back is written too: comparing with SaveSettingsAtStart alone would leave a "0"
-// from "S~ave Settings" in the profile after the user turned the switch on again.
-std::int32_t ProfileSaveSettings = 0;
 
 // The integer keys of the private profile, in the order they are read. A 16-bit field takes the
 // low 16 bits of what is stored, and is written sign-extended.
@@ -121,7 +117,7 @@ bool loadSettings(SettingsWindow* window, const char* appName, bool readOnly)
             Settings.*k.narrow = static_cast<std::int16_t>(v);
     }
     SaveSettingsAtStart = Settings.SaveSettings;
-    ProfileSaveSettings = Settings.SaveSettings;
+    SaveSettingsInProfile = Settings.SaveSettings;
     for (const TextKey& k : kTextKeys) {
         PrfQueryProfileString(ini, appName, k.key, k.defaultText, k.field(Settings), static_cast<std::uint32_t>(k.size));
     }
@@ -140,9 +136,9 @@ void storeSettings(SettingsWindow* window, const char* appName, bool all)
     HINI ini = PrfOpenProfile(0, ProfilePath);
     if (!ini)
         return;
-    if (Settings.SaveSettings != ProfileSaveSettings) {
+    if (Settings.SaveSettings != SaveSettingsInProfile) {
         writeInteger(ini, appName, "SaveSettings", Settings.SaveSettings);
-        ProfileSaveSettings = Settings.SaveSettings;
+        SaveSettingsInProfile = Settings.SaveSettings;
     }
     if (all) {
         for (const IntegerKey& k : kIntegerKeys)

@@ -19,6 +19,10 @@ extern char ProfilePath[256];
 // SaveSettings as loadSettings read it from the private profile (0 until then): whether storing
 // at exit touches the profiles at all. Writing SaveSettings does not change it.
 extern std::int32_t SaveSettingsAtStart;
+// SaveSettings as the private profile holds it: as loaded, or as last written. A store writes
+// SaveSettings when it differs from this, so that turning the switch off, saving, and turning it
+// on again reaches the profile (comparing with SaveSettingsAtStart alone would leave the "0").
+extern std::int32_t SaveSettingsInProfile;
 
 // Steps 1 and 2 of locating the profile: reads IniPath of `appName` from the system profile into
 // ProfilePath. True when it names a file; false when it is absent or empty (the caller then asks
@@ -34,8 +38,8 @@ bool readIniPath(const char* appName);
 bool loadSettings(SettingsWindow* window, const char* appName, bool readOnly = false);
 
 // Writes the settings: nothing at all when `all` is false and SaveSettings equals
-// SaveSettingsAtStart; else the window placement, SaveSettings when it differs from what the
-// profile holds, and with `all` every other key (LastSearch and LastPath taken from the window's
+// SaveSettingsAtStart; else the window placement, SaveSettings when it differs from
+// SaveSettingsInProfile, and with `all` every other key (LastSearch and LastPath taken from the window's
 // fields 231 and 232 first, when there is a window; a colour only while its set flag is 1).
 // Called by "S~ave Settings" (all true), at exit (all = SaveSettings) and by resetSettings.
 void storeSettings(SettingsWindow* window, const char* appName, bool all);

@@ -53,6 +53,7 @@ protected:
     {
         resetSharedRecords();
         SaveSettingsAtStart = 0;
+        SaveSettingsInProfile = 0;
         std::strcpy(ProfilePath, (tree.dosPath("prof") + "\\VDL2.INI").c_str());
     }
     void TearDown() override { resetSharedRecords(); }
@@ -207,6 +208,8 @@ TEST_F(ProfileSettingsTest, SaveSettingsDecidesWhatTheExitWrites)
 
 TEST_F(ProfileSettingsTest, DefaultSettingsResetWhatTheCommandCovers)
 {
+    loadSettings(&window, kAppName);
+    window.calls.clear();
     PrfWriteProfileString(HINI_USERPROFILE, kAppName, kWindowPositionKey, "placement");
     Settings.Sound = 0;
     Settings.OnePerLine = 1;

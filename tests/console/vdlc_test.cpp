@@ -1,0 +1,186 @@
+#include "os2prf.h"
+#include "runprogram.h"
+#include "temptree.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+using testsupport::TempTree;
+
+namespace {
+
+std::string readBytes(const std::string& host)
+{
+    std::ifstream in(host, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class VdlcTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        tree.file("d/notes.txt", "say hello\r\nhello hello\r\nbye\r\n");
+        tree.file("d/data.bin", std::string("AB\0\x01\x02hello!", 11));
+        tree.file("d/sub/deep.txt", "hello there\nend\n");
+        tree.file("e/other.txt", "hello from e\n");
+        for (const char* p : {"d/notes.txt", "d/data.bin", "d/sub/deep.txt", "d/sub", "e/other.txt"})
+            tree.setDate(p, 1995, 1, 6);
+        tree.mapDrives({{'D', "d"}, {'E', "e"}, {'F', "missing"}});
+    }
+
+    // Runs vdlc in a directory of the tree, in the C locale (dates month first with "/").
+    ProgramResult vdlc(const std::vector<std::string>& args, const std::string& cwd = "d")
+    {
+        return runProgram(VDLC_PATH, args, tree.path(cwd), {"LC_ALL=C"});
+    }
+
+    // A private profile with the given keys, named by IniPath in the system profile.
+    void profile(const std::vector<std::pair<const char*, const char*>>& keys)
+    {
+        const std::string path = tree.dosPath("prof") + "\\VDL2.INI";
+        ASSERT_TRUE(PrfWriteProfileString(HINI_USERPROFILE, "Vandrel", "IniPath", path.c_str()));
+        HINI ini = PrfOpenProfile(0, path.c_str());
+        ASSERT_NE(ini, 0u);
+        for (auto& [key, value] : keys)
+            PrfWriteProfileString(ini, "Vandrel", key, value);
+        PrfCloseProfile(ini);
+    }
+
+    TempTree tree;
+};
+
+const char* const kNotes1 = "     29 01/06/1995 notes.txt    Line:         1 say hello\n";
+const char* const kNotes2 = "     29 01/06/1995 notes.txt    Line:         2 hello hello\n";
+
+TEST_F(VdlcTest, ContentSearchPrintsTheResultLines)
+{
+    ProgramResult r = vdlc({"/S-", "*.txt", "hello"});
+    EXPECT_EQ(r.out, std::string("D:\\\n") + kNotes1 + kNotes2 + kNotes2);
+    EXPECT_EQ(r.err, "1 files searched. 3 matches found in 1 files.\n");
+    EXPECT_EQ(r.status, 0);
+}
+
+TEST_F(VdlcTest, OnePerLineFromTheProfileSharesLines)
+{
+    profile({{"OnePerLine", "1"}});
+    ProgramResult r = vdlc({"/S-", "*.txt", "hello"});
+    EXPECT_EQ(r.out, std::string("D:\\\n") + kNotes1 + kNotes2);
+    EXPECT_EQ(r.status, 0);
+}
+
+TEST_F(VdlcTest, FilesOnlySortedBySizeDescending)
+{
+    profile({{"SortOpts", "5"}, {"SortOrder", "1"}});
+    ProgramResult r = vdlc({"/S", "D:\\*.*", ""});
+    EXPECT_EQ(r.out,
+              "      0 01/06/1995 D:\\sub\n"
+              "     11 01/06/1995 D:\\data.bin\n"
+              "     16 01/06/1995 D:\\sub\\deep.txt\n"
+              "     29 01/06/1995 D:\\notes.txt\n");
+    EXPECT_EQ(r.err, "4 files found. \n");
+    EXPECT_EQ(r.status, 0);
+}
+
+TEST_F(VdlcTest, BinaryFileShowsTheOffset)
+{
+    ProgramResult r = vdlc({"/S-", "*.bin", "hello"});
+    EXPECT_EQ(r.out, "D:\\\n     11 01/06/1995 data.bin     Offset:       5 AB...hell\n");
+    EXPECT_EQ(r.status, 0);
+}
+
+TEST_F(VdlcTest, TwoDrivesWithD)
+{
+    ProgramResult r = vdlc({"/DDE", "/S", "*.TXT", "hello"}, "");
+    EXPECT_EQ(r.out, std::string("D:\\\n") + kNotes1 + kNotes2 + kNotes2 +
+                         "D:\\sub\\\n"
+                         "     16 01/06/1995 deep.txt     Line:         1 hello there\n"
+                         "E:\\\n"
+                         "     13 01/06/1995 other.txt    Line:         1 hello from \n");
+    EXPECT_EQ(r.err, "3 files searched. 5 matches found in 3 files.\n");
+    EXPECT_EQ(r.status, 0);
+}
+
+TEST_F(VdlcTest, ExitStatusAndUsage)
+{
+    ProgramResult none = vdlc({"*.txt", "absent"});
+    EXPECT_EQ(none.out, "");
+    EXPECT_EQ(none.err, "2 files searched. No matches found.\n");
+    EXPECT_EQ(none.status, 1);
+
+    // Drive F is mapped to a directory that does not exist: D is searched, the search ends there.
+    ProgramResult notReady = vdlc({"/DDFE", "*.TXT", "hello"}, "");
+    EXPECT_EQ(notReady.out.find("E:\\"), std::string::npos);
+    EXPECT_NE(notReady.out.find(kNotes1), std::string::npos);
+    EXPECT_EQ(notReady.status, 2);
+
+    ProgramResult usage = vdlc({"/?"});
+    EXPECT_EQ(usage.out,
+              "USAGE: VDLC [/S] [/I] [/Dabc] [/E] [/1] [/?] filespec searchstr\n"
+              "/S = Subdirectories\n/I = Ignore case\n/D = Drives a,b,c etc.\n/E = Entire drive\n/1 = 1st only\n");
+    EXPECT_EQ(usage.status, 0);
+
+    ProgramResult nothing = vdlc({"/S"});
+    EXPECT_EQ(nothing.out, "");
+    EXPECT_NE(nothing.err.find("USAGE: VDLC"), std::string::npos);
+    EXPECT_EQ(nothing.status, 2);
+}
+
+TEST_F(VdlcTest, ProfilesAreOnlyRead)
+{
+    // IniPath names a profile that does not exist: defaults, and nothing is created.
+    ASSERT_TRUE(PrfWriteProfileString(HINI_USERPROFILE, "Vandrel", "IniPath",
+                                      (tree.dosPath("nowhere") + "\\VDL2.INI").c_str()));
+    const std::string system = readBytes(os2::userProfilePath());
+    ProgramResult r = vdlc({"/S-", "*.txt", "hello"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_FALSE(std::filesystem::exists(tree.path("nowhere")));
+
+    profile({{"ListFlags", "8"}, {"IgnoreCase", "0"}});
+    const std::string privateBefore = readBytes(tree.path("prof/VDL2.INI"));
+    r = vdlc({"/S-", "*.txt", "HELLO"});
+    EXPECT_EQ(r.out, "") << "IgnoreCase 0 from the profile";
+    EXPECT_EQ(r.status, 1);
+    r = vdlc({"/S-", "/I", "*.txt", "HELLO"});
+    EXPECT_EQ(r.out.substr(0, 26), "D:\\\nnotes.txt    Line:    ") << "the command line overrides it";
+    EXPECT_EQ(readBytes(tree.path("prof/VDL2.INI")), privateBefore);
+    EXPECT_NE(readBytes(os2::userProfilePath()), system) << "(the test's own write)";
+    const std::string systemAfter = readBytes(os2::userProfilePath());
+    vdlc({"x"});
+    EXPECT_EQ(readBytes(os2::userProfilePath()), systemAfter);
+}
+
+TEST_F(VdlcTest, NationalKeysOfTheSystemProfile)
+{
+    PrfWriteProfileString(HINI_USERPROFILE, "PM_National", "iDate", "1");
+    PrfWriteProfileString(HINI_USERPROFILE, "PM_National", "sDate", ".");
+    ProgramResult r = vdlc({"/S-", "*.txt", "say"});
+    EXPECT_EQ(r.out, "D:\\\n     29 06.01.1995 notes.txt    Line:         1 say hello\n");
+}
+
+TEST_F(VdlcTest, InterruptStopsTheSearchAndShowsWhatWasFound)
+{
+    // A large sparse file keeps the scanner busy long after its first match.
+    tree.file("d/big/a.txt", "hello first\n");
+    tree.file("d/big/b.dat", "hello\n");
+    tree.setSize("d/big/b.dat", 8ull << 30);
+    tree.file("d/big/z.txt", "hello last\n");
+    ProgramResult r = runProgram(VDLC_PATH, {"/I-", "hello"}, tree.path("d/big"), {"LC_ALL=C"},
+                                 std::chrono::seconds(60), [](int pid) {
+                                     std::this_thread::sleep_for(std::chrono::milliseconds(400));
+                                     kill(pid, SIGINT);
+                                 });
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.out.find("a.txt"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("z.txt"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find(" files searched. "), std::string::npos) << r.err;
+}
+
+}  // namespace
