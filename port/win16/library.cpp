@@ -10,6 +10,10 @@
 #include <unistd.h>
 #include <vector>
 
+#ifndef VANDREL_LIBDIR
+#define VANDREL_LIBDIR "lib"
+#endif
+
 namespace win16 {
 namespace {
 
@@ -50,7 +54,7 @@ HINSTANCE LoadLibrary(const char* name)
     std::string dir = programDirectory();
     void* handle = nullptr;
     // Beside the program, in its installed library directory, then on the library path.
-    for (const std::string& candidate : {dir + "/" + file, dir + "/../lib/vandrel/" + file, file}) {
+    for (const std::string& candidate : {dir + "/" + file, dir + "/../" VANDREL_LIBDIR "/vandrel/" + file, file}) {
         if (candidate.front() == '/' && access(candidate.c_str(), R_OK) != 0)
             continue;
         handle = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);

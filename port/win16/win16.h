@@ -439,7 +439,7 @@ std::string profilePath(const char* file);
 UINT WinExec(const char* commandLine, int show);
 
 // Loads a library by its DOS name ("bwcc.dll" stands for libbwcc.so beside the program, in its
-// lib/vandrel directory, or on the library path) and runs its LibMain, which may register window
+// installed library directory (lib/vandrel), or on the library path) and runs its LibMain, which may register window
 // classes. Above 32 on success, else an error code (2: not found).
 HINSTANCE LoadLibrary(const char* name);
 void FreeLibrary(HINSTANCE library);

@@ -1,0 +1,289 @@
+// The search of vdlw through its main window: modes, the scanner's counting and case rules, the
+// walk, stopping, and the lines of the result list.
+#include "windowsfixture.h"
+
+#include "dos.h"
+#include "program.h"
+
+#include <QImage>
+#include <QTimer>
+#include <QWidget>
+
+namespace vdlwtest {
+namespace {
+
+using vdlw::SearchState;
+using vdlw::Settings;
+
+class SearchTest : public VdlwTest {
+protected:
+    // One search from the form; returns the status text.
+    std::string find(const std::string& text, const std::string& files, bool subdirs = false, bool ignoreCase = true,
+                     bool firstOnly = false)
+    {
+        std::string status;
+        runMain([&](HWND hwnd) {
+            setForm(hwnd, text, files, subdirs, ignoreCase, firstOnly);
+            SendMessage(hwnd, WM_COMMAND, MAKEWPARAM(vdlw::IDC_FIND, 0), 0);
+            status = itemText(hwnd, vdlw::IDC_STATUS);
+            result = lines();
+            for (std::size_t i = 0; i < result.size(); ++i)
+                data.push_back(itemData(hwnd, static_cast<int>(i)));
+            char buffer[128];
+            GetWindowText(hwnd, buffer, sizeof buffer);
+            title = buffer;
+            findButton = itemText(hwnd, vdlw::IDC_FIND);
+            listCount = static_cast<int>(SendDlgItemMessage(hwnd, vdlw::IDC_LIST, LB_GETCOUNT, 0, 0));
+        });
+        return status;
+    }
+    std::vector<std::string> result;
+    std::vector<LRESULT> data;
+    std::string title, findButton;
+    int listCount = 0;
+};
+
+TEST_F(SearchTest, FilesOnlyListsFullPathsWithoutDirectoryLines)
+{
+    tree.file("d/b.txt", "x");
+    tree.file("d/A.TXT", "x");
+    tree.file("d/c.doc", "x");
+    tree.file("d/Sub/d.txt", "x");
+    std::string status = find("", "D:\\*.txt", true);
+    EXPECT_EQ(status, "3 files found. ");
+    EXPECT_EQ(result, (std::vector<std::string>{"D:\\A.TXT", "D:\\b.txt", "D:\\Sub\\d.txt"}));
+    EXPECT_EQ(data, (std::vector<LRESULT>{0, 1, 2}));
+    EXPECT_EQ(listCount, 3);
+    EXPECT_EQ(Settings.LastPath, "D:\\*.TXT");   // the typed specification stays upper-cased
+    EXPECT_EQ(title, vdlw::kTitle);
+    EXPECT_EQ(findButton, "&Find");
+}
+
+TEST_F(SearchTest, DirectorySpecificationSearchesEveryFileAndBecomesCurrent)
+{
+    tree.file("d/docs/readme", "hello");
+    tree.file("d/docs/notes.txt", "hello");
+    tree.file("d/other.txt", "hello");
+    std::string status = find("hello", "d:\\docs");
+    EXPECT_EQ(status, "2 files searched. 2 matches found in 2 files.");
+    EXPECT_EQ(result, (std::vector<std::string>{"D:\\docs\\", "  notes.txt       1", "  readme          1"}));
+    EXPECT_EQ(data, (std::vector<LRESULT>{-1, 1, 2}));
+    std::string dir;
+    dos::queryCurrentDir(4, &dir);
+    EXPECT_EQ(dir, "docs");
+}
+
+TEST_F(SearchTest, EmptyFilesFieldSearchesTheCurrentDirectory)
+{
+    tree.file("d/one", "x");
+    tree.file("d/two", "x");
+    tree.file("d/sub/three", "x");
+    EXPECT_EQ(find("", ""), "2 files found. ");
+}
+
+TEST_F(SearchTest, OverlappingMatchesAndFirstOnly)
+{
+    tree.file("d/a.txt", "aaaa");
+    EXPECT_EQ(find("aa", "D:\\*.*"), "1 files searched. 3 matches found in 1 files.");
+    EXPECT_EQ(result.at(1), "  a.txt           3");
+    EXPECT_EQ(find("aa", "D:\\*.*", false, true, true), "1 files searched. 1 matches found in 1 files.");
+}
+
+TEST_F(SearchTest, MatchAcrossTheBlockBoundaryIsFoundOnce)
+{
+    std::string big(70000, '.');
+    big.replace(32766, 4, "WXYZ");   // bytes 32766..32769 straddle the first block's end
+    big.replace(65534, 3, "WXY");    // and the second's, with a miss after it
+    tree.file("d/big.bin", big);
+    EXPECT_EQ(find("WXYZ", "D:\\big.bin"), "1 files searched. 1 matches found in 1 files.");
+    EXPECT_EQ(find("WXY", "D:\\big.bin"), "1 files searched. 2 matches found in 1 files.");
+}
+
+TEST_F(SearchTest, FileShorterThanTheTextIsCountedButNeverMatches)
+{
+    tree.file("d/short", "ab");
+    tree.file("d/empty", "");
+    EXPECT_EQ(find("abc", "D:\\*.*"), "2 files searched. No matches found.");
+    EXPECT_TRUE(result.empty());
+}
+
+TEST_F(SearchTest, CaseRules)
+{
+    tree.file("d/lower", "abc caf\xc3\xa9");
+    tree.file("d/mixed", "aBc");
+    tree.file("d/upper", "ABC CAF\xc3\x89");
+    // Ignoring case: a-z fold, an accented letter matches only its upper-case form.
+    EXPECT_EQ(find("abc", "D:\\*.*"), "3 files searched. 3 matches found in 3 files.");
+    EXPECT_EQ(find("caf\xc3\xa9", "D:\\*.*"), "3 files searched. 1 matches found in 1 files.");
+    EXPECT_EQ(result.at(1), "  upper           1");
+    EXPECT_EQ(Settings.LastSearch, "caf\xc3\xa9");   // the field's text comes back as typed
+    // Case-sensitive: bytes as they are.
+    EXPECT_EQ(find("caf\xc3\xa9", "D:\\*.*", false, false), "3 files searched. 1 matches found in 1 files.");
+    EXPECT_EQ(result.at(1), "  lower           1");
+}
+
+TEST_F(SearchTest, OnlyDirectoriesWithHitsGetALineAndNamesKeepTheirCase)
+{
+    tree.file("d/top.txt", "needle");
+    tree.file("d/empty/none.txt", "hay");
+    tree.file("d/Sub/a.txt", "needle");
+    tree.file("d/sub/b.txt", "needle needle");
+    tree.file("d/sub/deep/c.TXT", "needle");
+    std::string status = find("needle", "D:\\*.TXT", true);
+    EXPECT_EQ(status, "5 files searched. 5 matches found in 4 files.");
+    EXPECT_EQ(result, (std::vector<std::string>{"D:\\", "  top.txt         1", "D:\\Sub\\", "  a.txt           1",
+                                                "D:\\sub\\", "  b.txt           2", "D:\\sub\\deep\\",
+                                                "  c.TXT           1"}));
+}
+
+TEST_F(SearchTest, LongNamesWidenTheirColumn)
+{
+    tree.file("d/a-rather-long-file-name.txt", "x");
+    find("x", "D:\\*.*");
+    EXPECT_EQ(result.at(1), "  a-rather-long-file-name.txt   1");
+}
+
+TEST_F(SearchTest, FindDuringASearchStopsIt)
+{
+    for (int i = 0; i < 40; ++i)
+        tree.file("d/f" + std::to_string(100 + i), "x");
+    std::string status;
+    runMain([&](HWND hwnd) {
+        setForm(hwnd, "x", "D:\\*.*");
+        // Pressed while the search runs: delivered at its first look at the queue.
+        QTimer::singleShot(0, [hwnd] {
+            EXPECT_STREQ(vdlw::kStopText, itemText(hwnd, vdlw::IDC_FIND).c_str());
+            SendMessage(hwnd, WM_COMMAND, MAKEWPARAM(vdlw::IDC_FIND, 0), 0);
+        });
+        SendMessage(hwnd, WM_COMMAND, MAKEWPARAM(vdlw::IDC_FIND, 0), 0);
+        status = itemText(hwnd, vdlw::IDC_STATUS);
+        EXPECT_EQ(itemText(hwnd, vdlw::IDC_FIND), "&Find");
+    });
+    EXPECT_EQ(status, "1 files searched. 1 matches found in 1 files.");
+    EXPECT_FALSE(SearchState.Running);
+}
+
+TEST_F(SearchTest, CloseDuringASearchEndsItAndSavesTheSettings)
+{
+    for (int i = 0; i < 20; ++i)
+        tree.file("d/f" + std::to_string(i), "x");
+    runMain([&](HWND hwnd) {
+        setForm(hwnd, "x", "D:\\*.*");
+        QTimer::singleShot(0, [hwnd] { SendMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0); });
+        SendMessage(hwnd, WM_COMMAND, MAKEWPARAM(vdlw::IDC_FIND, 0), 0);
+    });
+    EXPECT_EQ(SearchState.FilesSearched, 1u);
+    char saved[128];
+    GetPrivateProfileString("Vandrel", "LastPath", "?", saved, sizeof saved, "vdlw.ini");
+    EXPECT_STREQ(saved, "D:\\*.*");
+}
+
+TEST_F(SearchTest, NoDriveLettersWalksNothing)
+{
+    tree.file("d/a", "x");
+    std::string status;
+    runMain([&](HWND hwnd) {
+        setForm(hwnd, "x", "*.*");
+        SearchState.DriveLetters[0] = '\0';
+        SendMessage(hwnd, WM_COMMAND, MAKEWPARAM(vdlw::IDC_FIND, 0), 0);
+        status = itemText(hwnd, vdlw::IDC_STATUS);
+    });
+    EXPECT_EQ(status, "0 files searched. No matches found.");
+}
+
+TEST_F(SearchTest, EveryDriveInOrderAndEntireDriveFromItsRoot)
+{
+    tree.file("d/sub/a.txt", "x");
+    tree.file("e/b.txt", "x");
+    dos::setCurrentDir("D:\\sub");
+    std::string status;
+    runMain([&](HWND hwnd) {
+        setForm(hwnd, "", "*.TXT", false, true, false, true);
+        std::strcpy(SearchState.DriveLetters, "de");
+        SendMessage(hwnd, WM_COMMAND, MAKEWPARAM(vdlw::IDC_FIND, 0), 0);
+        status = itemText(hwnd, vdlw::IDC_STATUS);
+        result = lines();
+        EXPECT_EQ(IsDlgButtonChecked(hwnd, vdlw::IDC_SUBDIRS), 0u);   // the box is left as it was
+    });
+    EXPECT_EQ(status, "2 files found. ");
+    EXPECT_EQ(result, (std::vector<std::string>{"D:\\sub\\a.txt", "E:\\b.txt"}));
+    EXPECT_EQ(Settings.ChkDirs, 1);
+    std::string dir = "?";
+    dos::queryCurrentDir(4, &dir);
+    EXPECT_EQ(dir, "");
+}
+
+TEST_F(SearchTest, FullListEndsTheSearchWithItsMessage)
+{
+    for (int i = 0; i < 5; ++i)
+        tree.file("d/f" + std::to_string(i), "x");
+    setListBoxCapacity(3);
+    int beeps = beepCount();
+    EXPECT_EQ(find("", "D:\\*.*"), "Search terminated: out of output space. 3 files found. ");
+    EXPECT_EQ(listCount, 3);
+    EXPECT_EQ(result.size(), 3u);
+    EXPECT_EQ(beepCount(), beeps + 1);
+}
+
+TEST_F(SearchTest, ShowTextStartsTheViewerWithTheSelectedFile)
+{
+    tree.file("d/docs/readme.txt", "text");
+    runMain([&](HWND hwnd) {
+        setForm(hwnd, "text", "D:\\DOCS\\README.TXT");
+        SendMessage(hwnd, WM_COMMAND, MAKEWPARAM(vdlw::IDC_FIND, 0), 0);
+        // Nothing selected, then the directory line: nothing starts.
+        SendMessage(hwnd, WM_COMMAND, MAKEWPARAM(vdlw::IDC_SHOWTEXT, 0), 0);
+        SendDlgItemMessage(hwnd, vdlw::IDC_LIST, LB_SETCURSEL, 0, 0);
+        SendMessage(hwnd, WM_COMMAND, MAKEWPARAM(vdlw::IDC_LIST, LBN_DBLCLK), 0);
+        EXPECT_TRUE(started.empty());
+        SendDlgItemMessage(hwnd, vdlw::IDC_LIST, LB_SETCURSEL, 1, 0);
+        SendMessage(hwnd, WM_COMMAND, MAKEWPARAM(vdlw::IDC_LIST, LBN_DBLCLK), 0);
+        SendMessage(hwnd, WM_COMMAND, MAKEWPARAM(vdlw::IDC_COPY, 0), 0);   // does nothing
+    });
+    EXPECT_EQ(started, (std::vector<std::string>{"NOTEPAD.EXE D:\\docs\\readme.txt"}));
+}
+
+TEST_F(SearchTest, PathWithABlankReachesTheViewerAsOneArgument)
+{
+    std::string host = tree.file("d/my notes/a file.txt", "text");
+    setWinExecHook(nullptr);
+    dos::test::setEditor(std::vector<std::string>{"/bin/true"});
+    runMain([&](HWND hwnd) {
+        setForm(hwnd, "", "D:\\*.TXT", true);
+        SendMessage(hwnd, WM_COMMAND, MAKEWPARAM(vdlw::IDC_FIND, 0), 0);
+        SendDlgItemMessage(hwnd, vdlw::IDC_LIST, LB_SETCURSEL, 0, 0);
+        EXPECT_EQ(vdlw::viewerCommandLine(vdlw::ListTable[0]), "NOTEPAD.EXE \"D:\\my notes\\a file.txt\"");
+        SendMessage(hwnd, WM_COMMAND, MAKEWPARAM(vdlw::IDC_SHOWTEXT, 0), 0);
+    });
+    dos::test::setEditor(std::nullopt);
+    EXPECT_EQ(dos::test::lastStartCommand(), (std::vector<std::string>{"/bin/true", host}));
+}
+
+TEST_F(SearchTest, SelectedLineIsDrawnWhiteOnDarkBlue)
+{
+    tree.file("d/a.txt", "x");
+    tree.file("d/b.txt", "x");
+    runMain([&](HWND hwnd) {
+        setForm(hwnd, "x", "D:\\*.TXT");
+        SendMessage(hwnd, WM_COMMAND, MAKEWPARAM(vdlw::IDC_FIND, 0), 0);
+        SendDlgItemMessage(hwnd, vdlw::IDC_LIST, LB_SETCURSEL, 1, 0);
+        auto* list = reinterpret_cast<QWidget*>(GetDlgItem(hwnd, vdlw::IDC_LIST));
+        QImage image = list->grab().toImage();
+        int lineHeight = vdlw::ListFontHeight + 2;
+        auto countColour = [&](int top, QRgb colour) {
+            int n = 0;
+            for (int y = top + 2; y < top + lineHeight; ++y)
+                for (int x = 0; x < image.width() - 30; ++x)
+                    n += (image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF);
+            return n;
+        };
+        const int frame = list->height() - list->findChild<QWidget*>("qt_scrollarea_viewport")->height();
+        int top0 = frame / 2, top1 = top0 + lineHeight;
+        EXPECT_EQ(countColour(top0, qRgb(0, 0, 128)), 0);
+        EXPECT_GT(countColour(top1, qRgb(0, 0, 128)), 100);
+        EXPECT_GT(countColour(top1, qRgb(255, 255, 255)), 0);
+    });
+}
+
+}  // namespace
+}  // namespace vdlwtest

@@ -1,0 +1,97 @@
+// The routines of vdlw, the small edition: its search, result list, main window and dialogs.
+#pragma once
+
+#include "win16.h"
+#include "winsearchstate.h"
+#include "winsettings.h"
+
+#include <cstdint>
+#include <string>
+
+namespace vdlw {
+
+using win16::HDC;
+using win16::HBRUSH;
+using win16::HFONT;
+using win16::HICON;
+using win16::HINSTANCE;
+using win16::HWND;
+using win16::LPARAM;
+using win16::LRESULT;
+using win16::UINT;
+using win16::WPARAM;
+
+// Status codes of the search routines; 1000 or more ends a search at once.
+constexpr int kGoOn = 0;
+constexpr int kListFull = 1000;
+constexpr int kOutOfMemory = 1001;
+
+// Program-wide values, set by WinMain.
+extern HINSTANCE Instance;
+extern int DialogBase;        // kLibraryDialogBase with the control library, else 0
+extern HFONT ListFont;
+extern int ListFontHeight;
+extern HICON MainIcon;
+
+// ---- search (the main window's Find command) ----
+
+// Command 213: starts a search and returns when it ends, or stops the running one.
+void doFind(HWND hwnd);
+// Walks one directory level for the file specification; recursive. Only a specification the user
+// typed (typed = true) is upper-cased. Returns kGoOn, kListFull or kOutOfMemory.
+int walkDirectory(HWND hwnd, std::string& spec, bool typed);
+// Scans one file for the search text; true when it holds a match, adding the matches to counter.
+// A file that cannot be opened is passed over uncounted.
+bool scanFile(HWND hwnd, const std::string& path, std::uint32_t* counter);
+// Appends an entry and (except a files-only directory entry) its list line; *length gets the
+// length of a file entry's line text. Returns kGoOn, kListFull or kOutOfMemory.
+int addListEntry(HWND hwnd, const std::string& text, int kind, std::size_t* length);
+// "Searching " and the text in status field 219.
+void showProgress(HWND hwnd, const std::string& text);
+// The final text of field 219 for a search that ended with status.
+void showFinalStatus(HWND hwnd, int status);
+// Hands every waiting message on; returns when the queue is empty.
+void drainMessageQueue();
+
+// ---- result list ----
+
+// The text of list line index (its ListEntry); "" for a line without an entry.
+std::string listLineText(std::uint32_t index);
+// Answers to WM_DRAWITEM, WM_MEASUREITEM and WM_CTLCOLOR of the result list.
+LRESULT drawListItem(const win16::DRAWITEMSTRUCT* item);
+void measureListItem(win16::MEASUREITEMSTRUCT* item);
+HBRUSH listColors(HDC dc);
+
+// ---- main window ----
+
+int WinMain(HINSTANCE instance, HINSTANCE previous, char* commandLine, int show);
+LRESULT MAINWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+void initMainWindow(HWND hwnd);
+// Starts BrowserName with the selected file line's path; nothing for a directory line or none.
+void showText(HWND hwnd);
+// The viewer's command line for a list entry: BrowserName, a blank, the path (in double quotes
+// when it holds a blank).
+std::string viewerCommandLine(const ListEntry& entry);
+
+// ---- dialogs ----
+
+// Runs dialog template number with proc, owned by owner; the dialog's result, or 0 after the
+// "Unable to display dialog" box when it cannot be created.
+int runDialog(HINSTANCE instance, int templateNumber, HWND owner, win16::DLGPROC proc);
+void centreDialog(HWND hwnd);
+// The current drive (letter in lower case) and its current directory, as in c:\home\me; 1 when
+// the directory could not be read (text holds the drive part), else 0.
+int makeCurrentDirText(std::string* text);
+void fillDrivesBox(HWND list, bool multiple);
+void fillDirsBox(HWND dialog, int listId, const std::string& text);
+
+LRESULT DRIVESDLGPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT DIRSDLGPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CONFIGDLGPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT LISTOPTSDLGPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT ABOUTDLGPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The program's resources: dialog templates of both series, menu 100, strings, icon 1001.
+extern const win16::ResourceTable Resources;
+
+}  // namespace vdlw

@@ -1,0 +1,74 @@
+// Resource numbers and fixed texts of vdlw: dialog templates, controls, menu, strings, icon.
+#pragma once
+
+namespace vdlw {
+
+// Dialog templates of the standard series; the library series adds kLibraryDialogBase.
+constexpr int kLibraryDialogBase = 1000;
+constexpr int DLG_ABOUT = 101;
+constexpr int DLG_CONFIG = 102;
+constexpr int DLG_MAIN = 103;
+constexpr int DLG_LISTOPTS = 104;
+constexpr int DLG_DIRS = 106;
+constexpr int DLG_DRIVES = 107;
+
+constexpr int MENU_MAIN = 100;
+constexpr int ICON_MAIN = 1001;
+
+// Commands and controls of the main window.
+constexpr int IDC_CLOSE = 2;
+constexpr int IDC_DIRECTORY = 201;
+constexpr int IDC_DRIVES = 202;
+constexpr int IDC_CONFIGURE = 203;
+constexpr int IDC_LISTOPTS = 204;
+constexpr int IDC_COPY = 205;
+constexpr int IDC_SHOWTEXT = 206;
+constexpr int IDC_ABOUT = 207;
+constexpr int IDC_TEXT = 211;
+constexpr int IDC_FILES = 212;
+constexpr int IDC_FIND = 213;
+constexpr int IDC_LIST = 214;
+constexpr int IDC_ENTIREDRIVE = 215;
+constexpr int IDC_SUBDIRS = 216;
+constexpr int IDC_IGNORECASE = 217;
+constexpr int IDC_FIRSTONLY = 218;
+constexpr int IDC_STATUS = 219;
+constexpr int IDC_CURRENTDIR = 221;
+
+// Controls of the secondary dialogs.
+constexpr int IDC_PATH = 212;
+constexpr int IDC_DRIVELIST = 251;
+constexpr int IDC_DIRLIST = 252;
+constexpr int IDC_READONLY = 231;
+constexpr int IDC_ARCHIVED = 232;
+constexpr int IDC_HIDDEN = 233;
+constexpr int IDC_SYSTEM = 234;
+constexpr int IDC_BROWSER = 235;
+constexpr int IDC_OPT_SIZE = 242;
+constexpr int IDC_OPT_DATE = 243;
+constexpr int IDC_OPT_ATTRIBUTES = 244;
+constexpr int IDC_OPT_FOUNDTEXT = 245;
+
+// String table.
+constexpr int IDS_NODIALOG = 601;
+constexpr int IDS_OUTOFSPACE = 602;
+constexpr int IDS_OUTOFMEMORY = 603;
+constexpr int IDS_FILESFOUND = 604;
+constexpr int IDS_FILESSEARCHED = 605;
+constexpr int IDS_MATCHESFOUND = 606;
+constexpr int IDS_NOMATCHES = 607;
+
+// Texts the program sets itself.
+constexpr const char* kTitle = "Vandrel for Windows 0.99 beta";
+constexpr const char* kTitleSearching = "Searching...";
+constexpr const char* kFindText = "&Find";
+constexpr const char* kStopText = "&Stop";
+constexpr const char* kProgressPrefix = "Searching ";
+constexpr const char* kSystemErrorTitle = "System Error";
+
+// Settings file.
+constexpr const char* kIniFile = "vdlw.ini";
+constexpr const char* kIniSection = "Vandrel";
+constexpr const char* kControlLibrary = "bwcc.dll";
+
+}  // namespace vdlw

@@ -1,0 +1,66 @@
+// The run-time state of vdlw's search and the two tables behind the result list.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vdlw {
+
+// Kinds of list entries.
+constexpr std::uint16_t kDirectoryEntry = 0;
+constexpr std::uint16_t kTextFileEntry = 1;
+constexpr std::uint16_t kFilesOnlyEntry = 2;
+
+// One entry per list line; a directory entry sets only kind and pathIndex. The name is the whole
+// name as found on disk (Linux names are not 8.3).
+struct ListEntry {
+    std::string name;
+    std::uint32_t pathIndex = 0;
+    std::uint32_t matchCount = 0;
+    std::uint16_t kind = 0;
+};
+
+constexpr std::size_t kScanBlock = 32768;
+
+// Counters are 32 bits wide, so large searches neither wrap nor show negative counts.
+struct WinSearchState {
+    bool Running = false;
+    bool FilesOnly = false;
+    bool FirstOnly = false;
+    bool EntireDrive = false;
+    char DriveLetters[27] = {};      // lower-case letters in ascending order, zero-terminated
+    std::string CurrentDirText;      // start directory as shown in field 221
+    std::string SavedDirText;        // kept by the directory dialog for Cancel
+    std::uint32_t FilesSearched = 0;
+    std::uint32_t FoundCount = 0;
+    std::uint32_t FilesWithMatches = 0;
+    std::uint32_t EntryCount = 0;
+    std::uint32_t PathCount = 0;
+    std::uint32_t LongestName = 0;   // length of the longest line text listed so far
+    bool HeaderAdded = false;
+    char* ScanBuffer = nullptr;      // kScanBlock bytes, owned by the running search
+};
+
+extern WinSearchState SearchState;
+
+// The entries behind the list lines (room grows in steps of 64; entries at and above EntryCount
+// are empty) and the directory texts, each ending in a backslash, one per directory with hits.
+// Both are created by the main window when it opens and freed when it is destroyed; a search
+// empties and refills them.
+extern std::vector<ListEntry> ListTable;
+extern std::vector<std::string> PathTable;
+
+// Resizes a table, new room empty; false when memory runs out (the table is then unchanged).
+template <typename T>
+bool resizeTable(std::vector<T>& table, std::size_t size) noexcept
+{
+    try {
+        table.resize(size);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+}  // namespace vdlw
