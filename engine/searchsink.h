@@ -5,6 +5,7 @@
 // calls over to that thread (sent: the worker waits; posted: it goes on), as each method says.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>

@@ -331,8 +331,10 @@ TEST_F(Scanner, UnopenableFilesArePassedOverUncounted)
 TEST_F(Scanner, MatchesTheReferenceOnRandomInputs)
 {
     std::mt19937 rng(20240521);
-    const std::string alphabet("aAbB\r\n\r\n\0.\t \xE4\xC4xyz", 18);
-    const std::string textAlphabet("aAbB.\t\xE4", 7);
+    // Half the inputs hold no byte that makes a file binary, so text-mode windows get exercised.
+    const std::string controlAlphabet("aAbB\r\n\r\n\0.\t \xE4\xC4xyz", 18);
+    const std::string plainAlphabet("aAbB\r\n\r\n\f.\t \xE4\xC4xyz", 18);
+    const std::string patternAlphabet("aAbB.\t\xE4", 7);
     auto randomText = [&](std::size_t n, const std::string& from) {
         std::string s(n, ' ');
         for (char& ch : s)
@@ -341,14 +343,14 @@ TEST_F(Scanner, MatchesTheReferenceOnRandomInputs)
     };
     for (int round = 0; round < 400; ++round) {
         const std::size_t L = 1 + rng() % 4;
-        std::string text = randomText(L, textAlphabet);
+        std::string text = randomText(L, patternAlphabet);
         std::size_t size;
         switch (round % 8) {
         case 0: size = L - 1; break;
         case 1: size = L; break;
         default: size = rng() % 400; break;
         }
-        std::string content = randomText(size, alphabet);
+        std::string content = randomText(size, round % 2 ? controlAlphabet : plainAlphabet);
         // Plant copies of the text so that matches are frequent.
         for (int k = 0; k < 6 && content.size() >= L; ++k)
             content.replace(rng() % (content.size() - L + 1), L, text);
@@ -362,8 +364,9 @@ TEST_F(Scanner, MatchesTheReferenceOnRandomInputs)
         ASSERT_EQ(got, referenceScan(content, text, ignoreCase, firstOnly, block));
     }
     // The sizes around the default block.
-    for (std::size_t size : {std::size_t{65534}, std::size_t{65535}, std::size_t{65536}, std::size_t{200000}}) {
-        std::string content = randomText(size, alphabet);
+    for (std::size_t size : {std::size_t{65534}, std::size_t{65535}, std::size_t{65536}, std::size_t{200000}})
+    for (const std::string* alphabet : {&controlAlphabet, &plainAlphabet}) {
+        std::string content = randomText(size, *alphabet);
         const std::string text = "ab";
         for (std::size_t at : {std::size_t{0}, size / 2, std::size_t{65533}, std::size_t{65534}, size - 2})
             if (at + 2 <= size)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -335,6 +336,45 @@ TEST_F(Search, SpecialAndUnreadableFilesArePassedOver)
     const bool root = geteuid() == 0;   // root reads the locked file all the same
     EXPECT_EQ(App.FileCount, root ? 2u : 1u);
     EXPECT_EQ(App.MatchCount, root ? 2u : 1u);
+}
+
+TEST_F(Search, LongPathsAreWalkedAndKeptWhole)
+{
+    std::string rel = "L";
+    for (int i = 0; i < 8; ++i)
+        rel += "/level" + std::to_string(i) + "_with_a_rather_long_directory_name";
+    file(rel + "/deep.txt", "hit\nend\n");
+    search("hit", "D:\\L\\*.TXT");
+    std::string dosDir = "D:\\" + rel + "\\";
+    std::replace(dosDir.begin(), dosDir.end(), '/', '\\');
+    ASSERT_GT(dosDir.size(), 300u);
+    EXPECT_EQ(records(), (Strings{"dir:" + dosDir, "match:0:1:hit"}));
+    EXPECT_EQ(std::string(MatchTable[1].path), dosDir + "deep.txt");
+
+    search("", "D:\\L\\*.TXT");
+    ASSERT_EQ(App.RecordCount, 1);
+    EXPECT_EQ(MatchTable[0].text, dosDir.substr(0, dosDir.size() - 1));
+}
+
+// Specifications that name nothing searchable end quietly with empty statistics.
+TEST_F(Search, OddSpecificationsFindNothingAndEndNormally)
+{
+    file("a.txt", "hit\n");
+    for (const char* spec : {"Q:\\*.*", "D:\\missing\\*.TXT", "D:\\missing", "D:\\..\\..\\*.ZZZ",
+                             "D:\\a.txt\\*.*", "*.ZZZ", "D:\\*.TXT\\*.TXT"}) {
+        SCOPED_TRACE(spec);
+        setStart("D:\\");
+        std::strcpy(DriveList, "D");
+        search("hit", spec);
+        EXPECT_EQ(App.RecordCount, 0);
+        EXPECT_EQ(sink.searchStates.back(), 0);
+        EXPECT_EQ(dos::currentDirText(0), "D:\\");
+    }
+    // A file named exactly is found; an empty specification searches the current directory.
+    search("hit", "D:\\A.TXT");
+    EXPECT_EQ(App.MatchCount, 1u);
+    search("hit", "");
+    EXPECT_EQ(App.MatchCount, 1u);
 }
 
 TEST(DriveReady, AnswersPerDrive)
