@@ -156,7 +156,9 @@ int scanFile(SearchSink& sink, const std::string& path, std::size_t length, cons
                     const std::size_t c = std::min(n - s - 1, kWindow);
                     if (s + c < p)
                         s = p - c + L;   // the window ends where the match ends
-                    ++App.MatchCount;
+                    // A match the full store cannot take is not counted: every counted match is listed.
+                    if (App.RecordCount < kMaxRecords)
+                        ++App.MatchCount;
                     std::size_t k = 0;
                     if (c > 0) {
                         const unsigned char* w = buf + s;

@@ -309,6 +309,7 @@ TEST_F(Search, StoreBoundEndsTheSearchAsAFullList)
     file("a.txt", std::string(40000, 'x'));
     search("x", "D:\\*.TXT");
     EXPECT_EQ(App.RecordCount, kMaxRecords);
+    EXPECT_EQ(App.MatchCount, static_cast<std::uint32_t>(kMaxRecords - 1));   // the directory record aside
     EXPECT_EQ(App.ListCount, 2);
     EXPECT_EQ(sink.status.rfind("Search terminated: out of output space. ", 0), 0u);
 }
