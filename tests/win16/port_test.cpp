@@ -41,7 +41,7 @@ std::string readAll(const std::string& path)
 
 // ---- settings files ----
 
-TEST(Profile, ReadsWritesAndKeepsWhatItDoesNotKnow)
+TEST(Win16Profile, ReadsWritesAndKeepsWhatItDoesNotKnow)
 {
     testsupport::TempTree tree;
     const std::string path = profilePath("test.ini");
@@ -71,7 +71,7 @@ TEST(Profile, ReadsWritesAndKeepsWhatItDoesNotKnow)
     EXPECT_STREQ(text, " blanks kept ");
 }
 
-TEST(Profile, MissingOrUnreadableFilesGiveDefaults)
+TEST(Win16Profile, MissingOrUnreadableFilesGiveDefaults)
 {
     testsupport::TempTree tree;
     char buffer[16];
@@ -83,7 +83,7 @@ TEST(Profile, MissingOrUnreadableFilesGiveDefaults)
 
 // ---- text ----
 
-TEST(Text, CaseChangesNeverBreakASequence)
+TEST(Win16Text, CaseChangesNeverBreakASequence)
 {
     struct Case {
         const char* in;
@@ -125,7 +125,7 @@ constexpr DialogTemplate kDialogs[] = {
 constexpr StringResource kStrings[] = {{7, "seven"}};
 const ResourceTable kResources = {kDialogs, 3, nullptr, 0, kStrings, 1, nullptr, 0};
 
-class DialogTest : public ::testing::Test {
+class Win16Dialog : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -151,14 +151,14 @@ protected:
         current->messages.push_back(message);
         return message == WM_INITDIALOG;
     }
-    static inline DialogTest* current = nullptr;
+    static inline Win16Dialog* current = nullptr;
     HINSTANCE instance = nullptr;
     std::vector<int> commands;
     std::vector<UINT> messages;
     testsupport::TempTree tree;
 };
 
-TEST_F(DialogTest, LifecycleAndMissingTemplatesOrClasses)
+TEST_F(Win16Dialog, LifecycleAndMissingTemplatesOrClasses)
 {
     EXPECT_EQ(run([](HWND) {}), 42);
     ASSERT_GE(messages.size(), 2u);
@@ -172,7 +172,7 @@ TEST_F(DialogTest, LifecycleAndMissingTemplatesOrClasses)
     EXPECT_STREQ(text, "sev");
 }
 
-TEST_F(DialogTest, DirectoryListingsAndSelection)
+TEST_F(Win16Dialog, DirectoryListingsAndSelection)
 {
     tree.dir("d/beta");
     tree.dir("d/Alpha");
@@ -226,7 +226,7 @@ TEST_F(DialogTest, DirectoryListingsAndSelection)
     });
 }
 
-TEST_F(DialogTest, FullListAnswersErrSpace)
+TEST_F(Win16Dialog, FullListAnswersErrSpace)
 {
     setListBoxCapacity(2);
     run([](HWND dialog) {
@@ -239,7 +239,7 @@ TEST_F(DialogTest, FullListAnswersErrSpace)
     setListBoxCapacity(0);
 }
 
-TEST_F(DialogTest, ComboBoxFindsByPrefixAndKeepsTheTypedText)
+TEST_F(Win16Dialog, ComboBoxFindsByPrefixAndKeepsTheTypedText)
 {
     run([](HWND dialog) {
         SetDlgItemText(dialog, 12, "typed");
@@ -257,7 +257,7 @@ TEST_F(DialogTest, ComboBoxFindsByPrefixAndKeepsTheTypedText)
     });
 }
 
-TEST_F(DialogTest, ControlsNotifyAndEscapeIsCancel)
+TEST_F(Win16Dialog, ControlsNotifyAndEscapeIsCancel)
 {
     run([](HWND dialog) {
         auto* check = reinterpret_cast<QWidget*>(GetDlgItem(dialog, 13));
@@ -270,7 +270,7 @@ TEST_F(DialogTest, ControlsNotifyAndEscapeIsCancel)
     EXPECT_EQ(commands, (std::vector<int>{13, IDOK, IDCANCEL, IDCANCEL}));
 }
 
-TEST_F(DialogTest, PeekMessageDeliversWhatIsWaiting)
+TEST_F(Win16Dialog, PeekMessageDeliversWhatIsWaiting)
 {
     bool delivered = false;
     QTimer::singleShot(0, [&] { delivered = true; });
@@ -285,7 +285,7 @@ TEST_F(DialogTest, PeekMessageDeliversWhatIsWaiting)
 
 // ---- libraries and programs ----
 
-TEST(Library, NamesMapToSharedObjects)
+TEST(Win16Library, NamesMapToSharedObjects)
 {
     application();
     EXPECT_FALSE(libraryLoaded(LoadLibrary("nosuch.dll")));
@@ -300,7 +300,7 @@ TEST(Library, NamesMapToSharedObjects)
     FreeLibrary(b);
 }
 
-TEST(Program, WinExecSplitsByTheQuotingRuleNeverAShell)
+TEST(Win16Program, WinExecSplitsByTheQuotingRuleNeverAShell)
 {
     testsupport::TempTree tree;
     std::string host = tree.file("my docs/a;b $x.txt", "x");

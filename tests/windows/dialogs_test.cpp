@@ -46,9 +46,9 @@ void command(HWND dialog, int id, int code = 0)
     SendMessage(dialog, WM_COMMAND, MAKEWPARAM(static_cast<unsigned>(id), static_cast<unsigned>(code)), 0);
 }
 
-class DialogsTest : public VdlwTest {};
+class VdlwDialogs : public VdlwTest {};
 
-TEST_F(DialogsTest, FirstRunStartsWithDefaultsAndWritesTheFileInKeyOrder)
+TEST_F(VdlwDialogs, FirstRunStartsWithDefaultsAndWritesTheFileInKeyOrder)
 {
     runMain([&](HWND hwnd) {
         EXPECT_EQ(IsDlgButtonChecked(hwnd, vdlw::IDC_IGNORECASE), 1u);
@@ -67,7 +67,7 @@ TEST_F(DialogsTest, FirstRunStartsWithDefaultsAndWritesTheFileInKeyOrder)
               "[Vandrel]\nChkDirs=0\nIncFlags=39\nChkCase=0\nBrowserName=NOTEPAD.EXE\nLastSearch=\nLastPath=\n");
 }
 
-TEST_F(DialogsTest, SettingsComeBackFromTheFile)
+TEST_F(VdlwDialogs, SettingsComeBackFromTheFile)
 {
     WritePrivateProfileString("Vandrel", "ChkCase", "1", "vdlw.ini");
     WritePrivateProfileString("Vandrel", "ChkDirs", "1", "vdlw.ini");
@@ -87,7 +87,7 @@ TEST_F(DialogsTest, SettingsComeBackFromTheFile)
     EXPECT_EQ(Settings.ChkCase, 1);
 }
 
-TEST_F(DialogsTest, DrivesDialog)
+TEST_F(VdlwDialogs, DrivesDialog)
 {
     std::string dirText;
     // Two drives: the first becomes current, both are searched.
@@ -122,7 +122,7 @@ TEST_F(DialogsTest, DrivesDialog)
     });
 }
 
-TEST_F(DialogsTest, DirectoryDialogOkWithTypedAndRelativeTexts)
+TEST_F(VdlwDialogs, DirectoryDialogOkWithTypedAndRelativeTexts)
 {
     tree.dir("d/Sub/inner");
     tree.dir("d/sub");
@@ -168,7 +168,7 @@ TEST_F(DialogsTest, DirectoryDialogOkWithTypedAndRelativeTexts)
     EXPECT_EQ(drive, 4);   // a typed path on another drive leaves the current drive
 }
 
-TEST_F(DialogsTest, DirectoryDialogCancelRestoresAndSystemCloseDoesNot)
+TEST_F(VdlwDialogs, DirectoryDialogCancelRestoresAndSystemCloseDoesNot)
 {
     tree.dir("d/one/two");
     tree.dir("e/far");
@@ -214,7 +214,7 @@ TEST_F(DialogsTest, DirectoryDialogCancelRestoresAndSystemCloseDoesNot)
     EXPECT_EQ(dir, "one\\two");
 }
 
-TEST_F(DialogsTest, ConfigureBits)
+TEST_F(VdlwDialogs, ConfigureBits)
 {
     Settings.IncFlags = 0x27 | 0x40;
     handlers[vdlw::DLG_CONFIG] = [](HWND dialog) {
@@ -240,7 +240,7 @@ TEST_F(DialogsTest, ConfigureBits)
     EXPECT_EQ(Settings.IncFlags, 0x24);
 }
 
-TEST_F(DialogsTest, HiddenFilesOnlyWithTheirBit)
+TEST_F(VdlwDialogs, HiddenFilesOnlyWithTheirBit)
 {
     tree.file("d/.hidden", "x");
     tree.file("d/plain", "x");
@@ -257,7 +257,7 @@ TEST_F(DialogsTest, HiddenFilesOnlyWithTheirBit)
     EXPECT_EQ(without, "1 files found. ");
 }
 
-TEST_F(DialogsTest, ListOptionsBoxesStartEmptyEveryTime)
+TEST_F(VdlwDialogs, ListOptionsBoxesStartEmptyEveryTime)
 {
     int opened = 0;
     handlers[vdlw::DLG_LISTOPTS] = [&](HWND dialog) {
@@ -274,7 +274,7 @@ TEST_F(DialogsTest, ListOptionsBoxesStartEmptyEveryTime)
     EXPECT_EQ(opened, 2);
 }
 
-TEST_F(DialogsTest, EscapeIsCancelAndAboutEnds)
+TEST_F(VdlwDialogs, EscapeIsCancelAndAboutEnds)
 {
     int about = -2;
     handlers[vdlw::DLG_ABOUT] = [&](HWND dialog) { command(dialog, IDOK); };
@@ -285,7 +285,7 @@ TEST_F(DialogsTest, EscapeIsCancelAndAboutEnds)
     EXPECT_EQ(about, 0);
 }
 
-TEST_F(DialogsTest, WithoutTheLibraryItsSeriesCannotBeShown)
+TEST_F(VdlwDialogs, WithoutTheLibraryItsSeriesCannotBeShown)
 {
     std::vector<std::string> boxes;
     setMessageBoxHook([&](const char* text, const char* caption, UINT style) {
@@ -302,7 +302,7 @@ TEST_F(DialogsTest, WithoutTheLibraryItsSeriesCannotBeShown)
     EXPECT_EQ(DialogBox(vdlw::Instance, vdlw::kLibraryDialogBase + vdlw::DLG_MAIN, nullptr, vdlw::MAINWNDPROC), -1);
 }
 
-TEST_F(DialogsTest, WithTheLibraryEveryDialogComesFromItsSeries)
+TEST_F(VdlwDialogs, WithTheLibraryEveryDialogComesFromItsSeries)
 {
     HINSTANCE library = LoadLibrary("BWCC.DLL");
     ASSERT_TRUE(libraryLoaded(library));
@@ -335,7 +335,7 @@ TEST_F(DialogsTest, WithTheLibraryEveryDialogComesFromItsSeries)
     EXPECT_EQ(DialogBox(vdlw::Instance, vdlw::kLibraryDialogBase + vdlw::DLG_ABOUT, nullptr, vdlw::ABOUTDLGPROC), -1);
 }
 
-TEST_F(DialogsTest, WinMainPicksTheSeriesByTheLibrary)
+TEST_F(VdlwDialogs, WinMainPicksTheSeriesByTheLibrary)
 {
     // The library is built beside the test programs, so WinMain finds it.
     int mainTemplate = 0;

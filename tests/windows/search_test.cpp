@@ -15,7 +15,7 @@ namespace {
 using vdlw::SearchState;
 using vdlw::Settings;
 
-class SearchTest : public VdlwTest {
+class VdlwSearch : public VdlwTest {
 protected:
     // One search from the form; returns the status text.
     std::string find(const std::string& text, const std::string& files, bool subdirs = false, bool ignoreCase = true,
@@ -43,7 +43,7 @@ protected:
     int listCount = 0;
 };
 
-TEST_F(SearchTest, FilesOnlyListsFullPathsWithoutDirectoryLines)
+TEST_F(VdlwSearch, FilesOnlyListsFullPathsWithoutDirectoryLines)
 {
     tree.file("d/b.txt", "x");
     tree.file("d/A.TXT", "x");
@@ -59,7 +59,7 @@ TEST_F(SearchTest, FilesOnlyListsFullPathsWithoutDirectoryLines)
     EXPECT_EQ(findButton, "&Find");
 }
 
-TEST_F(SearchTest, DirectorySpecificationSearchesEveryFileAndBecomesCurrent)
+TEST_F(VdlwSearch, DirectorySpecificationSearchesEveryFileAndBecomesCurrent)
 {
     tree.file("d/docs/readme", "hello");
     tree.file("d/docs/notes.txt", "hello");
@@ -73,7 +73,7 @@ TEST_F(SearchTest, DirectorySpecificationSearchesEveryFileAndBecomesCurrent)
     EXPECT_EQ(dir, "docs");
 }
 
-TEST_F(SearchTest, EmptyFilesFieldSearchesTheCurrentDirectory)
+TEST_F(VdlwSearch, EmptyFilesFieldSearchesTheCurrentDirectory)
 {
     tree.file("d/one", "x");
     tree.file("d/two", "x");
@@ -81,7 +81,7 @@ TEST_F(SearchTest, EmptyFilesFieldSearchesTheCurrentDirectory)
     EXPECT_EQ(find("", ""), "2 files found. ");
 }
 
-TEST_F(SearchTest, OverlappingMatchesAndFirstOnly)
+TEST_F(VdlwSearch, OverlappingMatchesAndFirstOnly)
 {
     tree.file("d/a.txt", "aaaa");
     EXPECT_EQ(find("aa", "D:\\*.*"), "1 files searched. 3 matches found in 1 files.");
@@ -89,7 +89,7 @@ TEST_F(SearchTest, OverlappingMatchesAndFirstOnly)
     EXPECT_EQ(find("aa", "D:\\*.*", false, true, true), "1 files searched. 1 matches found in 1 files.");
 }
 
-TEST_F(SearchTest, MatchAcrossTheBlockBoundaryIsFoundOnce)
+TEST_F(VdlwSearch, MatchAcrossTheBlockBoundaryIsFoundOnce)
 {
     std::string big(70000, '.');
     big.replace(32766, 4, "WXYZ");   // bytes 32766..32769 straddle the first block's end
@@ -99,7 +99,7 @@ TEST_F(SearchTest, MatchAcrossTheBlockBoundaryIsFoundOnce)
     EXPECT_EQ(find("WXY", "D:\\big.bin"), "1 files searched. 2 matches found in 1 files.");
 }
 
-TEST_F(SearchTest, FileShorterThanTheTextIsCountedButNeverMatches)
+TEST_F(VdlwSearch, FileShorterThanTheTextIsCountedButNeverMatches)
 {
     tree.file("d/short", "ab");
     tree.file("d/empty", "");
@@ -107,7 +107,7 @@ TEST_F(SearchTest, FileShorterThanTheTextIsCountedButNeverMatches)
     EXPECT_TRUE(result.empty());
 }
 
-TEST_F(SearchTest, CaseRules)
+TEST_F(VdlwSearch, CaseRules)
 {
     tree.file("d/lower", "abc caf\xc3\xa9");
     tree.file("d/mixed", "aBc");
@@ -122,7 +122,7 @@ TEST_F(SearchTest, CaseRules)
     EXPECT_EQ(result.at(1), "  lower           1");
 }
 
-TEST_F(SearchTest, OnlyDirectoriesWithHitsGetALineAndNamesKeepTheirCase)
+TEST_F(VdlwSearch, OnlyDirectoriesWithHitsGetALineAndNamesKeepTheirCase)
 {
     tree.file("d/top.txt", "needle");
     tree.file("d/empty/none.txt", "hay");
@@ -136,14 +136,14 @@ TEST_F(SearchTest, OnlyDirectoriesWithHitsGetALineAndNamesKeepTheirCase)
                                                 "  c.TXT           1"}));
 }
 
-TEST_F(SearchTest, LongNamesWidenTheirColumn)
+TEST_F(VdlwSearch, LongNamesWidenTheirColumn)
 {
     tree.file("d/a-rather-long-file-name.txt", "x");
     find("x", "D:\\*.*");
     EXPECT_EQ(result.at(1), "  a-rather-long-file-name.txt   1");
 }
 
-TEST_F(SearchTest, FindDuringASearchStopsIt)
+TEST_F(VdlwSearch, FindDuringASearchStopsIt)
 {
     for (int i = 0; i < 40; ++i)
         tree.file("d/f" + std::to_string(100 + i), "x");
@@ -163,7 +163,7 @@ TEST_F(SearchTest, FindDuringASearchStopsIt)
     EXPECT_FALSE(SearchState.Running);
 }
 
-TEST_F(SearchTest, CloseDuringASearchEndsItAndSavesTheSettings)
+TEST_F(VdlwSearch, CloseDuringASearchEndsItAndSavesTheSettings)
 {
     for (int i = 0; i < 20; ++i)
         tree.file("d/f" + std::to_string(i), "x");
@@ -178,7 +178,7 @@ TEST_F(SearchTest, CloseDuringASearchEndsItAndSavesTheSettings)
     EXPECT_STREQ(saved, "D:\\*.*");
 }
 
-TEST_F(SearchTest, NoDriveLettersWalksNothing)
+TEST_F(VdlwSearch, NoDriveLettersWalksNothing)
 {
     tree.file("d/a", "x");
     std::string status;
@@ -191,7 +191,7 @@ TEST_F(SearchTest, NoDriveLettersWalksNothing)
     EXPECT_EQ(status, "0 files searched. No matches found.");
 }
 
-TEST_F(SearchTest, EveryDriveInOrderAndEntireDriveFromItsRoot)
+TEST_F(VdlwSearch, EveryDriveInOrderAndEntireDriveFromItsRoot)
 {
     tree.file("d/sub/a.txt", "x");
     tree.file("e/b.txt", "x");
@@ -213,7 +213,7 @@ TEST_F(SearchTest, EveryDriveInOrderAndEntireDriveFromItsRoot)
     EXPECT_EQ(dir, "");
 }
 
-TEST_F(SearchTest, FullListEndsTheSearchWithItsMessage)
+TEST_F(VdlwSearch, FullListEndsTheSearchWithItsMessage)
 {
     for (int i = 0; i < 5; ++i)
         tree.file("d/f" + std::to_string(i), "x");
@@ -225,7 +225,7 @@ TEST_F(SearchTest, FullListEndsTheSearchWithItsMessage)
     EXPECT_EQ(beepCount(), beeps + 1);
 }
 
-TEST_F(SearchTest, ShowTextStartsTheViewerWithTheSelectedFile)
+TEST_F(VdlwSearch, ShowTextStartsTheViewerWithTheSelectedFile)
 {
     tree.file("d/docs/readme.txt", "text");
     runMain([&](HWND hwnd) {
@@ -243,7 +243,7 @@ TEST_F(SearchTest, ShowTextStartsTheViewerWithTheSelectedFile)
     EXPECT_EQ(started, (std::vector<std::string>{"NOTEPAD.EXE D:\\docs\\readme.txt"}));
 }
 
-TEST_F(SearchTest, PathWithABlankReachesTheViewerAsOneArgument)
+TEST_F(VdlwSearch, PathWithABlankReachesTheViewerAsOneArgument)
 {
     std::string host = tree.file("d/my notes/a file.txt", "text");
     setWinExecHook(nullptr);
@@ -259,7 +259,7 @@ TEST_F(SearchTest, PathWithABlankReachesTheViewerAsOneArgument)
     EXPECT_EQ(dos::test::lastStartCommand(), (std::vector<std::string>{"/bin/true", host}));
 }
 
-TEST_F(SearchTest, SelectedLineIsDrawnWhiteOnDarkBlue)
+TEST_F(VdlwSearch, SelectedLineIsDrawnWhiteOnDarkBlue)
 {
     tree.file("d/a.txt", "x");
     tree.file("d/b.txt", "x");
