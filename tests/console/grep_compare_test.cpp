@@ -17,7 +17,6 @@
 
 #include <map>
 #include <random>
-#include <regex>
 #include <sstream>
 
 using testsupport::TempTree;
@@ -86,24 +85,28 @@ MatchSet fromGrep(const std::string& out)
 
 MatchSet fromVdlc(const std::string& out, const std::string& driveRoot)
 {
-    static const std::regex matchLine(R"(^ *\d+ \d\d/\d\d/\d{4} (\S+) +(Line|Offset): +(\d+) .*$)");
     MatchSet set;
     std::istringstream in(out);
     std::string line, dir;
     while (std::getline(in, line)) {
-        std::smatch m;
         if (line.size() >= 3 && line[1] == ':' && line[2] == '\\' && line.back() == '\\') {
             dir = driveRoot;
             for (char c : line.substr(3, line.size() - 4))
                 dir += c == '\\' ? '/' : c;
             if (dir.size() > driveRoot.size())
                 dir += '/';
-        } else if (std::regex_match(line, m, matchLine)) {
-            const long n = std::stol(m[3]);
-            set[dir + m[1].str()].push_back(m[2] == "Line" ? Match{n, -1} : Match{-1, n});
-        } else {
-            ADD_FAILURE() << "not a result line: " << line;
+            continue;
         }
+        // size, date, short name (8.3 names hold no blank), "Line:" or "Offset:", the number
+        std::istringstream fields(line);
+        std::string size, date, name, kind;
+        long n = -1;
+        fields >> size >> date >> name >> kind >> n;
+        if (n < 0 || (kind != "Line:" && kind != "Offset:")) {
+            ADD_FAILURE() << "not a result line: " << line;
+            continue;
+        }
+        set[dir + name].push_back(kind == "Line:" ? Match{n, -1} : Match{-1, n});
     }
     return set;
 }

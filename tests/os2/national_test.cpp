@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -99,12 +100,25 @@ TEST(NationalTest, AnInstalledLocaleGivesItsOwnDateFormat)
         std::filesystem::remove_all(dir);
         GTEST_SKIP() << "localedef cannot build de_DE here";
     }
+    // Asked in a child: the C library keeps (and never frees) what it learns from LOCPATH.
     COUNTRYINFO info;
-    {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
         LocaleEnvironment env("de_DE.UTF-8", dir.c_str());
-        ASSERT_EQ(DosQueryCtryInfo(sizeof info, nullptr, &info, nullptr), 0);
+        COUNTRYINFO child;
+        const int rc = DosQueryCtryInfo(sizeof child, nullptr, &child, nullptr);
+        const bool sent = rc == 0 && write(fds[1], &child, sizeof child) == static_cast<ssize_t>(sizeof child);
+        _exit(sent ? 0 : 1);
     }
+    close(fds[1]);
+    const ssize_t got = read(fds[0], &info, sizeof info);
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
     std::filesystem::remove_all(dir);
+    ASSERT_EQ(got, static_cast<ssize_t>(sizeof info)) << "the query failed";
     EXPECT_EQ(info.dateFormat, 1u);
     EXPECT_STREQ(info.dateSeparator, ".");
 }
