@@ -1,0 +1,157 @@
+// Stands in for the Presentation Manager's session of the user-interface thread; relies on
+// QApplication, QEventLoop and posted events.
+#include "application.h"
+
+#include "threadqueue.h"
+
+#include "os2sound.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QEventLoop>
+#include <QMetaObject>
+#include <QThread>
+
+#include <algorithm>
+
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+namespace pm::detail {
+
+namespace {
+
+const QEvent::Type kDrainEvent = static_cast<QEvent::Type>(QEvent::User + 0x504D);
+
+class Dispatcher : public QObject {
+protected:
+    void customEvent(QEvent* e) override
+    {
+        if (e->type() == kDrainEvent)
+            if (auto q = uiQueue())
+                q->handleOne();
+    }
+};
+
+struct Loop {
+    QEventLoop* loop;
+    HWND dialog;
+    bool quit = false;
+    bool ended = false;
+};
+
+struct AppState {
+    std::mutex lock;
+    std::shared_ptr<ThreadQueue> queue;
+    Dispatcher* dispatcher = nullptr;
+    std::vector<Loop*> loops;   // user-interface thread only
+
+    std::atomic<bool> watching{false};
+    HWND watchHwnd = 0;
+    ULONG watchMsg = 0;
+    unsigned watchCount = 0;
+};
+
+AppState& state()
+{
+    static AppState s;
+    return s;
+}
+
+int gArgc = 1;
+char gArg0[] = "vandrel";
+char* gArgv[] = {gArg0, nullptr};
+
+}  // namespace
+
+void startApplication()
+{
+    AppState& s = state();
+    if (s.dispatcher)
+        return;
+    if (!QCoreApplication::instance())
+        new QApplication(gArgc, gArgv);
+    s.dispatcher = new Dispatcher;
+    {
+        std::lock_guard<std::mutex> guard(s.lock);
+        s.queue = ThreadQueue::current();
+    }
+    os2::setBeepHandler([](std::uint32_t, std::uint32_t) {
+        if (auto* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(app, [] { QApplication::beep(); }, Qt::QueuedConnection);
+    });
+}
+
+std::shared_ptr<ThreadQueue> uiQueue()
+{
+    std::lock_guard<std::mutex> guard(state().lock);
+    return state().queue;
+}
+
+void postDrain()
+{
+    if (auto* d = state().dispatcher)
+        QCoreApplication::postEvent(d, new QEvent(kDrainEvent));
+}
+
+bool runLoop(HWND dialog)
+{
+    QEventLoop loop;
+    Loop frame{&loop, dialog};
+    state().loops.push_back(&frame);
+    while (!frame.ended && !frame.quit)
+        loop.exec();
+    state().loops.erase(std::find(state().loops.begin(), state().loops.end(), &frame));
+    return frame.quit;
+}
+
+void endLoop(HWND dialog)
+{
+    for (auto it = state().loops.rbegin(); it != state().loops.rend(); ++it)
+        if ((*it)->dialog == dialog && !(*it)->ended) {
+            (*it)->ended = true;
+            (*it)->loop->exit(0);
+            return;
+        }
+}
+
+void uiQuit()
+{
+    auto& loops = state().loops;
+    for (auto it = loops.rbegin(); it != loops.rend(); ++it)
+        if (!(*it)->ended && !(*it)->quit) {
+            (*it)->quit = true;
+            (*it)->loop->exit(0);
+            return;
+        }
+}
+
+void noteHandled(HWND hwnd, ULONG msg)
+{
+    AppState& s = state();
+    if (!s.watching.load())
+        return;
+    std::lock_guard<std::mutex> guard(s.lock);
+    if ((s.watchHwnd == 0 || s.watchHwnd == hwnd) && s.watchMsg == msg)
+        ++s.watchCount;
+}
+
+void watchMessage(HWND hwnd, ULONG msg)
+{
+    AppState& s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    s.watchHwnd = hwnd;
+    s.watchMsg = msg;
+    s.watchCount = 0;
+    s.watching = true;
+}
+
+unsigned watchedCount()
+{
+    std::lock_guard<std::mutex> guard(state().lock);
+    return state().watchCount;
+}
+
+}  // namespace pm::detail
+

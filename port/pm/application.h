@@ -1,0 +1,36 @@
+// Stands in for the Presentation Manager's session of the user-interface thread; relies on the Qt
+// application and its event loop. Internal to the port.
+#pragma once
+
+#include "pmdef.h"
+
+#include <memory>
+
+class QEventLoop;
+
+namespace pm::detail {
+
+class ThreadQueue;
+
+// Creates the QApplication when the program has none, installs the beep handler. Called by the
+// first WinInitialize on the thread that runs (or will run) the application.
+void startApplication();
+// The user-interface thread's queue (null before startApplication).
+std::shared_ptr<ThreadQueue> uiQueue();
+// Asks Qt's event loop to handle one item of the user-interface queue.
+void postDrain();
+
+// Runs a loop of the user-interface thread until it is ended: by endLoop(dialog) for a dialog's
+// loop, by WM_QUIT for the innermost loop. Returns true when WM_QUIT ended it.
+bool runLoop(HWND dialog);
+void endLoop(HWND dialog);
+// WM_QUIT reached the user-interface thread.
+void uiQuit();
+
+// Test hook support: counts handled messages of a watched kind.
+void noteHandled(HWND hwnd, ULONG msg);
+// Starts counting handled messages msg for hwnd (0: any window), from zero.
+void watchMessage(HWND hwnd, ULONG msg);
+unsigned watchedCount();
+
+}  // namespace pm::detail

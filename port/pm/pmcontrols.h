@@ -1,0 +1,29 @@
+// Stands in for the Presentation Manager's control creation data; relies on nothing.
+//
+// The control kinds (WC_STATIC, WC_BUTTON, WC_ENTRYFIELD, WC_COMBOBOX, WC_LISTBOX) and their
+// messages are in pmdef.h. What they send their owner:
+// - push buttons post WM_COMMAND (id, CMDSRC_PUSHBUTTON); check boxes and radio buttons send
+//   WM_CONTROL (id, BN_CLICKED) after changing their state;
+// - entry fields send WM_CONTROL (id, EN_CHANGE) whenever their text changes, also when the
+//   program sets it; their text limit is 32 characters until EM_SETTEXTLIMIT;
+// - combo boxes send WM_CONTROL (id, CBN_EFCHANGE) when the entry field's text changes and
+//   (id, CBN_LBSELECT) when a line of the list is chosen; they take the list messages LM_* and
+//   EM_SETTEXTLIMIT (the same default limit); a drop-down combo box's rectangle is that of the
+//   field and its opened list, the field sitting at its top;
+// - list boxes send WM_CONTROL (id, LN_SELECT) when the selection changes and (id, LN_ENTER) on
+//   Enter and on a double click; they hold at most 32,767 items and answer LIT_MEMERROR beyond;
+//   owner-drawn ones ask their owner WM_MEASUREITEM (mp1 id, mp2 item index; answer: height in
+//   the low 16 bits, width in the high 16 bits) and WM_DRAWITEM (mp2 an OWNERITEM, see pmgpi.h)
+//   for the visible lines only.
+// Keys a control does not use go on to its owner as WM_CHAR, so a dialog sees Enter and Esc.
+#pragma once
+
+#include "pmdef.h"
+
+// Creation data of a button (WinCreateWindow's ctlData): an icon button shows hImage.
+struct BTNCDATA {
+    USHORT cb = sizeof(BTNCDATA);
+    USHORT fsCheckState = 0;
+    USHORT fsHiliteState = 0;
+    HPOINTER hImage = 0;
+};

@@ -1,0 +1,156 @@
+// Stands in for the Presentation Manager's presentation parameters; relies on Qt palettes,
+// fonts and the system palette for system colours.
+#include "presparams.h"
+
+#include "pmgpi.h"
+#include "pmpresparam.h"
+#include "pmwin.h"
+#include "window.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QPalette>
+#include <QWidget>
+
+#include <cstring>
+
+namespace pm::detail {
+
+QFont fontFromName(const std::string& name)
+{
+    int points = 0;
+    std::size_t dot = name.find('.');
+    std::string face = name;
+    if (dot != std::string::npos) {
+        points = std::atoi(name.substr(0, dot).c_str());
+        face = name.substr(dot + 1);
+    }
+    std::string lower;
+    for (char c : face)
+        lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    bool fixed = lower.find("courier") != std::string::npos ||
+                 lower.find("mono") != std::string::npos || lower.find("vio") != std::string::npos;
+    QFont f = QFontDatabase::systemFont(fixed ? QFontDatabase::FixedFont
+                                              : QFontDatabase::GeneralFont);
+    if (points > 0 && points < 200)
+        f.setPointSize(points);
+    return f;
+}
+
+QColor colourOf(LONG value)
+{
+    if (value >= 0)
+        return QColor::fromRgb(static_cast<QRgb>(value) | 0xFF000000u);
+    return QColor::fromRgb(static_cast<QRgb>(WinQuerySysColor(HWND_DESKTOP, value, 0)) |
+                           0xFF000000u);
+}
+
+void applyPresParamsTo(HWND hwnd, QWidget* w)
+{
+    if (!w)
+        return;
+    std::map<ULONG, std::vector<unsigned char>> params;
+    if (auto win = findWindow(hwnd)) {
+        std::lock_guard<std::recursive_mutex> guard(windowLock());
+        params = win->presParams;
+    }
+    QPalette pal = w->parentWidget() ? w->parentWidget()->palette() : QApplication::palette();
+    auto colour = [&](ULONG id, QColor* c) {
+        auto it = params.find(id);
+        if (it == params.end() || it->second.size() < 3)
+            return false;
+        ULONG v = 0;
+        std::memcpy(&v, it->second.data(), std::min<std::size_t>(4, it->second.size()));
+        *c = colourOf(static_cast<LONG>(v & 0xFFFFFF));
+        return true;
+    };
+    QColor fg, bg;
+    bool hasFg = colour(PP_FOREGROUNDCOLOR, &fg);
+    bool hasBg = colour(PP_BACKGROUNDCOLOR, &bg);
+    if (hasFg)
+        for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            pal.setColor(role, fg);
+    if (hasBg)
+        for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button})
+            pal.setColor(role, bg);
+    w->setPalette(pal);
+    if (hasBg || w->property("pm.fill").toBool())
+        w->setAutoFillBackground(true);
+    auto font = params.find(PP_FONTNAMESIZE);
+    if (font != params.end()) {
+        std::string name(font->second.begin(), font->second.end());
+        name = name.c_str();
+        w->setFont(fontFromName(name));
+    } else if (w->parentWidget()) {
+        w->setFont(w->parentWidget()->font());
+    }
+    w->update();
+}
+
+}  // namespace pm::detail
+
+using namespace pm::detail;
+
+BOOL WinSetPresParam(HWND hwnd, ULONG id, ULONG cb, const void* value)
+{
+    auto w = findWindow(hwnd);
+    if (!w || (!value && cb))
+        return FALSE;
+    {
+        std::lock_guard<std::recursive_mutex> guard(windowLock());
+        const auto* p = static_cast<const unsigned char*>(value);
+        w->presParams[id] = std::vector<unsigned char>(p, p + cb);
+    }
+    onWindowThread(hwnd, [hwnd] {
+        applyPresParamsTo(hwnd, widgetOf(hwnd));
+        return 0;
+    });
+    WinSendMsg(hwnd, WM_PRESPARAMCHANGED, MPFROMLONG(id), 0);
+    return TRUE;
+}
+
+ULONG WinQueryPresParam(HWND hwnd, ULONG id1, ULONG id2, ULONG* foundId, ULONG cbBuf, void* buffer,
+                        ULONG flags)
+{
+    std::lock_guard<std::recursive_mutex> guard(windowLock());
+    for (int depth = 0; hwnd && depth < 64; ++depth) {
+        auto w = findWindow(hwnd);
+        if (!w)
+            return 0;
+        for (ULONG id : {id1, id2}) {
+            if (!id)
+                continue;
+            auto it = w->presParams.find(id);
+            if (it == w->presParams.end())
+                continue;
+            ULONG n = std::min<ULONG>(cbBuf, static_cast<ULONG>(it->second.size()));
+            if (buffer && n)
+                std::memcpy(buffer, it->second.data(), n);
+            if (foundId)
+                *foundId = id;
+            return n;
+        }
+        if (flags & QPF_NOINHERIT)
+            return 0;
+        hwnd = w->owner;
+    }
+    return 0;
+}
+
+BOOL WinRemovePresParam(HWND hwnd, ULONG id)
+{
+    auto w = findWindow(hwnd);
+    if (!w)
+        return FALSE;
+    {
+        std::lock_guard<std::recursive_mutex> guard(windowLock());
+        if (!w->presParams.erase(id))
+            return FALSE;
+    }
+    onWindowThread(hwnd, [hwnd] {
+        applyPresParamsTo(hwnd, widgetOf(hwnd));
+        return 0;
+    });
+    WinSendMsg(hwnd, WM_PRESPARAMCHANGED, MPFROMLONG(id), 0);
+    return TRUE;
+}

@@ -1,0 +1,24 @@
+// Stands in for how the Presentation Manager shows presentation parameters; relies on Qt
+// palettes and fonts. Internal to the port.
+#pragma once
+
+#include "pmdef.h"
+
+#include <QColor>
+#include <QFont>
+
+#include <string>
+
+class QWidget;
+
+namespace pm::detail {
+
+// The desktop font for a name such as "8.Helv" or "10.Courier"; the desktop's sans font for
+// names it does not know.
+QFont fontFromName(const std::string& name);
+// The RGB value (0x00RRGGBB) of a colour given as RGB or as a system colour (SYSCLR_*).
+QColor colourOf(LONG value);
+// Shows the window's own parameters on its widget (palette roles, background fill, font).
+void applyPresParamsTo(HWND hwnd, QWidget* w);
+
+}  // namespace pm::detail

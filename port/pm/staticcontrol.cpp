@@ -1,0 +1,112 @@
+// Stands in for the Presentation Manager's static controls (texts, group boxes, filled
+// rectangles, icons); relies on QLabel, QGroupBox and a painted QWidget.
+#include "control.h"
+
+#include "pmwin.h"
+#include "resources.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QPainter>
+
+namespace pm::detail {
+
+namespace {
+
+QString plainText(const std::string& bytes)
+{
+    QString t = textFromBytes(bytes);
+    t.remove(QLatin1Char('~'));
+    return t;
+}
+
+class StaticText : public ControlWidget<QLabel> {
+public:
+    explicit StaticText(ULONG style, QWidget* parent) : ControlWidget<QLabel>(parent)
+    {
+        setTextFormat(Qt::PlainText);
+        Qt::Alignment a = (style & DT_CENTER) ? Qt::AlignHCenter
+                          : (style & DT_RIGHT) ? Qt::AlignRight : Qt::AlignLeft;
+        a |= (style & DT_VCENTER) ? Qt::AlignVCenter
+             : (style & DT_BOTTOM) ? Qt::AlignBottom : Qt::AlignTop;
+        setAlignment(a);
+        setWordWrap(style & DT_WORDBREAK);
+        setFocusPolicy(Qt::NoFocus);
+    }
+    void setText(const std::string& bytes) override
+    {
+        text_ = bytes;
+        QLabel::setText(plainText(bytes));
+    }
+};
+
+class StaticIcon : public ControlWidget<QLabel> {
+public:
+    using ControlWidget<QLabel>::ControlWidget;
+    void setText(const std::string& bytes) override
+    {
+        text_ = bytes;
+        QIcon icon = iconOf(pointerFromText(bytes.c_str()));
+        setPixmap(icon.pixmap(32, 32));
+    }
+};
+
+class GroupBox : public ControlWidget<QGroupBox> {
+public:
+    explicit GroupBox(QWidget* parent) : ControlWidget<QGroupBox>(parent)
+    {
+        setFocusPolicy(Qt::NoFocus);
+    }
+    void setText(const std::string& bytes) override
+    {
+        text_ = bytes;
+        setTitle(plainText(bytes));
+    }
+};
+
+// A rectangle filled with the foreground or background colour.
+class FilledRect : public ControlWidget<QWidget> {
+public:
+    FilledRect(bool foreground, QWidget* parent)
+        : ControlWidget<QWidget>(parent), foreground_(foreground)
+    {
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), palette().color(foreground_ ? QPalette::WindowText : QPalette::Window));
+    }
+
+private:
+    bool foreground_;
+};
+
+}  // namespace
+
+Control* createStatic(const CreateInfo& info)
+{
+    ULONG kind = info.style & 0x1F;
+    switch (kind) {
+    case SS_GROUPBOX: return new GroupBox(info.parent);
+    case SS_ICON: return new StaticIcon(info.parent);
+    case SS_FGNDRECT:
+    case SS_FGNDFRAME:
+    case SS_HALFTONERECT: return new FilledRect(true, info.parent);
+    case SS_BKGNDRECT: return new FilledRect(false, info.parent);
+    default: {
+        auto* t = new StaticText(info.style, info.parent);
+        t->setProperty("pm.fill", false);
+        return t;
+    }
+    }
+}
+
+MRESULT staticProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    return controlDefProc(hwnd, msg, mp1, mp2);
+}
+
+}  // namespace pm::detail

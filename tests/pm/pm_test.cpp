@@ -1,0 +1,666 @@
+// Tests of the Presentation Manager substitute: messages across threads, subclassing, dialogs
+// from templates, owner drawing, list limits, menus and the service hooks.
+#include "pm.h"
+#include "pmtest.h"
+#include "window.h"
+
+#include "os2sound.h"
+#include "temptree.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTimer>
+#include <QWidget>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+
+HAB gHab = 0;
+
+// Aborts the test program when a test hangs.
+class Watchdog {
+public:
+    explicit Watchdog(int seconds = 30)
+        : thread_([this, seconds] {
+              for (int i = 0; i < seconds * 10 && !done_; ++i)
+                  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+              if (!done_) {
+                  std::fprintf(stderr, "watchdog: test hung\n");
+                  std::_Exit(3);
+              }
+          })
+    {
+    }
+    ~Watchdog()
+    {
+        done_ = true;
+        thread_.join();
+    }
+
+private:
+    std::atomic<bool> done_{false};
+    std::thread thread_;
+};
+
+class Environment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        gHab = WinInitialize(0);
+        WinCreateMsgQueue(gHab, 0);
+    }
+};
+const auto* gEnv = ::testing::AddGlobalTestEnvironment(new Environment);
+
+// ---- messages and threads -------------------------------------------------------------------
+
+struct Record {
+    std::vector<ULONG> order;
+    std::thread::id lastThread;
+};
+Record gRecord;
+
+MRESULT recordingProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    if (msg >= WM_USER) {
+        gRecord.order.push_back(static_cast<ULONG>(mp1));
+        gRecord.lastThread = std::this_thread::get_id();
+        return mp1 * 2;
+    }
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+HWND makeObjectWindow()
+{
+    WinRegisterClass(gHab, "test.record", recordingProc, 0, 4);
+    return WinCreateWindow(HWND_OBJECT, "test.record", "", 0, 0, 0, 0, 0, HWND_OBJECT, HWND_BOTTOM,
+                           0, nullptr, nullptr);
+}
+
+struct SendJob {
+    HWND target;
+    std::vector<MRESULT> answers;
+};
+
+void sendAndPost(void* p)
+{
+    auto* job = static_cast<SendJob*>(p);
+    for (int i = 0; i < 20; ++i) {
+        if (i % 3 == 0)
+            WinPostMsg(job->target, WM_USER + 1, i, 0);
+        else
+            job->answers.push_back(WinSendMsg(job->target, WM_USER + 2, i, 0));
+    }
+}
+
+TEST(Messages, WorkerPostsAndSendsAreHandledOnTheUiThreadInOrder)
+{
+    Watchdog dog;
+    gRecord = {};
+    HWND w = makeObjectWindow();
+    SendJob job{w, {}};
+    int tid = _beginthread(sendAndPost, nullptr, 16384, &job);
+    ASSERT_GT(tid, 0);
+    TID t = static_cast<TID>(tid);
+    // Waiting handles the sends; the posts stay queued for the event loop, in their place.
+    EXPECT_EQ(DosWaitThread(&t, DCWW_WAIT), 0u);
+    pm::test::pumpUntil([] { return gRecord.order.size() == 20; });
+    std::vector<ULONG> expected;
+    for (ULONG i = 0; i < 20; ++i)
+        expected.push_back(i);
+    std::vector<ULONG> sends, posts;
+    for (ULONG v : gRecord.order)
+        (v % 3 == 0 ? posts : sends).push_back(v);
+    EXPECT_TRUE(std::is_sorted(sends.begin(), sends.end()));
+    EXPECT_TRUE(std::is_sorted(posts.begin(), posts.end()));
+    EXPECT_EQ(gRecord.order.size(), 20u);
+    EXPECT_EQ(gRecord.lastThread, std::this_thread::get_id());
+    ASSERT_EQ(job.answers.size(), 13u);
+    EXPECT_EQ(job.answers[0], 2);
+    WinDestroyWindow(w);
+}
+
+TEST(Messages, SendsAndPostsFromAWorkerKeepTheirOrderWhileTheUiPumps)
+{
+    Watchdog dog;
+    gRecord = {};
+    HWND w = makeObjectWindow();
+    SendJob job{w, {}};
+    std::atomic<bool> started{false};
+    std::thread worker([&] {
+        started = true;
+        sendAndPost(&job);
+    });
+    pm::test::pumpUntil([] { return gRecord.order.size() == 20; });
+    worker.join();
+    std::vector<ULONG> expected;
+    for (ULONG i = 0; i < 20; ++i)
+        expected.push_back(i);
+    EXPECT_EQ(gRecord.order, expected);
+    WinDestroyWindow(w);
+}
+
+TEST(Messages, APostNeverWaits)
+{
+    Watchdog dog;
+    gRecord = {};
+    HWND w = makeObjectWindow();
+    std::atomic<bool> posted{false};
+    std::thread worker([&] {
+        WinPostMsg(w, WM_USER + 1, 7, 0);
+        posted = true;
+    });
+    // The user-interface thread does not pump here, yet the post returns.
+    for (int i = 0; i < 200 && !posted; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(posted);
+    EXPECT_TRUE(gRecord.order.empty());
+    worker.join();
+    pm::test::pumpUntil([] { return !gRecord.order.empty(); });
+    EXPECT_EQ(gRecord.order, std::vector<ULONG>{7});
+    WinDestroyWindow(w);
+}
+
+struct Ping {
+    HWND uiWindow;
+    HWND workerWindow = 0;
+    std::atomic<bool> ready{false};
+    MRESULT uiAnswer = 0;
+};
+
+MRESULT workerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    if (msg == WM_USER + 5)
+        return 55;
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+void pingThread(void* p)
+{
+    auto* ping = static_cast<Ping*>(p);
+    HAB hab = WinInitialize(0);
+    HMQ hmq = WinCreateMsgQueue(hab, 0);
+    WinCancelShutdown(hmq, TRUE);
+    WinRegisterClass(hab, "test.worker", workerProc, 0, 4);
+    ping->workerWindow = WinCreateWindow(HWND_OBJECT, "test.worker", "", 0, 0, 0, 0, 0,
+                                         HWND_OBJECT, HWND_BOTTOM, 0, nullptr, nullptr);
+    ping->ready = true;
+    // Sends to the user-interface thread while it waits for this thread to end.
+    ping->uiAnswer = WinSendMsg(ping->uiWindow, WM_USER + 3, 21, 0);
+    QMSG q;
+    while (WinGetMsg(hab, &q, 0, 0, 0))
+        WinDispatchMsg(hab, &q);
+    WinDestroyWindow(ping->workerWindow);
+    WinDestroyMsgQueue(hmq);
+    WinTerminate(hab);
+}
+
+TEST(Messages, WaitingForAWorkerThatSendsToTheWaiterDoesNotDeadlock)
+{
+    Watchdog dog;
+    gRecord = {};
+    HWND ui = makeObjectWindow();
+    Ping ping{ui};
+    TID t = static_cast<TID>(_beginthread(pingThread, nullptr, 16384, &ping));
+    while (!ping.ready)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // The user-interface thread can send to the worker too, and then tell it to quit.
+    EXPECT_EQ(WinSendMsg(ping.workerWindow, WM_USER + 5, 0, 0), 55);
+    WinPostMsg(ping.workerWindow, WM_QUIT, 0, 0);
+    EXPECT_EQ(DosWaitThread(&t, DCWW_WAIT), 0u);
+    EXPECT_EQ(ping.uiAnswer, 42);
+    EXPECT_EQ(DosWaitThread(&t, DCWW_WAIT), ERROR_INVALID_THREADID);
+    WinDestroyWindow(ui);
+}
+
+TEST(Messages, ASendToAWindowThatIsGoneAnswersZero)
+{
+    HWND w = makeObjectWindow();
+    EXPECT_EQ(WinSendMsg(w, WM_USER + 2, 4, 0), 8);
+    WinDestroyWindow(w);
+    EXPECT_EQ(WinSendMsg(w, WM_USER + 2, 4, 0), 0);
+    EXPECT_FALSE(WinPostMsg(w, WM_USER + 2, 4, 0));
+    EXPECT_FALSE(WinIsWindow(gHab, w));
+}
+
+TEST(Messages, WindowWordsHoldPointers)
+{
+    HWND w = makeObjectWindow();
+    int value = 5;
+    EXPECT_TRUE(WinSetWindowPtr(w, QWL_USER, &value));
+    EXPECT_EQ(WinQueryWindowPtr(w, QWL_USER), &value);
+    EXPECT_FALSE(WinSetWindowPtr(w, 4, &value));   // only 4 bytes of words
+    WinDestroyWindow(w);
+}
+
+TEST(Threads, IdleTimeWorkersRunBelowTheUiAndRequestAboveLoader)
+{
+    auto niceAfter = [](LONG delta) {
+        int nice = 0;
+        std::thread t([&] {
+            DosSetPriority(PRTYS_THREAD, PRTYC_IDLETIME, delta, 0);
+            nice = getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)));
+        });
+        t.join();
+        return nice;
+    };
+    int request = niceAfter(+2), loader = niceAfter(-10);
+    EXPECT_GT(request, getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid))));
+    EXPECT_LT(request, loader);
+    EXPECT_EQ(loader, 19);
+}
+
+// ---- subclassing ----------------------------------------------------------------------------------
+
+PFNWP gPrevA = nullptr, gPrevB = nullptr;
+std::vector<int> gCalls;
+
+MRESULT subclassA(HWND h, ULONG m, MPARAM a, MPARAM b)
+{
+    if (m == LM_INSERTITEM)
+        gCalls.push_back(1);
+    return gPrevA(h, m, a, b);
+}
+MRESULT subclassB(HWND h, ULONG m, MPARAM a, MPARAM b)
+{
+    if (m == LM_INSERTITEM)
+        gCalls.push_back(2);
+    return gPrevB(h, m, a, b);
+}
+
+TEST(Windows, SubclassingChainsCallThePreviousProcedures)
+{
+    HWND frame = WinCreateWindow(HWND_DESKTOP, WC_FRAME, "t", 0, 0, 0, 300, 200, 0, HWND_TOP, 1,
+                                 nullptr, nullptr);
+    HWND list = WinCreateWindow(frame, WC_LISTBOX, "", WS_VISIBLE, 5, 5, 200, 100, frame,
+                                HWND_TOP, 7, nullptr, nullptr);
+    ASSERT_NE(list, 0u);
+    gCalls.clear();
+    gPrevA = WinSubclassWindow(list, subclassA);
+    gPrevB = WinSubclassWindow(list, subclassB);
+    EXPECT_EQ(gPrevB, subclassA);
+    EXPECT_EQ(WinSendMsg(list, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP("x")), 0);
+    EXPECT_EQ(gCalls, (std::vector<int>{2, 1}));
+    EXPECT_EQ(WinSendMsg(list, LM_QUERYITEMCOUNT, 0, 0), 1);
+    EXPECT_EQ(WinWindowFromID(frame, 7), list);
+    EXPECT_EQ(WinQueryWindow(list, QW_PARENT), frame);
+    WinDestroyWindow(frame);
+    EXPECT_FALSE(WinIsWindow(gHab, list));
+}
+
+// ---- dialogs --------------------------------------------------------------------------------------
+
+const DlgItem kItems[] = {
+    {WC_STATIC, "~Name:", SS_TEXT | DT_LEFT | WS_VISIBLE, 8, 60, 40, 8, 100},
+    {WC_ENTRYFIELD, "", ES_MARGIN | WS_TABSTOP | WS_VISIBLE, 50, 60, 80, 8, 101},
+    {WC_COMBOBOX, "", CBS_DROPDOWN | WS_TABSTOP | WS_VISIBLE, 50, 10, 80, 45, 102},
+    {WC_BUTTON, "~Check", BS_AUTOCHECKBOX | WS_TABSTOP | WS_VISIBLE, 8, 30, 60, 10, 103},
+    {WC_BUTTON, "OK", BS_PUSHBUTTON | BS_DEFAULT | WS_TABSTOP | WS_VISIBLE, 8, 4, 40, 14, 10},
+    {WC_BUTTON, "Cancel", BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 60, 4, 40, 14, DID_CANCEL},
+};
+const DlgTemplate kDialogs[] = {
+    {500, "Test", FCF_TITLEBAR | FCF_SYSMENU, 0, 10, 10, 150, 80, "8.Helv", kItems,
+     std::size(kItems)},
+};
+
+struct DialogSeen {
+    void* createParams = nullptr;
+    HWND focus = 0;
+};
+DialogSeen gSeen;
+
+MRESULT testDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    if (msg == WM_INITDLG) {
+        gSeen.createParams = PVOIDFROMMP(mp2);
+        gSeen.focus = HWNDFROMMP(mp1);
+    }
+    return WinDefDlgProc(hwnd, msg, mp1, mp2);
+}
+
+TEST(Dialogs, ControlsSitWhereTheirDialogUnitsSayInTabOrder)
+{
+    WinRegisterDialogs(kDialogs, std::size(kDialogs));
+    int data = 3;
+    HWND dlg = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, testDlgProc, 0, 500, &data);
+    ASSERT_NE(dlg, 0u);
+    EXPECT_EQ(gSeen.createParams, &data);
+    EXPECT_EQ(gSeen.focus, WinWindowFromID(dlg, 101));
+    RECTL area;
+    WinQueryWindowRect(dlg, &area);
+    POINTL size{150, 80};
+    WinMapDlgPoints(dlg, &size, 1, TRUE);
+    EXPECT_EQ(area.xRight, size.x);
+    EXPECT_EQ(area.yTop, size.y);
+    for (USHORT id : std::vector<USHORT>{100, 101, 103, 10, USHORT(DID_CANCEL)}) {
+        const DlgItem* it = nullptr;
+        for (const DlgItem& i : kItems)
+            if (i.id == id)
+                it = &i;
+        POINTL p[2] = {{it->x, it->y}, {it->cx, it->cy}};
+        WinMapDlgPoints(dlg, p, 2, TRUE);
+        SWP swp;
+        ASSERT_TRUE(WinQueryWindowPos(WinWindowFromID(dlg, id), &swp));
+        EXPECT_EQ(swp.x, p[0].x) << id;
+        EXPECT_EQ(swp.y, p[0].y) << id;
+        EXPECT_EQ(swp.cx, p[1].x) << id;
+        EXPECT_EQ(swp.cy, p[1].y) << id;
+    }
+    // Bottom-left origin: the OK button lies below the name field on screen.
+    QWidget* ok = pm::detail::widgetOf(WinWindowFromID(dlg, 10));
+    QWidget* name = pm::detail::widgetOf(WinWindowFromID(dlg, 101));
+    EXPECT_GT(ok->y(), name->y());
+    // Tab order is template order over the tab stops.
+    std::vector<USHORT> order;
+    QWidget* w = name;
+    for (int i = 0; i < 5; ++i) {
+        order.push_back(WinQueryWindowUShort(pm::detail::windowOfWidget(w), QWS_ID));
+        HWND was = pm::detail::windowOfWidget(w);
+        do
+            w = w->nextInFocusChain();
+        while (!(w->focusPolicy() & Qt::TabFocus) || pm::detail::windowOfWidget(w) == dlg ||
+               pm::detail::windowOfWidget(w) == was);
+    }
+    EXPECT_EQ(order, (std::vector<USHORT>{101, 102, 103, 10, USHORT(DID_CANCEL)}));
+    WinDestroyWindow(dlg);
+}
+
+void pressKeyLater(HWND control, int key)
+{
+    QTimer::singleShot(50, [control, key] {
+        QWidget* w = pm::detail::widgetOf(control);
+        ASSERT_NE(w, nullptr);
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(w, &press);
+    });
+}
+
+TEST(Dialogs, EnterPressesTheDefaultButtonAndEscCancels)
+{
+    Watchdog dog;
+    WinRegisterDialogs(kDialogs, std::size(kDialogs));
+    struct Case {
+        int key;
+        ULONG result;
+    } cases[] = {{Qt::Key_Return, 10}, {Qt::Key_Escape, DID_CANCEL}, {Qt::Key_Enter, 10}};
+    for (const Case& c : cases) {
+        HWND dlg = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, testDlgProc, 0, 500, nullptr);
+        pressKeyLater(WinWindowFromID(dlg, 101), c.key);
+        EXPECT_EQ(WinProcessDlg(dlg), c.result) << c.key;
+        WinDestroyWindow(dlg);
+    }
+}
+
+TEST(Dialogs, ControlMessagesAndNotifications)
+{
+    WinRegisterDialogs(kDialogs, std::size(kDialogs));
+    HWND dlg = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, testDlgProc, 0, 500, nullptr);
+    WinSendDlgItemMsg(dlg, 101, EM_SETTEXTLIMIT, MPFROMSHORT(5), 0);
+    WinSetDlgItemText(dlg, 101, "abcdefgh");
+    char buf[32];
+    WinQueryDlgItemText(dlg, 101, sizeof buf, buf);
+    EXPECT_STREQ(buf, "abcde");
+    EXPECT_EQ(WinSendDlgItemMsg(dlg, 103, BM_SETCHECK, MPFROMSHORT(1), 0), 0);
+    EXPECT_EQ(WinSendDlgItemMsg(dlg, 103, BM_QUERYCHECK, 0, 0), 1);
+    for (PCSZ t : {"Alpha", "beta", "Gamma"})
+        WinSendDlgItemMsg(dlg, 102, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP(t));
+    EXPECT_EQ(WinSendDlgItemMsg(dlg, 102, LM_SEARCHSTRING, MPFROM2SHORT(0, LIT_FIRST), MPFROMP("BETA")), 1);
+    EXPECT_EQ(WinSendDlgItemMsg(dlg, 102, LM_SEARCHSTRING, MPFROM2SHORT(LSS_CASESENSITIVE, LIT_FIRST), MPFROMP("BETA")), LIT_NONE);
+    EXPECT_EQ(WinSendDlgItemMsg(dlg, 102, LM_SEARCHSTRING, MPFROM2SHORT(0, LIT_FIRST), MPFROMP("bet")), LIT_NONE);
+    WinQueryDlgItemText(dlg, 102, sizeof buf, buf);
+    EXPECT_STREQ(buf, "");   // inserting does not change the field
+    EXPECT_TRUE(WinEnableWindow(WinWindowFromID(dlg, 10), FALSE));
+    EXPECT_FALSE(WinIsWindowEnabled(WinWindowFromID(dlg, 10)));
+    WinDestroyWindow(dlg);
+}
+
+// ---- owner drawing and list limits ---------------------------------------------------------------
+
+struct Drawn {
+    LONG item;
+    ULONG state, stateOld;
+};
+std::vector<Drawn> gDrawn;
+std::vector<ULONG> gNotes;
+
+MRESULT ownerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    switch (msg) {
+    case WM_MEASUREITEM: return MRFROM2SHORT(16, 300);
+    case WM_DRAWITEM: {
+        auto* oi = static_cast<OWNERITEM*>(PVOIDFROMMP(mp2));
+        gDrawn.push_back({oi->idItem, oi->fsState, oi->fsStateOld});
+        GpiCreateLogColorTable(oi->hps, 0, LCOLF_RGB, 0, 0, nullptr);
+        GpiSetColor(oi->hps, oi->fsState ? SYSCLR_HILITEFOREGROUND : 0xFF0000);
+        GpiSetBackColor(oi->hps, oi->fsState ? SYSCLR_HILITEBACKGROUND : 0xFFFFFF);
+        oi->fsState = oi->fsStateOld = 0;
+        WinDrawText(oi->hps, -1, "line", &oi->rclItem, 0, 0, DT_ERASERECT | DT_VCENTER | DT_TEXTATTRS);
+        return TRUE;
+    }
+    case WM_CONTROL:
+        gNotes.push_back(USHORT2FROMMP(mp1));
+        return 0;
+    default: return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    }
+}
+
+TEST(Lists, OwnerDrawingGetsTheItemAndItsStateForVisibleLinesOnly)
+{
+    WinRegisterClass(gHab, "test.owner", ownerProc, 0, 4);
+    HWND frame = WinCreateWindow(HWND_DESKTOP, WC_FRAME, "t", 0, 0, 0, 300, 200, 0, HWND_TOP, 1,
+                                 nullptr, nullptr);
+    HWND owner = WinCreateWindow(HWND_OBJECT, "test.owner", "", 0, 0, 0, 0, 0, 0, HWND_BOTTOM, 0,
+                                 nullptr, nullptr);
+    HWND list = WinCreateWindow(frame, WC_LISTBOX, "",
+                                WS_VISIBLE | LS_OWNERDRAW | LS_MULTIPLESEL | LS_EXTENDEDSEL | LS_HORZSCROLL,
+                                0, 0, 300, 160, owner, HWND_TOP, 234, nullptr, nullptr);
+    for (int i = 0; i < 32767; ++i)
+        ASSERT_EQ(WinSendMsg(list, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP("")), i);
+    EXPECT_EQ(WinSendMsg(list, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP("")), LIT_MEMERROR);
+    gNotes.clear();
+    WinSendMsg(list, LM_SELECTITEM, MPFROMSHORT(1), MPFROMSHORT(TRUE));
+    WinSendMsg(list, LM_SELECTITEM, MPFROMSHORT(3), MPFROMSHORT(TRUE));
+    EXPECT_EQ(gNotes, (std::vector<ULONG>{LN_SELECT, LN_SELECT}));
+    EXPECT_EQ(WinSendMsg(list, LM_QUERYSELECTION, MPFROMSHORT(LIT_FIRST), 0), 1);
+    EXPECT_EQ(WinSendMsg(list, LM_QUERYSELECTION, MPFROMSHORT(1), 0), 3);
+    EXPECT_EQ(WinSendMsg(list, LM_QUERYSELECTION, MPFROMSHORT(3), 0), LIT_NONE);
+    gDrawn.clear();
+    QWidget* w = pm::detail::widgetOf(list);
+    w->grab();
+    ASSERT_GE(gDrawn.size(), 4u);
+    EXPECT_LT(gDrawn.size(), 20u);   // 160 pixels of 16-pixel lines
+    EXPECT_EQ(gDrawn[0].item, 0);
+    EXPECT_EQ(gDrawn[0].state, 0u);
+    EXPECT_EQ(gDrawn[1].item, 1);
+    EXPECT_EQ(gDrawn[1].state, 1u);
+    EXPECT_EQ(gDrawn[1].stateOld, 0u);
+    EXPECT_EQ(gDrawn[3].state, 1u);
+    // Scrolled to the end, the last lines are drawn and nothing else.
+    WinSendMsg(list, LM_SETTOPINDEX, MPFROMSHORT(32760), 0);
+    gDrawn.clear();
+    w->grab();
+    ASSERT_FALSE(gDrawn.empty());
+    EXPECT_GE(gDrawn.front().item, 32750);
+    EXPECT_EQ(gDrawn.back().item, 32766);
+    WinSendMsg(list, LM_DELETEALL, 0, 0);
+    EXPECT_EQ(WinSendMsg(list, LM_QUERYITEMCOUNT, 0, 0), 0);
+    EXPECT_EQ(WinSendMsg(list, LM_QUERYSELECTION, MPFROMSHORT(LIT_FIRST), 0), LIT_NONE);
+    WinDestroyWindow(frame);
+    WinDestroyWindow(owner);
+}
+
+TEST(Lists, EnterAndSortedInsertion)
+{
+    WinRegisterClass(gHab, "test.owner", ownerProc, 0, 4);
+    HWND frame = WinCreateWindow(HWND_DESKTOP, WC_FRAME, "t", 0, 0, 0, 300, 200, 0, HWND_TOP, 1,
+                                 nullptr, nullptr);
+    HWND owner = WinCreateWindow(HWND_OBJECT, "test.owner", "", 0, 0, 0, 0, 0, 0, HWND_BOTTOM, 0,
+                                 nullptr, nullptr);
+    HWND list = WinCreateWindow(frame, WC_LISTBOX, "", WS_VISIBLE, 0, 0, 300, 160, owner,
+                                HWND_TOP, 9, nullptr, nullptr);
+    for (PCSZ t : {"pear", "Apple", "fig"})
+        WinSendMsg(list, LM_INSERTITEM, MPFROMSHORT(LIT_SORTASCENDING), MPFROMP(t));
+    char buf[16];
+    WinSendMsg(list, LM_QUERYITEMTEXT, MPFROM2SHORT(0, sizeof buf), MPFROMP(buf));
+    EXPECT_STREQ(buf, "Apple");
+    WinSendMsg(list, LM_QUERYITEMTEXT, MPFROM2SHORT(2, 3), MPFROMP(buf));
+    EXPECT_STREQ(buf, "pe");
+    gNotes.clear();
+    // A key posted to the list as Ctrl+Shift+End extends nothing in a single-selection list but
+    // Enter notifies the owner.
+    WinPostMsg(list, WM_CHAR, MPFROMSH2CH(KC_VIRTUALKEY, 1, 0), MPFROM2SHORT(0, VK_NEWLINE));
+    pm::test::pumpUntilHandled(list, WM_CHAR);
+    EXPECT_EQ(gNotes, std::vector<ULONG>{LN_ENTER});
+    WinDestroyWindow(frame);
+    WinDestroyWindow(owner);
+}
+
+TEST(Lists, CtrlShiftEndSelectsToTheLastLine)
+{
+    HWND frame = WinCreateWindow(HWND_DESKTOP, WC_FRAME, "t", 0, 0, 0, 300, 200, 0, HWND_TOP, 1,
+                                 nullptr, nullptr);
+    HWND list = WinCreateWindow(frame, WC_LISTBOX, "", WS_VISIBLE | LS_MULTIPLESEL | LS_EXTENDEDSEL,
+                                0, 0, 300, 160, frame, HWND_TOP, 9, nullptr, nullptr);
+    for (int i = 0; i < 50; ++i)
+        WinSendMsg(list, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP("x"));
+    WinSendMsg(list, LM_SELECTITEM, MPFROMSHORT(0), MPFROMSHORT(TRUE));
+    WinPostMsg(list, WM_CHAR, MPFROMSH2CH(KC_VIRTUALKEY | KC_SHIFT | KC_CTRL, 1, 0),
+               MPFROM2SHORT(0, VK_END));
+    pm::test::pumpUntilHandled(list, WM_CHAR);
+    int n = 0;
+    for (SHORT i = LIT_FIRST; (i = SHORT1FROMMR(WinSendMsg(list, LM_QUERYSELECTION, MPFROMSHORT(i), 0))) != LIT_NONE;)
+        ++n;
+    EXPECT_EQ(n, 50);
+    WinDestroyWindow(frame);
+}
+
+// ---- menus ----------------------------------------------------------------------------------------
+
+const MenuItem kSave[] = {{217, "~Selected\tF2"}, {218, "~All\tF4"}};
+const MenuItem kList[] = {{211, "~View...\tCtrl+V"},
+                          {0, nullptr, MIS_SEPARATOR},
+                          {5, "Save to ~file", MIS_SUBMENU, 0, kSave, std::size(kSave)}};
+const MenuItem kBar[] = {{2, "~List", MIS_SUBMENU, 0, kList, std::size(kList)}};
+const MenuTemplate kMenus[] = {{1021, kBar, std::size(kBar)}};
+
+TEST(Menus, ItemsAreDisabledThroughSubmenus)
+{
+    WinRegisterMenus(kMenus, std::size(kMenus));
+    HWND frame = WinCreateWindow(HWND_DESKTOP, WC_FRAME, "t", 0, 0, 0, 300, 200, 0, HWND_TOP, 1,
+                                 nullptr, nullptr);
+    HWND menu = WinLoadMenu(frame, 0, 1021);
+    ASSERT_NE(menu, 0u);
+    EXPECT_EQ(WinWindowFromID(frame, FID_MENU), menu);
+    WinSendMsg(frame, WM_UPDATEFRAME, 0, 0);
+    EXPECT_FALSE(WinSendMsg(menu, MM_SETITEMATTR, MPFROM2SHORT(217, FALSE),
+                            MPFROM2SHORT(MIA_DISABLED, MIA_DISABLED)));
+    EXPECT_TRUE(WinSendMsg(menu, MM_SETITEMATTR, MPFROM2SHORT(217, TRUE),
+                           MPFROM2SHORT(MIA_DISABLED, MIA_DISABLED)));
+    EXPECT_EQ(WinSendMsg(menu, MM_QUERYITEMATTR, MPFROM2SHORT(217, TRUE), MPFROMSHORT(MIA_DISABLED)),
+              MIA_DISABLED);
+    EXPECT_EQ(WinSendMsg(menu, MM_QUERYITEMATTR, MPFROM2SHORT(218, TRUE), MPFROMSHORT(MIA_DISABLED)), 0);
+    // A whole submenu is disabled through its own id.
+    EXPECT_TRUE(WinSendMsg(menu, MM_SETITEMATTR, MPFROM2SHORT(5, TRUE),
+                           MPFROM2SHORT(MIA_DISABLED, MIA_DISABLED)));
+    WinSendMsg(menu, MM_SETITEMATTR, MPFROM2SHORT(217, TRUE), MPFROM2SHORT(MIA_DISABLED, 0));
+    EXPECT_EQ(WinSendMsg(menu, MM_QUERYITEMATTR, MPFROM2SHORT(217, TRUE), MPFROMSHORT(MIA_DISABLED)), 0);
+    HWND sys = WinWindowFromID(frame, FID_SYSMENU);
+    ASSERT_NE(sys, 0u);
+    EXPECT_EQ(WinSendMsg(sys, MM_REMOVEITEM, MPFROM2SHORT(SC_MAXIMIZE, TRUE), 0), 0);
+    EXPECT_EQ(WinSendMsg(sys, MM_REMOVEITEM, MPFROM2SHORT(SC_MAXIMIZE, TRUE), 0), MIT_ERROR);
+    WinDestroyWindow(frame);
+}
+
+// ---- services ----------------------------------------------------------------------------------
+
+TEST(Services, MessageBoxAndFileDialogAnswersGivenInAdvance)
+{
+    pm::test::clearMessageBoxes();
+    pm::test::answerMessageBox(MBID_NO);
+    EXPECT_EQ(WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, "The file exists.", nullptr, 1, 21), MBID_NO);
+    auto boxes = pm::test::messageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "The file exists.");
+    EXPECT_EQ(boxes[0].style, 21u);
+
+    testsupport::TempTree tree;
+    pm::test::clearFileDialogs();
+    pm::test::answerFileDialog(DID_OK, tree.dosPath("out.txt"));
+    pm::test::answerFileDialog(DID_CANCEL);
+    FILEDLG fd;
+    fd.fl = FDS_SAVEAS_DIALOG | FDS_CENTER;
+    fd.pszTitle = "Save all to file";
+    std::strcpy(fd.szFullFile, "C:\\PROPOSED.TXT");
+    EXPECT_NE(WinFileDlg(HWND_DESKTOP, HWND_DESKTOP, &fd), 0u);
+    EXPECT_EQ(fd.lReturn, DID_OK);
+    EXPECT_EQ(std::string(fd.szFullFile), tree.dosPath("out.txt"));
+    EXPECT_NE(WinFileDlg(HWND_DESKTOP, HWND_DESKTOP, &fd), 0u);
+    EXPECT_EQ(fd.lReturn, DID_CANCEL);
+    auto calls = pm::test::fileDialogs();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].title, "Save all to file");
+    EXPECT_EQ(calls[0].proposed, "C:\\PROPOSED.TXT");
+}
+
+TEST(Services, AlarmsAreRecordedWithTheBeeps)
+{
+    os2::test::clearBeeps();
+    pm::test::clearAlarms();
+    WinAlarm(HWND_DESKTOP, WA_ERROR);
+    DosBeep(200, 100);
+    EXPECT_EQ(pm::test::alarms(), std::vector<ULONG>{WA_ERROR});
+    EXPECT_EQ(os2::test::beeps().size(), 2u);
+}
+
+void copyFromWorker(void*)
+{
+    HAB hab = WinInitialize(0);
+    WinOpenClipbrd(hab);
+    auto* mem = static_cast<char*>(std::malloc(16));
+    std::strcpy(mem, "ab\xE9\r\n");
+    WinEmptyClipbrd(hab);
+    WinSetClipbrdData(hab, reinterpret_cast<std::uintptr_t>(mem), CF_TEXT, CFI_POINTER);
+    WinCloseClipbrd(hab);
+    WinTerminate(hab);
+}
+
+TEST(Services, ClipboardTextFromAWorkerReachesTheDesktop)
+{
+    Watchdog dog;
+    TID t = static_cast<TID>(_beginthread(copyFromWorker, nullptr, 16384, nullptr));
+    EXPECT_EQ(DosWaitThread(&t, DCWW_WAIT), 0u);
+    EXPECT_EQ(pm::test::clipboardBytes(), "ab\xE9\r\n");
+    // A byte that is not UTF-8 shows as its Latin-1 character.
+    EXPECT_EQ(pm::test::desktopClipboardText(), "ab\xC3\xA9\r\n");
+}
+
+TEST(Services, PresentationParametersAreInheritedFromOwners)
+{
+    HWND frame = WinCreateWindow(HWND_DESKTOP, WC_FRAME, "t", 0, 0, 0, 300, 200, 0, HWND_TOP, 1,
+                                 nullptr, nullptr);
+    HWND list = WinCreateWindow(frame, WC_LISTBOX, "", WS_VISIBLE, 0, 0, 100, 100, frame, HWND_TOP,
+                                9, nullptr, nullptr);
+    ULONG bg = 0xFFFFCC, got = 0, found = 0;
+    EXPECT_EQ(WinQueryPresParam(list, PP_BACKGROUNDCOLOR, 0, &found, 4, &got, 0), 0u);
+    WinSetPresParam(frame, PP_BACKGROUNDCOLOR, 4, &bg);
+    EXPECT_EQ(WinQueryPresParam(list, PP_BACKGROUNDCOLOR, 0, &found, 4, &got, 0), 4u);
+    EXPECT_EQ(got, bg);
+    EXPECT_EQ(WinQueryPresParam(list, PP_BACKGROUNDCOLOR, 0, &found, 4, &got, QPF_NOINHERIT), 0u);
+    EXPECT_TRUE(WinRemovePresParam(frame, PP_BACKGROUNDCOLOR));
+    EXPECT_EQ(WinQueryPresParam(list, PP_BACKGROUNDCOLOR, 0, &found, 4, &got, 0), 0u);
+    WinDestroyWindow(frame);
+}
+
+}  // namespace
