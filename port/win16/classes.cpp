@@ -1,5 +1,4 @@
-// Stands in for the Windows window classes: the built-in controls and those a library registers;
-// relies on Qt Widgets.
+// Stands in for Windows window classes (built-in controls, library-registered ones); relies on Qt Widgets.
 #include "combobox.h"
 #include "internal.h"
 #include "listbox.h"

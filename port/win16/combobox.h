@@ -1,5 +1,4 @@
-// Stands in for the Windows drop-down combo box (an edit field with a list of earlier entries);
-// relies on an editable QComboBox.
+// Stands in for the Windows drop-down combo box; relies on an editable QComboBox.
 #pragma once
 
 #include "win16.h"

@@ -1,5 +1,4 @@
-// Stands in for the Windows modal dialog functions (DialogBox, EndDialog, procedure instances)
-// and dialog menus; relies on QDialog's nested event loop.
+// Stands in for Windows modal dialogs (DialogBox, EndDialog) and their menus; relies on QDialog's event loop.
 #include "dialogwindow.h"
 #include "internal.h"
 #include "listbox.h"

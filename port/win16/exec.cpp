@@ -1,5 +1,4 @@
-// Stands in for WinExec (starting a program from a command line); relies on port/dos's program
-// start, which splits by the platform's quoting rule and never uses a shell.
+// Stands in for WinExec; relies on port/dos's program start (quoting rule, never a shell).
 #include "internal.h"
 
 #include "dos.h"

@@ -1,5 +1,4 @@
-// Stands in for the Windows drawing services (device contexts, brushes, fonts, text and focus
-// frames); relies on QPainter.
+// Stands in for Windows drawing (device contexts, brushes, fonts, text, focus frames); relies on QPainter.
 #include "internal.h"
 
 #include <QFontDatabase>

@@ -1,5 +1,4 @@
-// Stands in for the Windows icon resources (LoadIcon, DestroyIcon, the class icon); relies on
-// QPainter to draw icons from a small subset of SVG.
+// Stands in for Windows icon resources (LoadIcon, DestroyIcon, class icon); relies on QPainter and SVG text.
 #include "internal.h"
 
 #include <QIcon>

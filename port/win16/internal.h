@@ -1,5 +1,5 @@
-// Stands in for the Windows window manager's internal records (instances, window handles, window
-// classes); relies on Qt Widgets. Private to the port.
+// Stands in for the Windows window manager's records (instances, handles, classes); relies on Qt Widgets.
+// Private to the port: the records behind the handles.
 #pragma once
 
 #include "win16.h"

@@ -1,5 +1,4 @@
-// Stands in for the Windows library loader (LoadLibrary, FreeLibrary, a library's LibMain);
-// relies on dlopen, with DOS library names mapped to shared objects.
+// Stands in for the Windows library loader (LoadLibrary, FreeLibrary, LibMain); relies on dlopen.
 #include "internal.h"
 
 #include <algorithm>

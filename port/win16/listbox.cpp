@@ -1,5 +1,4 @@
-// Stands in for the Windows list box control (plain, sorted, multiple selection, owner-drawn with
-// fixed-height lines); relies on QAbstractScrollArea and port/dos for directory listings.
+// Stands in for the Windows list box (sorted, multiple, owner-drawn); relies on QAbstractScrollArea and port/dos.
 #include "listbox.h"
 
 #include "dos.h"

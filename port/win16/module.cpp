@@ -1,5 +1,4 @@
-// Stands in for the Windows program start, instances and their resources, message boxes and
-// beeps; relies on QApplication and QMessageBox.
+// Stands in for Windows program start, instances, resources, message boxes, beeps; relies on QApplication.
 #include "internal.h"
 
 #include <QAbstractEventDispatcher>

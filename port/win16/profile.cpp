@@ -1,5 +1,4 @@
-// Stands in for the Windows settings-file functions (GetPrivateProfileInt/String,
-// WritePrivateProfileString); relies on POSIX files in port/dos's configuration directory.
+// Stands in for the Windows settings-file functions; relies on POSIX files in port/dos's config directory.
 #include "internal.h"
 
 #include "dos.h"

@@ -1,5 +1,4 @@
-// Stands in for the Windows text services (AnsiUpper, AnsiLower, wsprintf) with UTF-8 as the
-// character set; relies on Qt's character tables.
+// Stands in for Windows text services (AnsiUpper, AnsiLower, wsprintf) in UTF-8; relies on Qt's case tables.
 #include "internal.h"
 
 #include <QChar>

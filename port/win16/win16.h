@@ -1,5 +1,4 @@
-// Stands in for the Windows 3.x services the small edition uses (dialogs from templates, controls,
-// messages, drawing, settings files, program start, libraries, text); relies on Qt Widgets and port/dos.
+// Stands in for the Windows 3.x services the small edition uses; relies on Qt Widgets and port/dos.
 //
 // Windows are Qt widgets seen through opaque handles; a dialog procedure receives the messages the
 // controls send, and messages sent to a control are carried out on its widget. Positions in

@@ -1,5 +1,4 @@
-// Stands in for the way a Windows library registers window classes when it loads (its LibMain);
-// relies on Qt Widgets: a class is a factory of widgets.
+// Stands in for a Windows library registering its window classes at load; relies on Qt Widgets.
 //
 // A library built for the port exports `extern "C" int LibMain(win16::ClassRegistrar*)`, which
 // LoadLibrary calls once; the classes it registers are removed again by FreeLibrary. What a

@@ -1,5 +1,4 @@
-// Stands in for the Windows window handles, messages to windows and controls, and the dialog item
-// functions; relies on Qt Widgets.
+// Stands in for Windows window handles, messages and dialog item functions; relies on Qt Widgets.
 #include "combobox.h"
 #include "dialogwindow.h"
 #include "internal.h"
