@@ -213,6 +213,45 @@ TEST_F(ProfileTest, DamagedFilesAreReadAsFarAsTheyMakeSense)
     PrfCloseProfile(ini);
 }
 
+TEST_F(ProfileTest, RandomFilesKeepEveryLineAcrossAWrite)
+{
+    // Profiles of random bytes from the syntax's own characters: a write adds its value and every
+    // line that was there stays, in its order.
+    const char alphabet[] = "[]=:;#\\x0AFhe k \r\n\n\t\xff";
+    unsigned seed = 12345;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7fff; };
+    for (int round = 0; round < 300; ++round) {
+        std::string content;
+        for (unsigned n = next() % 300; n > 0; --n)
+            content += alphabet[next() % (sizeof alphabet - 1)];
+        if (round % 5 == 0)
+            content += std::string(1, '\0') + "[Vandrel]\nk=v\n";
+        tree.file("R.INI", content);
+        HINI ini = open("R.INI");
+        ASSERT_NE(ini, 0u);
+        (void)PrfQueryProfileInt(ini, "Vandrel", "k", 0);
+        (void)queryBinary(ini, "F", "e");
+        ASSERT_TRUE(PrfWriteProfileString(ini, "Vandrel", "Written", "new value"));
+        PrfCloseProfile(ini);
+        ini = open("R.INI");
+        EXPECT_EQ(queryText(ini, "Vandrel", "Written"), "new value") << round;
+        PrfCloseProfile(ini);
+
+        std::vector<std::string> before, after;
+        for (std::istringstream in(content); std::getline(in, content);)
+            before.push_back(content);
+        for (std::istringstream in(readBytes(tree.path("R.INI"))); std::getline(in, content);)
+            after.push_back(content);
+        std::size_t at = 0;
+        for (const std::string& line : before) {
+            while (at < after.size() && after[at] != line)
+                ++at;
+            ASSERT_LT(at, after.size()) << "round " << round << " lost a line";
+            ++at;
+        }
+    }
+}
+
 TEST_F(ProfileTest, MissingFileIsCreatedWithItsDirectories)
 {
     tree.dir("Existing");
