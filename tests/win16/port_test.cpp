@@ -14,7 +14,10 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <QComboBox>
 #include <QDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -266,8 +269,12 @@ TEST_F(Win16Dialog, ControlsNotifyAndEscapeIsCancel)
         QMetaObject::invokeMethod(reinterpret_cast<QWidget*>(GetDlgItem(dialog, IDOK)), "click");
         QMetaObject::invokeMethod(reinterpret_cast<QDialog*>(dialog), "reject");
         SendMessage(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);   // left unhandled: becomes Cancel
+        // Enter in the combo box's field is the default button's.
+        auto* combo = reinterpret_cast<QComboBox*>(GetDlgItem(dialog, 12));
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(combo->lineEdit(), &enter);
     });
-    EXPECT_EQ(commands, (std::vector<int>{13, IDOK, IDCANCEL, IDCANCEL}));
+    EXPECT_EQ(commands, (std::vector<int>{13, IDOK, IDCANCEL, IDCANCEL, IDOK}));
 }
 
 TEST_F(Win16Dialog, PeekMessageDeliversWhatIsWaiting)
