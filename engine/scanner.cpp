@@ -16,7 +16,7 @@ unsigned char* ReadBuffer = nullptr;
 namespace {
 
 constexpr std::size_t kMaxText = 79;       // longest search text
-constexpr std::size_t kWindow = 97;        // bytes of the text window around a match
+constexpr std::size_t kKept = 96;          // longest kept text around a match
 constexpr std::size_t kBinaryLead = 16;    // a binary match's text starts this far before it
 
 // Byte classes of the scan; one table lookup per byte decides whether a position needs work.
@@ -91,7 +91,7 @@ int scanFile(SearchSink& sink, const std::string& path, std::size_t length, cons
     bool binary = false;
     bool found = false;
     int code = 0;
-    char kept[kWindow];
+    char kept[kKept];
 
     while (L > 0) {
         std::size_t n = 0;
@@ -152,25 +152,23 @@ int scanFile(SearchSink& sink, const std::string& path, std::size_t length, cons
                     rec.line = line;
                     rec.binary = binary ? 1 : 0;
 
-                    std::size_t s = lineStart;
-                    const std::size_t c = std::min(n - s - 1, kWindow);
-                    if (s + c < p)
-                        s = p - c + L;   // the window ends where the match ends
+                    // The kept text: up to 96 bytes from the line start, moved to end with the
+                    // match when the match ends beyond them, so it always shows the whole match.
+                    const std::size_t c = std::min(n - lineStart, kKept);
+                    const std::size_t s = std::max(lineStart, p + L - std::min(c, p + L));
                     // A match the full store cannot take is not counted: every counted match is listed.
                     if (App.RecordCount < kMaxRecords)
                         ++App.MatchCount;
                     std::size_t k = 0;
-                    if (c > 0) {
-                        const unsigned char* w = buf + s;
-                        if (binary) {
-                            for (; k < c - 1; ++k)
-                                kept[k] = w[k] < 0x20 ? '.' : static_cast<char>(w[k]);
-                        } else {
-                            for (; k < c - 1; ++k) {
-                                if (w[k] == '\r' || w[k] == '\n' || w[k] == '\0')
-                                    break;
-                                kept[k] = static_cast<char>(w[k]);
-                            }
+                    const unsigned char* w = buf + s;
+                    if (binary) {
+                        for (; k < c; ++k)
+                            kept[k] = w[k] < 0x20 ? '.' : static_cast<char>(w[k]);
+                    } else {
+                        for (; k < c; ++k) {
+                            if (w[k] == '\r' || w[k] == '\n' || w[k] == '\0')
+                                break;
+                            kept[k] = static_cast<char>(w[k]);
                         }
                     }
                     code = addRecord(sink, std::string_view(kept, k),

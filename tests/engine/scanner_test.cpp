@@ -40,8 +40,8 @@ struct ScanResult {
 // The scanner's steps as written, byte by byte: read a block, test every start position with the
 // binary test before it, keep the text window, skip past a match, count line feeds, overlap the
 // next block at the first untested position. With the fixes: the kept text also ends at a line
-// feed, control bytes become "." in the kept text only, and a match with an empty window still
-// gets its record.
+// feed, control bytes become "." in the kept text only, and the kept text always holds the whole
+// match (up to the end of the data, or moved to end with the match).
 ScanResult referenceScan(const std::string& file, const std::string& text, bool ignoreCase, bool firstOnly,
                          std::size_t blockSize)
 {
@@ -82,23 +82,22 @@ ScanResult referenceScan(const std::string& file, const std::string& text, bool 
                     dirRecorded = true;
                     r.found.push_back({true, "D:\\", -1, 0, 0});
                 }
+                // Up to 96 bytes from the line start to the end of the data; when the match ends
+                // beyond them, the 96 bytes that end with the match.
                 std::size_t s = lineStart;
-                const std::size_t c = std::min<std::size_t>(n - s - 1, 97);
-                if (s + c < p)
-                    s = p - c + L;
+                const std::size_t c = std::min<std::size_t>(n - s, 96);
+                if (s + c < p + L)
+                    s = p + L - c;
                 ++r.matchCount;
-                std::string kept;
-                if (c > 0) {
-                    std::string window(buf.begin() + static_cast<std::ptrdiff_t>(s),
-                                       buf.begin() + static_cast<std::ptrdiff_t>(s + c));
-                    if (binary)
-                        for (char& ch : window)
-                            if (static_cast<unsigned char>(ch) < 0x20)
-                                ch = '.';
-                    kept = window.substr(0, c - 1);
-                    if (!binary)
-                        kept = kept.substr(0, kept.find_first_of(std::string("\r\n\0", 3)));
-                }
+                std::string window(buf.begin() + static_cast<std::ptrdiff_t>(s),
+                                   buf.begin() + static_cast<std::ptrdiff_t>(s + c));
+                if (binary)
+                    for (char& ch : window)
+                        if (static_cast<unsigned char>(ch) < 0x20)
+                            ch = '.';
+                std::string kept = window;
+                if (!binary)
+                    kept = kept.substr(0, kept.find_first_of(std::string("\r\n\0", 3)));
                 r.found.push_back({false, kept, static_cast<std::int64_t>(offset + p), line, binary ? 1 : 0});
                 r.hadMatch = true;
                 current = p + L - 1;
@@ -203,14 +202,14 @@ std::vector<Case> cases()
 {
     std::vector<Case> c;
     c.push_back({"RepeatsDoNotOverlap", "abcabc", "abc", false, false,
-                 {{false, "abca", 0, 1, 0}, {false, "abca", 3, 1, 0}}});
-    c.push_back({"PairsInARun", "aaaa", "aa", false, false, {{false, "aa", 0, 1, 0}, {false, "aa", 2, 1, 0}}});
+                 {{false, "abcabc", 0, 1, 0}, {false, "abcabc", 3, 1, 0}}});
+    c.push_back({"PairsInARun", "aaaa", "aa", false, false, {{false, "aaaa", 0, 1, 0}, {false, "aaaa", 2, 1, 0}}});
     c.push_back({"IgnoreCaseFoldsAsciiOnly", "main Main MAIN \xE4\n", "MAIN", true, false,
-                 {{false, "main Main MAIN ", 0, 1, 0}, {false, "main Main MAIN ", 5, 1, 0},
-                  {false, "main Main MAIN ", 10, 1, 0}}});
+                 {{false, "main Main MAIN \xE4", 0, 1, 0}, {false, "main Main MAIN \xE4", 5, 1, 0},
+                  {false, "main Main MAIN \xE4", 10, 1, 0}}});
     c.push_back({"HighBytesAreNotFolded", "x\xE4y", "\xC4", true, false, {}});
     c.push_back({"CaseMattersWithoutIgnoreCase", "main MAIN", "MAIN", false, false,
-                 {{false, "main MA", 5, 1, 0}}});
+                 {{false, "main MAIN", 5, 1, 0}}});
     {
         std::string s = lines(11, "line\r\n") + "1234needle rest\r\nnext";
         c.push_back({"LineTwelveTextEndsAtCarriageReturn", s, "needle", false, false,
@@ -222,33 +221,33 @@ std::vector<Case> cases()
     }
     {
         std::string s = lines(2, "x\r") + "ab\n";
-        c.push_back({"BareCarriageReturnStartsTextNotLine", s, "b", false, false, {{false, "a", 5, 1, 0}}});
+        c.push_back({"BareCarriageReturnStartsTextNotLine", s, "b", false, false, {{false, "ab", 5, 1, 0}}});
     }
     {
         std::string line(300, '-');
         line.replace(200, 3, "XYZ");
-        // The 97-byte window is moved to end with the match; its text ends a byte before that.
+        // The 96 bytes of kept text are moved to end with the match.
         c.push_back({"LongLineMovesWindow", line + "\n", "XYZ", false, false,
-                     {{false, line.substr(106, 96), 200, 1, 0}}});
+                     {{false, line.substr(107, 96), 200, 1, 0}}});
     }
     {
         std::string s = std::string("head\n") + '\0' + "0123456789abcdefghij\tTARGET tail";
         c.push_back({"NulMakesBinaryAndShowsControlsAsDots", s, "TARGET", false, false,
-                     {{false, "56789abcdefghij.TARGET ta", 27, 2, 1}}});
+                     {{false, "56789abcdefghij.TARGET tail", 27, 2, 1}}});
     }
     {
         std::string s = std::string("\x01") + "AB\tC AB\tC";
         // Dots replace control bytes in the kept text only; later matches see the file's bytes.
         c.push_back({"BinaryDotsNeverReachTheBuffer", s, "AB\tC", false, false,
-                     {{false, ".AB.C AB", 1, 1, 1}, {false, ".AB.C AB", 6, 1, 1}}});
+                     {{false, ".AB.C AB.C", 1, 1, 1}, {false, ".AB.C AB.C", 6, 1, 1}}});
         c.push_back({"BinaryDotDoesNotMatchATab", std::string("\x01") + "X.Y X\tY", "X.Y", false, false,
-                     {{false, ".X.Y X", 1, 1, 1}}});
+                     {{false, ".X.Y X.Y", 1, 1, 1}}});
     }
-    c.push_back({"OneByteAtTheEndAfterALineEnd", "a\nX", "X", false, false, {{false, "", 2, 2, 0}}});
+    c.push_back({"OneByteAtTheEndAfterALineEnd", "a\nX", "X", false, false, {{false, "X", 2, 2, 0}}});
     c.push_back({"FirstOnlyStopsAtTheFirst", lines(10, "hit\n"), "hit", false, true, {{false, "hit", 0, 1, 0}}});
     c.push_back({"EmptyFile", "", "abc", false, false, {}});
     c.push_back({"ShorterThanText", "ab", "abc", false, false, {}});
-    c.push_back({"ShortTextAtEnd", "xxab", "ab", false, false, {{false, "xx", 2, 1, 0}}});
+    c.push_back({"ShortTextAtEnd", "xxab", "ab", false, false, {{false, "xxab", 2, 1, 0}}});
     return c;
 }
 
