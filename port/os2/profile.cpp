@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
@@ -34,9 +35,20 @@ struct Line {
     bool binary = false;
 };
 
+// What tells a file's versions apart: a rewrite by rename gives a new inode.
+struct FileStamp {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = -1;   // -1: no file
+    long mtimeSec = 0, mtimeNsec = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
 struct Store {
     std::string host;         // the file, symbolic links resolved where it exists
     std::vector<Line> lines;
+    FileStamp stamp;          // of the file the lines were read from or written to
+    bool blocked = false;     // the file became something that is not a profile: no writes
     int users = 0;
 };
 
@@ -286,6 +298,40 @@ int readFile(const std::string& host, std::string* bytes)
     return 0;
 }
 
+FileStamp stampOf(const std::string& host)
+{
+    FileStamp stamp;
+    struct stat st;
+    if (::stat(host.c_str(), &st) == 0) {
+        stamp.dev = st.st_dev;
+        stamp.ino = st.st_ino;
+        stamp.size = st.st_size;
+        stamp.mtimeSec = st.st_mtim.tv_sec;
+        stamp.mtimeNsec = st.st_mtim.tv_nsec;
+    }
+    return stamp;
+}
+
+// Rereads the file when another program (or another instance) has changed it since, so that a
+// write changes the file as it now is and a query sees its current values.
+void refresh(Store& store)
+{
+    const FileStamp now = stampOf(store.host);
+    if (now == store.stamp)
+        return;
+    std::string bytes;
+    if (now.size < 0) {
+        store.lines.clear();
+        store.blocked = false;
+    } else if (readFile(store.host, &bytes) == 0) {
+        store.lines = parse(bytes);
+        store.blocked = false;
+    } else {
+        store.blocked = true;
+    }
+    store.stamp = now;
+}
+
 bool writeAll(int fd, std::string_view bytes)
 {
     while (!bytes.empty()) {
@@ -358,13 +404,10 @@ Store* userStore(State& s)
 {
     std::string host = os2::userProfilePath();
     if (!s.user || s.user->host != host) {
-        auto store = std::make_unique<Store>();
-        store->host = host;
-        std::string bytes;
-        if (readFile(host, &bytes) == 0)
-            store->lines = parse(bytes);
-        s.user = std::move(store);
+        s.user = std::make_unique<Store>();
+        s.user->host = host;
     }
+    refresh(*s.user);
     return s.user.get();
 }
 
@@ -380,6 +423,7 @@ Store* storeOf(State& s, HINI profile, bool* writable = nullptr)
         return nullptr;
     if (writable)
         *writable = !it->second.readOnly;
+    refresh(*it->second.store);
     return it->second.store;
 }
 
@@ -413,7 +457,7 @@ bool update(HINI profile, const char* app, const char* key, const std::string* v
     std::lock_guard<std::mutex> guard(s.lock);
     bool writable = false;
     Store* store = storeOf(s, profile, &writable);
-    if (!store || !writable || (!key && value))
+    if (!store || !writable || store->blocked || (!key && value))
         return false;
     std::vector<Line> lines = store->lines;
     bool set = false;
@@ -466,6 +510,7 @@ bool update(HINI profile, const char* app, const char* key, const std::string* v
     if (!replaceFile(resolved(store->host), serialise(lines)))
         return false;
     store->lines = std::move(lines);
+    store->stamp = stampOf(store->host);
     return true;
 }
 
@@ -520,7 +565,7 @@ HINI openStore(const char* fileName, bool readOnly)
     if (!slot) {
         slot = std::make_unique<Store>();
         slot->host = key;
-        slot->lines = parse(bytes);
+        slot->lines = parse(bytes);   // the stamp stays unknown: the first use reads it again
     }
     ++slot->users;
     HINI handle = s.nextHandle++;

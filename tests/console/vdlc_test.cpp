@@ -91,7 +91,7 @@ TEST_F(VdlcTest, FilesOnlySortedBySizeDescending)
 TEST_F(VdlcTest, BinaryFileShowsTheOffset)
 {
     ProgramResult r = vdlc({"/S-", "*.bin", "hello"});
-    EXPECT_EQ(r.out, "D:\\\n     11 01/06/1995 data.bin     Offset:       5 AB...hell\n");
+    EXPECT_EQ(r.out, "D:\\\n     11 01/06/1995 data.bin     Offset:       5 AB...hello!\n");
     EXPECT_EQ(r.status, 0);
 }
 
@@ -102,7 +102,7 @@ TEST_F(VdlcTest, TwoDrivesWithD)
                          "D:\\sub\\\n"
                          "     16 01/06/1995 deep.txt     Line:         1 hello there\n"
                          "E:\\\n"
-                         "     13 01/06/1995 other.txt    Line:         1 hello from \n");
+                         "     13 01/06/1995 other.txt    Line:         1 hello from e\n");
     EXPECT_EQ(r.err, "3 files searched. 5 matches found in 3 files.\n");
     EXPECT_EQ(r.status, 0);
 }

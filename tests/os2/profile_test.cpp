@@ -303,11 +303,37 @@ TEST_F(ProfileTest, WritesReplaceTheFileAtomically)
     for (auto& e : fs::directory_iterator(tree.path("real")))
         EXPECT_EQ(e.path().filename(), "VDL2.INI") << "no temporary file is left";
 
-    // A file that cannot be written: the write fails and the old value stays in force.
+    // The file turns into something that is not a profile: writes fail and leave it alone.
+    fs::remove(tree.path("real/VDL2.INI"));
+    fs::create_directory(tree.path("real/VDL2.INI"));
+    EXPECT_FALSE(PrfWriteProfileString(ini, "Vandrel", "Sound", "5"));
+    EXPECT_TRUE(fs::is_directory(tree.path("real/VDL2.INI")));
+    EXPECT_EQ(PrfQueryProfileInt(ini, "Vandrel", "Sound", 9), 0);
+
+    // Its directory is gone: the write fails, and the values went with the file.
     fs::remove_all(tree.path("real"));
     EXPECT_FALSE(PrfWriteProfileString(ini, "Vandrel", "Sound", "5"));
-    EXPECT_EQ(PrfQueryProfileInt(ini, "Vandrel", "Sound", 9), 0);
+    EXPECT_EQ(PrfQueryProfileInt(ini, "Vandrel", "Sound", 9), 9);
     PrfCloseProfile(ini);
+}
+
+TEST_F(ProfileTest, ChangesByOtherProgramsAreSeen)
+{
+    HINI ini = open("VDL2.INI");
+    ASSERT_TRUE(PrfWriteProfileString(ini, "Vandrel", "Mine", "1"));
+    // Another instance rewrites the file (by rename, as this port does) with a key of its own.
+    tree.file("other.tmp", readBytes(tree.path("VDL2.INI")) + "Theirs=2\n");
+    fs::rename(tree.path("other.tmp"), tree.path("VDL2.INI"));
+    EXPECT_EQ(PrfQueryProfileInt(ini, "Vandrel", "Theirs", 0), 2);
+    ASSERT_TRUE(PrfWriteProfileString(ini, "Vandrel", "Mine", "3"));
+    EXPECT_EQ(readBytes(tree.path("VDL2.INI")), "; Vandrel profile\n[Vandrel]\nMine=3\nTheirs=2\n");
+    PrfCloseProfile(ini);
+
+    // The user profile likewise.
+    ASSERT_TRUE(PrfWriteProfileString(HINI_USERPROFILE, "Vandrel", "IniPath", "A"));
+    tree.file("u.tmp", "[Vandrel]\nIniPath=B\n");
+    fs::rename(tree.path("u.tmp"), os2::userProfilePath());
+    EXPECT_EQ(queryText(HINI_USERPROFILE, "Vandrel", "IniPath"), "B");
 }
 
 TEST_F(ProfileTest, HandlesOfOneFileShareTheirValues)
