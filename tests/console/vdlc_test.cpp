@@ -169,7 +169,7 @@ TEST_F(VdlcTest, InterruptStopsTheSearchAndShowsWhatWasFound)
     // A large sparse file keeps the scanner busy long after its first match.
     tree.file("d/big/a.txt", "hello first\n");
     tree.file("d/big/b.dat", "hello\n");
-    tree.setSize("d/big/b.dat", 8ull << 30);
+    tree.setSize("d/big/b.dat", 4ull << 30);   // sparse: takes no room
     tree.file("d/big/z.txt", "hello last\n");
     ProgramResult r = runProgram(VDLC_PATH, {"/I-", "hello"}, tree.path("d/big"), {"LC_ALL=C"},
                                  std::chrono::seconds(60), [](int pid) {
