@@ -299,6 +299,12 @@ HWND WinCreateStdWindow(HWND parent, ULONG frameStyle, ULONG* flCreate, PCSZ cli
             WinSendMsg(frame, WM_UPDATEFRAME, MPFROMLONG(FCF_MENU), 0);
     if (flags & FCF_ACCELTABLE)
         WinSetAccelTable(hab, WinLoadAccelTable(hab, module, id), frame);
+    if (flags & FCF_TASKLIST) {
+        SWCNTRL sw;
+        sw.hwnd = frame;
+        std::strncpy(sw.szSwtitle, title ? title : "", sizeof sw.szSwtitle - 1);
+        WinAddSwitchEntry(&sw);
+    }
     if (flags & FCF_ICON)
         if (HPOINTER icon = WinLoadPointer(HWND_DESKTOP, module, id))
             WinSendMsg(frame, WM_SETICON, MPFROMLONG(icon), 0);
@@ -329,6 +335,9 @@ BOOL WinDestroyWindow(HWND hwnd)
                 w->destroying = true;
         for (HWND h : all)
             callProc(h, WM_DESTROY, 0, 0);
+        // A dialog destroyed while its modal loop runs ends that loop.
+        for (HWND h : all)
+            endLoop(h);
         QWidget* widget = root->widget;
         for (HWND h : all) {
             auto w = findWindow(h);

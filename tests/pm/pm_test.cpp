@@ -4,13 +4,16 @@
 #include "pmtest.h"
 #include "window.h"
 
+#include "os2prf.h"
 #include "os2sound.h"
 #include "temptree.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDropEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QTimer>
 #include <QWidget>
 
@@ -105,7 +108,7 @@ void sendAndPost(void* p)
     }
 }
 
-TEST(Messages, WorkerPostsAndSendsAreHandledOnTheUiThreadInOrder)
+TEST(PmMessages, WorkerPostsAndSendsAreHandledOnTheUiThreadInOrder)
 {
     Watchdog dog;
     gRecord = {};
@@ -132,7 +135,7 @@ TEST(Messages, WorkerPostsAndSendsAreHandledOnTheUiThreadInOrder)
     WinDestroyWindow(w);
 }
 
-TEST(Messages, SendsAndPostsFromAWorkerKeepTheirOrderWhileTheUiPumps)
+TEST(PmMessages, SendsAndPostsFromAWorkerKeepTheirOrderWhileTheUiPumps)
 {
     Watchdog dog;
     gRecord = {};
@@ -152,7 +155,7 @@ TEST(Messages, SendsAndPostsFromAWorkerKeepTheirOrderWhileTheUiPumps)
     WinDestroyWindow(w);
 }
 
-TEST(Messages, APostNeverWaits)
+TEST(PmMessages, APostNeverWaits)
 {
     Watchdog dog;
     gRecord = {};
@@ -207,7 +210,7 @@ void pingThread(void* p)
     WinTerminate(hab);
 }
 
-TEST(Messages, WaitingForAWorkerThatSendsToTheWaiterDoesNotDeadlock)
+TEST(PmMessages, WaitingForAWorkerThatSendsToTheWaiterDoesNotDeadlock)
 {
     Watchdog dog;
     gRecord = {};
@@ -225,7 +228,7 @@ TEST(Messages, WaitingForAWorkerThatSendsToTheWaiterDoesNotDeadlock)
     WinDestroyWindow(ui);
 }
 
-TEST(Messages, ASendToAWindowThatIsGoneAnswersZero)
+TEST(PmMessages, ASendToAWindowThatIsGoneAnswersZero)
 {
     HWND w = makeObjectWindow();
     EXPECT_EQ(WinSendMsg(w, WM_USER + 2, 4, 0), 8);
@@ -235,7 +238,7 @@ TEST(Messages, ASendToAWindowThatIsGoneAnswersZero)
     EXPECT_FALSE(WinIsWindow(gHab, w));
 }
 
-TEST(Messages, WindowWordsHoldPointers)
+TEST(PmMessages, WindowWordsHoldPointers)
 {
     HWND w = makeObjectWindow();
     int value = 5;
@@ -245,7 +248,7 @@ TEST(Messages, WindowWordsHoldPointers)
     WinDestroyWindow(w);
 }
 
-TEST(Threads, IdleTimeWorkersRunBelowTheUiAndRequestAboveLoader)
+TEST(PmThreads, IdleTimeWorkersRunBelowTheUiAndRequestAboveLoader)
 {
     auto niceAfter = [](LONG delta) {
         int nice = 0;
@@ -280,7 +283,7 @@ MRESULT subclassB(HWND h, ULONG m, MPARAM a, MPARAM b)
     return gPrevB(h, m, a, b);
 }
 
-TEST(Windows, SubclassingChainsCallThePreviousProcedures)
+TEST(PmWindows, SubclassingChainsCallThePreviousProcedures)
 {
     HWND frame = WinCreateWindow(HWND_DESKTOP, WC_FRAME, "t", 0, 0, 0, 300, 200, 0, HWND_TOP, 1,
                                  nullptr, nullptr);
@@ -330,7 +333,7 @@ MRESULT testDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     return WinDefDlgProc(hwnd, msg, mp1, mp2);
 }
 
-TEST(Dialogs, ControlsSitWhereTheirDialogUnitsSayInTabOrder)
+TEST(PmDialogs, ControlsSitWhereTheirDialogUnitsSayInTabOrder)
 {
     WinRegisterDialogs(kDialogs, std::size(kDialogs));
     int data = 3;
@@ -387,7 +390,7 @@ void pressKeyLater(HWND control, int key)
     });
 }
 
-TEST(Dialogs, EnterPressesTheDefaultButtonAndEscCancels)
+TEST(PmDialogs, EnterPressesTheDefaultButtonAndEscCancels)
 {
     Watchdog dog;
     WinRegisterDialogs(kDialogs, std::size(kDialogs));
@@ -403,7 +406,7 @@ TEST(Dialogs, EnterPressesTheDefaultButtonAndEscCancels)
     }
 }
 
-TEST(Dialogs, ControlMessagesAndNotifications)
+TEST(PmDialogs, ControlMessagesAndNotifications)
 {
     WinRegisterDialogs(kDialogs, std::size(kDialogs));
     HWND dlg = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, testDlgProc, 0, 500, nullptr);
@@ -456,7 +459,7 @@ MRESULT ownerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     }
 }
 
-TEST(Lists, OwnerDrawingGetsTheItemAndItsStateForVisibleLinesOnly)
+TEST(PmLists, OwnerDrawingGetsTheItemAndItsStateForVisibleLinesOnly)
 {
     WinRegisterClass(gHab, "test.owner", ownerProc, 0, 4);
     HWND frame = WinCreateWindow(HWND_DESKTOP, WC_FRAME, "t", 0, 0, 0, 300, 200, 0, HWND_TOP, 1,
@@ -501,7 +504,7 @@ TEST(Lists, OwnerDrawingGetsTheItemAndItsStateForVisibleLinesOnly)
     WinDestroyWindow(owner);
 }
 
-TEST(Lists, EnterAndSortedInsertion)
+TEST(PmLists, EnterAndSortedInsertion)
 {
     WinRegisterClass(gHab, "test.owner", ownerProc, 0, 4);
     HWND frame = WinCreateWindow(HWND_DESKTOP, WC_FRAME, "t", 0, 0, 0, 300, 200, 0, HWND_TOP, 1,
@@ -527,7 +530,7 @@ TEST(Lists, EnterAndSortedInsertion)
     WinDestroyWindow(owner);
 }
 
-TEST(Lists, CtrlShiftEndSelectsToTheLastLine)
+TEST(PmLists, CtrlShiftEndSelectsToTheLastLine)
 {
     HWND frame = WinCreateWindow(HWND_DESKTOP, WC_FRAME, "t", 0, 0, 0, 300, 200, 0, HWND_TOP, 1,
                                  nullptr, nullptr);
@@ -555,7 +558,7 @@ const MenuItem kList[] = {{211, "~View...\tCtrl+V"},
 const MenuItem kBar[] = {{2, "~List", MIS_SUBMENU, 0, kList, std::size(kList)}};
 const MenuTemplate kMenus[] = {{1021, kBar, std::size(kBar)}};
 
-TEST(Menus, ItemsAreDisabledThroughSubmenus)
+TEST(PmMenus, ItemsAreDisabledThroughSubmenus)
 {
     WinRegisterMenus(kMenus, std::size(kMenus));
     HWND frame = WinCreateWindow(HWND_DESKTOP, WC_FRAME, "t", 0, 0, 0, 300, 200, 0, HWND_TOP, 1,
@@ -585,7 +588,7 @@ TEST(Menus, ItemsAreDisabledThroughSubmenus)
 
 // ---- services ----------------------------------------------------------------------------------
 
-TEST(Services, MessageBoxAndFileDialogAnswersGivenInAdvance)
+TEST(PmServices, MessageBoxAndFileDialogAnswersGivenInAdvance)
 {
     pm::test::clearMessageBoxes();
     pm::test::answerMessageBox(MBID_NO);
@@ -614,7 +617,7 @@ TEST(Services, MessageBoxAndFileDialogAnswersGivenInAdvance)
     EXPECT_EQ(calls[0].proposed, "C:\\PROPOSED.TXT");
 }
 
-TEST(Services, AlarmsAreRecordedWithTheBeeps)
+TEST(PmServices, AlarmsAreRecordedWithTheBeeps)
 {
     os2::test::clearBeeps();
     pm::test::clearAlarms();
@@ -636,7 +639,7 @@ void copyFromWorker(void*)
     WinTerminate(hab);
 }
 
-TEST(Services, ClipboardTextFromAWorkerReachesTheDesktop)
+TEST(PmServices, ClipboardTextFromAWorkerReachesTheDesktop)
 {
     Watchdog dog;
     TID t = static_cast<TID>(_beginthread(copyFromWorker, nullptr, 16384, nullptr));
@@ -646,7 +649,7 @@ TEST(Services, ClipboardTextFromAWorkerReachesTheDesktop)
     EXPECT_EQ(pm::test::desktopClipboardText(), "ab\xC3\xA9\r\n");
 }
 
-TEST(Services, PresentationParametersAreInheritedFromOwners)
+TEST(PmServices, PresentationParametersAreInheritedFromOwners)
 {
     HWND frame = WinCreateWindow(HWND_DESKTOP, WC_FRAME, "t", 0, 0, 0, 300, 200, 0, HWND_TOP, 1,
                                  nullptr, nullptr);
@@ -661,6 +664,213 @@ TEST(Services, PresentationParametersAreInheritedFromOwners)
     EXPECT_TRUE(WinRemovePresParam(frame, PP_BACKGROUNDCOLOR));
     EXPECT_EQ(WinQueryPresParam(list, PP_BACKGROUNDCOLOR, 0, &found, 4, &got, 0), 0u);
     WinDestroyWindow(frame);
+}
+
+// ---- the end of a program: close, quit from the workers, save, destroy --------------------------
+
+struct Shutdown {
+    HWND dialog = 0;
+    HWND object = 0;
+    TID tid = 0;
+    std::atomic<bool> ready{false};
+    std::vector<ULONG> seen;
+    MRESULT lateAnswer = -1;
+};
+Shutdown gShutdown;
+
+void shutdownWorker(void*)
+{
+    HAB hab = WinInitialize(0);
+    HMQ hmq = WinCreateMsgQueue(hab, 0);
+    WinRegisterClass(hab, "test.worker", workerProc, 0, 4);
+    gShutdown.object = WinCreateWindow(HWND_OBJECT, "test.worker", "", 0, 0, 0, 0, 0, HWND_OBJECT,
+                                       HWND_BOTTOM, 0, nullptr, nullptr);
+    gShutdown.ready = true;
+    QMSG q;
+    while (WinGetMsg(hab, &q, 0, 0, 0))
+        WinDispatchMsg(hab, &q);
+    WinPostMsg(gShutdown.dialog, WM_QUIT, 0, 0);
+    // Sent after the quit: the dialog handles it while it waits for this thread to end.
+    gShutdown.lateAnswer = WinSendMsg(gShutdown.dialog, WM_USER + 9, 0, 0);
+    WinDestroyWindow(gShutdown.object);
+    WinDestroyMsgQueue(hmq);
+}
+
+MRESULT shutdownDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    switch (msg) {
+    case WM_INITDLG:
+        gShutdown.dialog = hwnd;
+        gShutdown.tid = static_cast<TID>(_beginthread(shutdownWorker, nullptr, 16384, nullptr));
+        while (!gShutdown.ready)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return FALSE;
+    case WM_SYSCOMMAND:
+    case WM_CLOSE:
+    case WM_SAVEAPPLICATION:
+        gShutdown.seen.push_back(msg);
+        if (msg == WM_CLOSE) {
+            WinPostMsg(gShutdown.object, WM_QUIT, 0, 0);
+            return 0;
+        }
+        break;
+    case WM_USER + 9: return 9;
+    case WM_DESTROY:
+        gShutdown.seen.push_back(msg);
+        EXPECT_EQ(DosWaitThread(&gShutdown.tid, DCWW_WAIT), 0u);
+        break;
+    default: break;
+    }
+    return WinDefDlgProc(hwnd, msg, mp1, mp2);
+}
+
+TEST(PmDialogs, ClosingEndsTheWorkerAndTheModalLoopWithoutDeadlock)
+{
+    Watchdog dog;
+    WinRegisterDialogs(kDialogs, std::size(kDialogs));
+    gShutdown.seen.clear();
+    gShutdown.ready = false;
+    QTimer::singleShot(50, [] { pm::detail::widgetOf(gShutdown.dialog)->close(); });
+    EXPECT_EQ(WinDlgBox(HWND_DESKTOP, HWND_DESKTOP, shutdownDlgProc, 0, 500, nullptr), 0u);
+    EXPECT_EQ(gShutdown.seen, (std::vector<ULONG>{WM_SYSCOMMAND, WM_CLOSE, WM_SAVEAPPLICATION,
+                                                   WM_DESTROY}));
+    EXPECT_EQ(gShutdown.lateAnswer, 9);
+}
+
+// ---- controls' notifications ---------------------------------------------------------------------
+
+struct Note {
+    ULONG msg;
+    USHORT id, code;
+};
+std::vector<Note> gOwnerNotes;
+
+MRESULT notesProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    if (msg == WM_CONTROL || msg == WM_COMMAND || msg == WM_INITMENU || msg == WM_PRESPARAMCHANGED)
+        gOwnerNotes.push_back({msg, USHORT1FROMMP(mp1), USHORT2FROMMP(mp1)});
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+TEST(PmControls, ButtonsFieldsAndCombosTellTheirOwner)
+{
+    WinRegisterClass(gHab, "test.notes", notesProc, 0, 4);
+    HWND frame = WinCreateWindow(HWND_DESKTOP, WC_FRAME, "t", 0, 0, 0, 300, 200, 0, HWND_TOP, 1,
+                                 nullptr, nullptr);
+    HWND owner = WinCreateWindow(HWND_OBJECT, "test.notes", "", 0, 0, 0, 0, 0, 0, HWND_BOTTOM, 0,
+                                 nullptr, nullptr);
+    auto make = [&](PCSZ cls, ULONG style, USHORT id, LONG y) {
+        return WinCreateWindow(frame, cls, "x", style | WS_VISIBLE, 5, y, 120, 20, owner, HWND_TOP,
+                               id, nullptr, nullptr);
+    };
+    HWND push = make(WC_BUTTON, BS_PUSHBUTTON, 10, 5);
+    HWND check = make(WC_BUTTON, BS_AUTOCHECKBOX, 11, 30);
+    HWND radio1 = make(WC_BUTTON, BS_AUTORADIOBUTTON | WS_GROUP, 12, 55);
+    HWND radio2 = make(WC_BUTTON, BS_AUTORADIOBUTTON, 13, 80);
+    HWND entry = make(WC_ENTRYFIELD, 0, 14, 105);
+    HWND combo = make(WC_COMBOBOX, CBS_DROPDOWN, 15, 130);
+    gOwnerNotes.clear();
+    WinSendMsg(check, BM_CLICK, 0, 0);
+    EXPECT_EQ(WinSendMsg(check, BM_QUERYCHECK, 0, 0), 1);
+    WinSendMsg(radio1, BM_CLICK, 0, 0);
+    WinSendMsg(radio2, BM_CLICK, 0, 0);
+    EXPECT_EQ(WinSendMsg(radio1, BM_QUERYCHECK, 0, 0), 0);
+    EXPECT_EQ(WinSendMsg(radio2, BM_QUERYCHECK, 0, 0), 1);
+    WinSetWindowText(entry, "abc");
+    WinSetWindowText(combo, "def");
+    WinSendMsg(push, BM_CLICK, 0, 0);
+    pm::test::pumpUntil([] { return gOwnerNotes.size() >= 6; }, 2000);
+    std::vector<std::pair<USHORT, USHORT>> got;
+    for (const Note& n : gOwnerNotes)
+        got.emplace_back(n.id, n.msg == WM_COMMAND ? 0xFFFF : n.code);
+    std::vector<std::pair<USHORT, USHORT>> expected = {
+        {11, BN_CLICKED}, {12, BN_CLICKED}, {13, BN_CLICKED}, {14, EN_CHANGE}, {15, CBN_EFCHANGE},
+        {10, 0xFFFF}};
+    EXPECT_EQ(got, expected);
+    WinDestroyWindow(frame);
+    WinDestroyWindow(owner);
+}
+
+TEST(PmControls, AColourDroppedSetsTheBackgroundAndWithCtrlTheForeground)
+{
+    HWND frame = WinCreateWindow(HWND_DESKTOP, WC_FRAME, "t", 0, 0, 0, 300, 200, 0, HWND_TOP, 1,
+                                 nullptr, nullptr);
+    HWND list = WinCreateWindow(frame, WC_LISTBOX, "", WS_VISIBLE, 0, 0, 100, 100, frame, HWND_TOP,
+                                9, nullptr, nullptr);
+    WinShowWindow(frame, TRUE);
+    QWidget* w = pm::detail::widgetOf(list);
+    for (bool ctrl : {false, true}) {
+        QMimeData mime;
+        mime.setColorData(QColor(0x12, 0x34, ctrl ? 0x99 : 0x56));
+        Qt::KeyboardModifiers mods = ctrl ? Qt::ControlModifier : Qt::NoModifier;
+        // As a drag arrives: entering makes the list the drop target, then the drop.
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, mods);
+        QApplication::sendEvent(w, &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, mods);
+        QApplication::sendEvent(w, &drop);
+    }
+    ULONG got = 0, found = 0;
+    EXPECT_EQ(WinQueryPresParam(list, PP_BACKGROUNDCOLOR, 0, &found, 4, &got, QPF_NOINHERIT), 4u);
+    EXPECT_EQ(got, 0x123456u);
+    EXPECT_EQ(WinQueryPresParam(list, PP_FOREGROUNDCOLOR, 0, &found, 4, &got, QPF_NOINHERIT), 4u);
+    EXPECT_EQ(got, 0x123499u);
+    WinDestroyWindow(frame);
+}
+
+TEST(PmMenus, OpeningAPopupMenuSendsInitMenuWithItsId)
+{
+    WinRegisterMenus(kMenus, std::size(kMenus));
+    WinRegisterClass(gHab, "test.notes", notesProc, 0, 4);
+    HWND frame = WinCreateWindow(HWND_DESKTOP, WC_FRAME, "t", 0, 0, 0, 300, 200, 0, HWND_TOP, 1,
+                                 nullptr, nullptr);
+    HWND owner = WinCreateWindow(frame, "test.notes", "", WS_VISIBLE, 0, 0, 100, 100, frame,
+                                 HWND_TOP, 2, nullptr, nullptr);
+    HWND popup = WinLoadMenu(owner, 0, 1021);
+    WinSetWindowUShort(popup, QWS_ID, 1022);
+    gOwnerNotes.clear();
+    WinPopupMenu(owner, owner, popup, 10, 10, 211, PU_POSITIONONITEM | PU_HCONSTRAIN | PU_VCONSTRAIN);
+    ASSERT_FALSE(gOwnerNotes.empty());
+    EXPECT_EQ(gOwnerNotes[0].msg, WM_INITMENU);
+    EXPECT_EQ(gOwnerNotes[0].id, 1022);
+    pm::detail::widgetOf(popup)->hide();
+    WinDestroyWindow(frame);
+}
+
+TEST(PmServices, WindowPlacementAndColoursSurviveStoreAndRestore)
+{
+    testsupport::TempTree tree;
+    auto make = [] {
+        HWND frame = WinCreateWindow(HWND_DESKTOP, WC_FRAME, "t", 0, 100, 120, 300, 200, 0,
+                                     HWND_TOP, 1, nullptr, nullptr);
+        WinCreateWindow(frame, WC_LISTBOX, "", WS_VISIBLE, 0, 0, 100, 100, frame, HWND_TOP, 234,
+                        nullptr, nullptr);
+        return frame;
+    };
+    HWND a = make();
+    WinSetWindowPos(a, 0, 50, 60, 320, 210, SWP_MOVE | SWP_SIZE);
+    ULONG bg = 0x00FF00;
+    WinSetPresParam(WinWindowFromID(a, 234), PP_BACKGROUNDCOLOR, 4, &bg);
+    ASSERT_TRUE(WinStoreWindowPos("Vandrel", "WindowPosition", a));
+    HWND b = make();
+    EXPECT_FALSE(WinRestoreWindowPos("Vandrel", "Other", b));
+    ASSERT_TRUE(WinRestoreWindowPos("Vandrel", "WindowPosition", b));
+    SWP pa, pb;
+    WinQueryWindowPos(a, &pa);
+    WinQueryWindowPos(b, &pb);
+    EXPECT_EQ(pb.x, pa.x);
+    EXPECT_EQ(pb.y, pa.y);
+    EXPECT_EQ(pb.cx, 320);
+    EXPECT_EQ(pb.cy, 210);
+    ULONG got = 0, found = 0;
+    EXPECT_EQ(WinQueryPresParam(WinWindowFromID(b, 234), PP_BACKGROUNDCOLOR, 0, &found, 4, &got,
+                                QPF_NOINHERIT), 4u);
+    EXPECT_EQ(got, bg);
+    // A damaged value restores nothing.
+    PrfWriteProfileData(HINI_USERPROFILE, "Vandrel", "WindowPosition", "PMWP", 4);
+    EXPECT_FALSE(WinRestoreWindowPos("Vandrel", "WindowPosition", b));
+    WinDestroyWindow(a);
+    WinDestroyWindow(b);
 }
 
 }  // namespace
