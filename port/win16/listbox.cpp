@@ -28,6 +28,10 @@ ListBox::ListBox(QWidget* dialog, int id, DWORD style) : QAbstractScrollArea(dia
     setHorizontalScrollBarPolicy((style & WS_HSCROLL) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     setFrameShape((style & WS_BORDER) ? QFrame::StyledPanel : QFrame::NoFrame);
     itemHeight_ = fontMetrics().height() + 2;
+    scrollTimer_ = new QTimer(this);
+    scrollTimer_->setSingleShot(true);
+    scrollTimer_->setInterval(100);
+    connect(scrollTimer_, &QTimer::timeout, this, [this] { updateScrollBars(); });
     connect(verticalScrollBar(), &QScrollBar::valueChanged, viewport(), [this] { viewport()->update(); });
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, viewport(), [this] { viewport()->update(); });
 }
@@ -51,8 +55,12 @@ LRESULT ListBox::insert(std::string text, LPARAM data)
     items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(at), Item{std::move(text), data, false});
     if (caret_ >= static_cast<int>(at))
         ++caret_;
-    updateScrollBars();
-    viewport()->update();
+    scheduleScrollBars();
+    // A line added below the visible ones changes nothing on screen; long searches append
+    // thousands of them.
+    int rows = viewport()->height() / itemHeight_ + 1;
+    if (static_cast<int>(at) <= verticalScrollBar()->value() + rows)
+        viewport()->update();
     return static_cast<LRESULT>(at);
 }
 
@@ -196,6 +204,8 @@ void ListBox::ensureVisible(int index)
 {
     if (index < 0)
         return;
+    if (scrollTimer_->isActive())
+        updateScrollBars();
     QScrollBar* bar = verticalScrollBar();
     int rows = std::max(1, viewport()->height() / itemHeight_);
     if (index < bar->value())
@@ -204,8 +214,16 @@ void ListBox::ensureVisible(int index)
         bar->setValue(index - rows + 1);
 }
 
+void ListBox::scheduleScrollBars()
+{
+    // Redrawing the scroll bars for every added line would cost more than the search itself.
+    if (!scrollTimer_->isActive())
+        scrollTimer_->start();
+}
+
 void ListBox::updateScrollBars()
 {
+    scrollTimer_->stop();
     int rows = std::max(1, viewport()->height() / itemHeight_);
     verticalScrollBar()->setRange(0, std::max(0, count() - rows));
     verticalScrollBar()->setPageStep(rows);

@@ -4,6 +4,7 @@
 #include "win16.h"
 
 #include <QAbstractScrollArea>
+#include <QTimer>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,7 @@ private:
     int itemAt(int y) const;
     void ensureVisible(int index);
     void updateScrollBars();
+    void scheduleScrollBars();
     void drawItem(QPainter& painter, HDC dc, int index, const QRect& rect);
 
     int id_;
@@ -49,6 +51,7 @@ private:
     int caret_ = -1;     // the line with the focus
     int extent_ = 0;     // horizontal extent in pixels
     int itemHeight_;
+    QTimer* scrollTimer_;   // coalesces scroll bar updates while lines pour in
     static int capacity_;
 };
 

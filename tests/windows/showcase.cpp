@@ -4,6 +4,7 @@
 #include "vdlwres.h"
 
 #include <QTimer>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -21,9 +22,13 @@ int showcaseMain(win16::HINSTANCE instance, win16::HINSTANCE, char*, int)
         SetDlgItemText(dialog, vdlw::IDC_TEXT, text.c_str());
         SetDlgItemText(dialog, vdlw::IDC_FILES, files.c_str());
         CheckDlgButton(dialog, vdlw::IDC_SUBDIRS, 1);
-        QTimer::singleShot(seconds * 1000, [dialog] { SendMessage(dialog, WM_COMMAND, MAKEWPARAM(vdlw::IDC_CLOSE, 0), 0); });
         SendMessage(dialog, WM_COMMAND, MAKEWPARAM(vdlw::IDC_FIND, 0), 0);
         SendDlgItemMessage(dialog, vdlw::IDC_LIST, LB_SETCURSEL, 1, 0);
+        char status[256];
+        GetDlgItemText(dialog, vdlw::IDC_STATUS, status, sizeof status);
+        std::printf("%s\n", status);
+        std::fflush(stdout);
+        QTimer::singleShot(seconds * 1000, [dialog] { SendMessage(dialog, WM_COMMAND, MAKEWPARAM(vdlw::IDC_CLOSE, 0), 0); });
     });
     if (standard) {
         // As WinMain without the library.
