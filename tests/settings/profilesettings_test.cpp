@@ -156,6 +156,14 @@ TEST_F(ProfileSettingsTest, StoredValuesAreReadIntoTheirFields)
              EXPECT_EQ(std::strlen(Settings.LastPath), 127u);
          }},
         {"Editor is cut to 79", "Editor=" + hundred + "\n", [] { EXPECT_EQ(std::strlen(Settings.Editor), 79u); }},
+        {"SaveSettings turned from 1 to 0: the exit writes it and the placement alone", "Sound=1\n", [this] {
+             Settings.SaveSettings = 0;
+             Settings.Sound = 0;
+             window.calls.clear();
+             storeSettings(&window, kAppName, Settings.SaveSettings != 0);
+             EXPECT_EQ(stored(), "Sound=1\nSaveSettings=0\n");
+             EXPECT_EQ(window.calls, (std::vector<std::string>{"store Vandrel WindowPosition"}));
+         }},
         {"absent keys give the defaults", "", [] {
              EXPECT_EQ(Settings.ListFlags, 11);
              EXPECT_EQ(Settings.IncFlags, 55);
@@ -167,7 +175,7 @@ TEST_F(ProfileSettingsTest, StoredValuesAreReadIntoTheirFields)
         SCOPED_TRACE(c.what);
         resetSharedRecords();
         writeProfile(c.body);
-        loadSettings(nullptr, kAppName);
+        loadSettings(&window, kAppName);
         c.check();
     }
 }
@@ -181,16 +189,6 @@ TEST_F(ProfileSettingsTest, SaveSettingsDecidesWhatTheExitWrites)
     storeSettings(&window, kAppName, Settings.SaveSettings != 0);
     EXPECT_EQ(stored(), "SaveSettings=0\nSound=1\n");
     EXPECT_FALSE(std::filesystem::exists(os2::userProfilePath()));
-
-    // Turned from 1 to 0 during the run: the placement and SaveSettings=0, nothing else.
-    writeProfile("Sound=1\n");
-    loadSettings(&window, kAppName);
-    Settings.SaveSettings = 0;
-    Settings.Sound = 0;
-    window.calls.clear();
-    storeSettings(&window, kAppName, Settings.SaveSettings != 0);
-    EXPECT_EQ(stored(), "Sound=1\nSaveSettings=0\n");
-    EXPECT_EQ(window.calls, (std::vector<std::string>{"store Vandrel WindowPosition"}));
 
     // Turned off, saved, turned on again: the exit writes it back on.
     writeProfile("");
