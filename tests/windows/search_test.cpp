@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QTimer>
 #include <QWidget>
+#include <sys/stat.h>
 
 namespace vdlwtest {
 namespace {
@@ -103,8 +104,21 @@ TEST_F(VdlwSearch, FileShorterThanTheTextIsCountedButNeverMatches)
 {
     tree.file("d/short", "ab");
     tree.file("d/empty", "");
+    // A FIFO cannot be opened as a file: passed over, uncounted, and the search does not wait.
+    ASSERT_EQ(mkfifo(tree.path("d/pipe").c_str(), 0600), 0);
     EXPECT_EQ(find("abc", "D:\\*.*"), "2 files searched. No matches found.");
     EXPECT_TRUE(result.empty());
+}
+
+TEST_F(VdlwSearch, ManyDirectoriesKeepTheirOwnTexts)
+{
+    // More directory texts than one 64 KB table of 128-byte slots would hold.
+    for (int i = 0; i < 600; ++i)
+        tree.file("d/dir" + std::to_string(1000 + i) + "/f", "x");
+    EXPECT_EQ(find("", "D:\\*.*", true), "600 files found. ");
+    ASSERT_EQ(result.size(), 600u);
+    EXPECT_EQ(result.front(), "D:\\dir1000\\f");
+    EXPECT_EQ(result.back(), "D:\\dir1599\\f");
 }
 
 TEST_F(VdlwSearch, CaseRules)
