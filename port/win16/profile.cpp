@@ -146,16 +146,19 @@ UINT GetPrivateProfileInt(const char* section, const char* key, int defaultValue
     std::string value;
     if (!lookUp(section, key, file, &value))
         return static_cast<UINT>(defaultValue);
-    // The leading decimal digits; none gives 0.
+    // The leading decimal digits; none gives 0. A minus sign in front is taken too, so that a
+    // 16-bit value written as signed text reads back as the same bits.
+    bool negative = !value.empty() && value[0] == '-';
     UINT n = 0;
-    for (char c : value) {
+    for (std::size_t i = negative ? 1 : 0; i < value.size(); ++i) {
+        char c = value[i];
         if (c < '0' || c > '9')
             break;
         n = n * 10 + static_cast<UINT>(c - '0');
         if (n > 0xFFFF)
             return 0xFFFF;   // the value was a 16-bit integer; larger ones are clamped
     }
-    return n;
+    return negative ? (0x10000 - n) & 0xFFFF : n;
 }
 
 int GetPrivateProfileString(const char* section, const char* key, const char* defaultValue, char* buffer,

@@ -421,6 +421,8 @@ int wsprintf(char* buffer, const char* format, ...);
 // A file name without a directory lives in the port's configuration directory (the "Windows
 // directory"). Sections and keys are found without regard to case; lines that are not
 // key=value are kept as they are. Writing replaces the file atomically.
+// The leading decimal digits of the value as a 16-bit number ("-1" gives 0xFFFF); the default
+// when the key is missing.
 UINT GetPrivateProfileInt(const char* section, const char* key, int defaultValue, const char* file);
 // Copies the value (or the default) into buffer, at most size - 1 bytes; returns the length.
 int GetPrivateProfileString(const char* section, const char* key, const char* defaultValue,

@@ -55,6 +55,9 @@ TEST(Win16Profile, ReadsWritesAndKeepsWhatItDoesNotKnow)
     }
     EXPECT_EQ(GetPrivateProfileInt("Vandrel", "NUMBER", 5, "test.ini"), 12u);
     EXPECT_EQ(GetPrivateProfileInt("Vandrel", "Word", 5, "test.ini"), 0u);
+    EXPECT_TRUE(WritePrivateProfileString("Signed", "Bits", "-1", "test.ini"));
+    EXPECT_EQ(GetPrivateProfileInt("Signed", "Bits", 5, "test.ini"), 0xFFFFu);
+    EXPECT_TRUE(WritePrivateProfileString("Signed", nullptr, nullptr, "test.ini"));
     EXPECT_EQ(GetPrivateProfileInt("Vandrel", "Missing", 5, "test.ini"), 5u);
     EXPECT_EQ(GetPrivateProfileInt("Nowhere", "Number", 7, "test.ini"), 7u);
     char buffer[8];
