@@ -1,4 +1,17 @@
 // The routines of vdlw, the small edition: its search, result list, main window and dialogs.
+//
+// Where Linux differs from the platform this edition was made for:
+// - Names are not 8.3: a list entry keeps the whole name, and the 13-column name field of a
+//   text-mode line simply grows for a longer name.
+// - Paths built while walking have no length limit: the directory table grows without bound
+//   (no 512-slot ceiling), a specification whose absolute form is long is searched as given, and
+//   the texts of the current directory are not cut.
+// - Counters are 32 bits wide, so counts above 32,767 show as the unsigned numbers they are.
+// - Only what the user typed is upper-cased, in ASCII (the letters the file system folds), so
+//   "Sub" and "sub" stay two directories and a typed accented name is still found; for the same
+//   reason the current-directory text keeps the directory's real case.
+// - The viewer's command line puts a path that holds a blank in double quotes.
+// - A drive letter that names no drive is passed over instead of searching the current drive.
 #pragma once
 
 #include "win16.h"
