@@ -192,6 +192,20 @@ TEST_F(VdlwSearch, CloseDuringASearchEndsItAndSavesTheSettings)
     EXPECT_STREQ(saved, "D:\\*.*");
 }
 
+TEST_F(VdlwSearch, SearchEndingInAMinimisedWindowBeepsAndRestoresIt)
+{
+    tree.file("d/a", "x");
+    int beeps = beepCount();
+    runMain([&](HWND hwnd) {
+        setForm(hwnd, "x", "D:\\*.*");
+        reinterpret_cast<QWidget*>(hwnd)->showMinimized();
+        ASSERT_TRUE(IsIconic(hwnd));
+        SendMessage(hwnd, WM_COMMAND, MAKEWPARAM(vdlw::IDC_FIND, 0), 0);
+        EXPECT_FALSE(IsIconic(hwnd));
+    });
+    EXPECT_EQ(beepCount(), beeps + 1);
+}
+
 TEST_F(VdlwSearch, NoDriveLettersWalksNothing)
 {
     tree.file("d/a", "x");
