@@ -10,6 +10,7 @@
 
 #include <QCloseEvent>
 #include <QResizeEvent>
+#include <QShowEvent>
 #include <QWindow>
 
 namespace pm::detail {
@@ -62,7 +63,7 @@ void FrameWidget::setMenuBar(QMenuBar* bar)
     }
     int after = bar ? bar->sizeHint().height() : 0;
     // The client area keeps its size: the frame grows by the menu bar.
-    resize(width(), height() - before + after);
+    setFrameSize(QSize(width(), height() - before + after));
     layoutParts();
 }
 
@@ -75,8 +76,26 @@ void FrameWidget::setSystemMenuItems(bool canSize, bool canMaximize, bool canMin
     setWindowFlags(f);
     if (!canSize || !(flags_ & FCF_SIZEBORDER))
         setFixedSize(size());
+    else
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     if (visible)
         show();
+}
+
+void FrameWidget::setFrameSize(QSize size)
+{
+    if (minimumSize() == maximumSize())
+        setFixedSize(size);
+    else
+        resize(size);
+}
+
+void FrameWidget::showEvent(QShowEvent* e)
+{
+    // Without a sizing border the user cannot change the size.
+    if (!(flags_ & FCF_SIZEBORDER))
+        setFixedSize(size());
+    QWidget::showEvent(e);
 }
 
 void FrameWidget::layoutParts()

@@ -27,6 +27,8 @@ public:
     // Applies what the system menu still holds (size, maximise) to the window's decorations.
     void setSystemMenuItems(bool canSize, bool canMaximize, bool canMinimize);
     void layoutParts();
+    // Resizes the frame, also when it has a fixed size (no sizing border).
+    void setFrameSize(QSize size);
     ULONG flags() const { return flags_; }
 
 protected:
@@ -34,6 +36,7 @@ protected:
     void changeEvent(QEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
 private:
     ULONG flags_;

@@ -11,6 +11,7 @@
 #include <QAbstractScrollArea>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <cstring>
 #include <vector>
@@ -38,6 +39,9 @@ public:
         setFocusPolicy(Qt::StrongFocus);
         viewport()->setBackgroundRole(QPalette::Base);
         viewport()->setAutoFillBackground(true);
+        barTimer_.setSingleShot(true);
+        barTimer_.setInterval(25);
+        QObject::connect(&barTimer_, &QTimer::timeout, [this] { updateBars(); });
     }
 
     bool multiple() const { return style_ & LS_MULTIPLESEL; }
@@ -78,7 +82,7 @@ public:
             w = fontMetrics().horizontalAdvance(textFromBytes(items_[index].text)) + 6;
         if (w > extent_) {
             extent_ = w;
-            updateBars();
+            scheduleBars();
         }
     }
 
@@ -100,8 +104,10 @@ public:
         if (anchor_ >= pos && count() > 1)
             ++anchor_;
         noteWidth(pos);
-        updateBars();
-        viewport()->update();
+        scheduleBars();
+        // Appending below the visible lines changes nothing on screen but the scroll bar.
+        if (pos <= lastVisible())
+            viewport()->update();
         return pos;
     }
 
@@ -167,8 +173,15 @@ public:
         return LIT_NONE;
     }
 
+    int lastVisible()
+    {
+        int h = itemHeight();
+        return (verticalScrollBar()->value() + viewport()->height()) / h;
+    }
+
     void setTop(int i)
     {
+        updateBars();
         verticalScrollBar()->setValue(std::clamp(i, 0, std::max(0, count() - 1)) * itemHeight());
     }
     int top() { return verticalScrollBar()->value() / std::max(1, itemHeight()); }
@@ -360,6 +373,7 @@ private:
 
     void ensureVisible(int i)
     {
+        updateBars();
         int h = itemHeight();
         int y = i * h, v = verticalScrollBar()->value(), vh = viewport()->height();
         if (y < v)
@@ -368,8 +382,17 @@ private:
             verticalScrollBar()->setValue(y + h - vh);
     }
 
+    // A worker appending thousands of lines would repaint the scroll bars for each; once per
+    // frame is enough.
+    void scheduleBars()
+    {
+        if (!barTimer_.isActive())
+            barTimer_.start();
+    }
+
     void updateBars()
     {
+        barTimer_.stop();
         int h = itemHeight();
         int total = count() * h;
         verticalScrollBar()->setRange(0, std::max(0, total - viewport()->height()));
@@ -381,6 +404,7 @@ private:
     }
 
     ULONG style_;
+    QTimer barTimer_;
     int cursor_ = 0;
     int anchor_ = 0;
     int extent_ = 0;

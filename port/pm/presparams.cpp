@@ -54,7 +54,8 @@ void applyPresParamsTo(HWND hwnd, QWidget* w)
         std::lock_guard<std::recursive_mutex> guard(windowLock());
         params = win->presParams;
     }
-    QPalette pal = w->parentWidget() ? w->parentWidget()->palette() : QApplication::palette();
+    // Only the roles the window sets are its own; the rest follow its parent, as owners' values do.
+    QPalette pal;
     auto colour = [&](ULONG id, QColor* c) {
         auto it = params.find(id);
         if (it == params.end() || it->second.size() < 3)
@@ -74,15 +75,14 @@ void applyPresParamsTo(HWND hwnd, QWidget* w)
         for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button})
             pal.setColor(role, bg);
     w->setPalette(pal);
-    if (hasBg || w->property("pm.fill").toBool())
-        w->setAutoFillBackground(true);
+    w->setAutoFillBackground(hasBg);
     auto font = params.find(PP_FONTNAMESIZE);
     if (font != params.end()) {
         std::string name(font->second.begin(), font->second.end());
         name = name.c_str();
         w->setFont(fontFromName(name));
-    } else if (w->parentWidget()) {
-        w->setFont(w->parentWidget()->font());
+    } else {
+        w->setFont(QFont());
     }
     w->update();
 }

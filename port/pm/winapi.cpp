@@ -68,7 +68,10 @@ void place(HWND hwnd, QWidget* w, LONG x, LONG y, LONG cx, LONG cy)
     if (Control* c = dynamic_cast<Control*>(w))
         r = c->placement(r);
     if (w->isWindow()) {
-        w->resize(r.size());
+        if (auto* f = dynamic_cast<FrameWidget*>(w))
+            f->setFrameSize(r.size());
+        else
+            w->resize(r.size());
         w->move(r.topLeft());
     } else {
         w->setGeometry(r);
@@ -681,8 +684,6 @@ BOOL WinSetWindowPos(HWND hwnd, HWND insertBehind, LONG x, LONG y, LONG cx, LONG
             WinQueryWindowPos(hwnd, &cur);
             LONG nx = (fl & SWP_MOVE) ? x : cur.x, ny = (fl & SWP_MOVE) ? y : cur.y;
             LONG ncx = (fl & SWP_SIZE) ? cx : cur.cx, ncy = (fl & SWP_SIZE) ? cy : cur.cy;
-            if (w->isWindow() && w->minimumSize() == w->maximumSize() && (fl & SWP_SIZE))
-                w->setFixedSize(ncx, ncy);
             place(hwnd, w, nx, ny, ncx, ncy);
         }
         if (fl & SWP_ZORDER) {
