@@ -111,7 +111,11 @@ constexpr UINT BM_GETCHECK = 0x0400 + 0;
 constexpr UINT BM_SETCHECK = 0x0400 + 1;
 constexpr int BN_CLICKED = 0;
 
-// List box messages, results and notifications.
+// List box messages, results and notifications. LB_GETTEXT copies the whole item: the buffer
+// must hold LB_GETTEXTLEN + 1 bytes. An owner-drawn list without strings takes LB_ADDSTRING's
+// lParam as the item data. LB_DIR fills the list as DOS lists drives ("[-c-]") or the
+// subdirectories of the current directory ("[name]", ".." except at a root); wParam holds the
+// DDL_* kinds, lParam the pattern; the result is the index of the last item added or LB_ERR.
 constexpr UINT LB_ADDSTRING = 0x0401;
 constexpr UINT LB_RESETCONTENT = 0x0405;
 constexpr UINT LB_SETSEL = 0x0406;
@@ -301,11 +305,6 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint);
 constexpr int SM_CXSCREEN = 0;
 constexpr int SM_CYSCREEN = 1;
 int GetSystemMetrics(int index);
-
-// Fills a list box with drives ("[-c-]") or the subdirectories of the current directory
-// ("[name]", ".." except at a root) as DOS lists them; returns the index of the last item added
-// or LB_ERR.
-// (sent as LB_DIR with wParam = DDL_* flags and lParam = the pattern, const char*)
 
 // The selected item of a directory list: a directory "[name]" becomes "name\", a drive "[-c-]"
 // becomes "c:"; TRUE when the item was one of those. The buffer must hold 260 bytes (a whole
