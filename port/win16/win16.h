@@ -285,6 +285,10 @@ BOOL EndDialog(HWND dialog, int result);
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT SendDlgItemMessage(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam);
 
+// Window and dialog item functions, called by procedures on their own windows and controls. A
+// handle that is no (longer a) window, or an id the dialog does not hold, makes them fail (FALSE,
+// 0 or a null handle); texts are UTF-8 and stay the caller's. Handles stay valid until the
+// dialog that holds them is destroyed.
 HWND GetDlgItem(HWND dialog, int id);
 int GetDlgCtrlID(HWND control);
 // Copies the text of a control (UTF-8) into buffer, at most size - 1 bytes and never half of a
