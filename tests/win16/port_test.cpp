@@ -16,6 +16,8 @@
 #include <sstream>
 #include <QComboBox>
 #include <QDialog>
+#include <QImage>
+#include <QWidget>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <sys/stat.h>
@@ -129,7 +131,11 @@ constexpr DialogTemplate kDialogs[] = {
     {3, "bordlg", "Library", 0, 0, 60, 40, WS_CAPTION, nullptr, 0, 0, kItems, 1},
 };
 constexpr StringResource kStrings[] = {{7, "seven"}};
-const ResourceTable kResources = {kDialogs, 3, nullptr, 0, kStrings, 1, nullptr, 0};
+constexpr IconResource kIcons[] = {
+    {5, "<svg viewBox='0 0 10 10'><rect x='0' y='0' width='5' height='10' fill='#ff0000'/>"
+        "<path d='M5 0 h5 v10 h-5 z' fill='#0000ff'/><line x1='0' y1='5' x2='10' y2='5' stroke='#00ff00'/></svg>"},
+};
+const ResourceTable kResources = {kDialogs, 3, nullptr, 0, kStrings, 1, kIcons, 1};
 
 class Win16Dialog : public ::testing::Test {
 protected:
@@ -176,6 +182,22 @@ TEST_F(Win16Dialog, LifecycleAndMissingTemplatesOrClasses)
     char text[8];
     EXPECT_EQ(LoadString(instance, 7, text, 4), 3);
     EXPECT_STREQ(text, "sev");
+}
+
+TEST_F(Win16Dialog, IconsAreDrawnFromTheirSvg)
+{
+    EXPECT_EQ(LoadIcon(instance, 6), nullptr);
+    HICON icon = LoadIcon(instance, 5);
+    ASSERT_NE(icon, nullptr);
+    run([icon](HWND dialog) {
+        SetClassWord(dialog, GCW_HICON, reinterpret_cast<std::uintptr_t>(icon));
+        QImage image = reinterpret_cast<QWidget*>(dialog)->windowIcon().pixmap(40, 40).toImage();
+        ASSERT_EQ(image.width(), 40);
+        EXPECT_EQ(image.pixel(8, 8) & 0xFFFFFF, 0xFF0000u);    // the rectangle
+        EXPECT_EQ(image.pixel(32, 32) & 0xFFFFFF, 0x0000FFu);  // the path
+        EXPECT_EQ(image.pixel(8, 20) & 0xFF00, 0xFF00u);       // the line across both
+    });
+    DestroyIcon(icon);
 }
 
 TEST_F(Win16Dialog, DirectoryListingsAndSelection)
