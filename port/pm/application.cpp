@@ -10,6 +10,7 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QMetaObject>
+#include <QSessionManager>
 #include <QThread>
 
 #include <algorithm>
@@ -77,6 +78,10 @@ void startApplication()
         std::lock_guard<std::mutex> guard(s.lock);
         s.queue = ThreadQueue::current();
     }
+    // The end of the desktop session reaches the program as WM_QUIT, like the system's shutdown.
+    if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        QObject::connect(gui, &QGuiApplication::commitDataRequest,
+                         [](QSessionManager&) { ThreadQueue::quitForShutdown(); });
     os2::setBeepHandler([](std::uint32_t, std::uint32_t) {
         if (auto* app = QCoreApplication::instance())
             QMetaObject::invokeMethod(app, [] { QApplication::beep(); }, Qt::QueuedConnection);

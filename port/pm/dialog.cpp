@@ -3,6 +3,7 @@
 #include "pmdialog.h"
 
 #include "application.h"
+#include "control.h"
 #include "frame.h"
 #include "pmpresparam.h"
 #include "pmresource.h"
@@ -13,6 +14,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QFontMetricsF>
 #include <QPushButton>
 
@@ -117,6 +119,7 @@ HWND WinLoadDlg(HWND parent, HWND owner, PFNWP proc, HMODULE, ULONG id, void* cr
 
     HWND firstTab = 0;
     QWidget* previous = nullptr;
+    QLabel* pendingLabel = nullptr;
     for (std::size_t i = 0; i < t->count; ++i) {
         const DlgItem& it = t->items[i];
         HWND c = WinCreateWindow(dlg, it.className, it.text ? it.text : "", it.style,
@@ -130,6 +133,14 @@ HWND WinLoadDlg(HWND parent, HWND owner, PFNWP proc, HMODULE, ULONG id, void* cr
         if (!firstTab && (it.style & WS_TABSTOP))
             firstTab = c;
         QWidget* w = widgetOf(c);
+        if (pendingLabel && w && w->focusPolicy() != Qt::NoFocus) {
+            pendingLabel->setBuddy(w);
+            if (Control* lc = dynamic_cast<Control*>(pendingLabel))
+                lc->setText(lc->text());
+            pendingLabel = nullptr;
+        }
+        if (auto* label = dynamic_cast<QLabel*>(w); label && it.text && std::strchr(it.text, '~'))
+            pendingLabel = label;
         if (w && w->focusPolicy() & Qt::TabFocus) {
             if (previous)
                 QWidget::setTabOrder(previous, w);

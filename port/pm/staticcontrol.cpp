@@ -36,7 +36,12 @@ public:
     void setText(const std::string& bytes) override
     {
         text_ = bytes;
-        QLabel::setText(plainText(bytes));
+        // With a buddy (the next control of a dialog) the mnemonic moves the focus there.
+        if (buddy() && bytes.find('~') != std::string::npos) {
+            QLabel::setText(mnemonicText(bytes));
+        } else {
+            QLabel::setText(plainText(bytes));
+        }
     }
 };
 

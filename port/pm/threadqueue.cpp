@@ -71,6 +71,20 @@ void ThreadQueue::wakeAll()
     }
 }
 
+void ThreadQueue::quitForShutdown()
+{
+    std::vector<std::shared_ptr<ThreadQueue>> queues;
+    {
+        std::lock_guard<std::mutex> guard(registryLock());
+        for (auto& w : registry())
+            if (auto q = w.lock())
+                queues.push_back(q);
+    }
+    for (auto& q : queues)
+        if (!q->cancelShutdown)
+            q->post(QueueItem{0, WM_QUIT, 0, 0, nullptr});
+}
+
 void ThreadQueue::setAccepting(bool on)
 {
     std::lock_guard<std::mutex> guard(lock);

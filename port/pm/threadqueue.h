@@ -40,6 +40,8 @@ public:
     static std::shared_ptr<ThreadQueue> current();
     // Wakes every queue's waiters (a thread ended).
     static void wakeAll();
+    // The desktop session ends: WM_QUIT to every queue that has not cancelled shutdowns.
+    static void quitForShutdown();
 
     // Queues an item; false when the queue takes no posts (not created or destroyed).
     bool post(QueueItem item);

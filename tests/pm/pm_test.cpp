@@ -14,6 +14,7 @@
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
@@ -871,6 +872,62 @@ TEST(PmServices, WindowPlacementAndColoursSurviveStoreAndRestore)
     EXPECT_FALSE(WinRestoreWindowPos("Vandrel", "WindowPosition", b));
     WinDestroyWindow(a);
     WinDestroyWindow(b);
+}
+
+const AccelEntry kKeys[] = {{AF_CHAR | AF_CONTROL, 's', 233}, {AF_VIRTUALKEY, VK_F3, 203}};
+const AccelTemplate kAccels[] = {{1, kKeys, std::size(kKeys)}};
+
+TEST(PmMenus, AcceleratorKeysPostCommandsToTheFrame)
+{
+    WinRegisterAccelTables(kAccels, std::size(kAccels));
+    WinRegisterClass(gHab, "test.notes", notesProc, 0, 4);
+    HWND frame = WinCreateWindow(HWND_DESKTOP, WC_FRAME, "t", WS_VISIBLE, 0, 0, 300, 200, 0,
+                                 HWND_TOP, 1, nullptr, nullptr);
+    WinSubclassWindow(frame, notesProc);
+    HWND list = WinCreateWindow(frame, WC_LISTBOX, "", WS_VISIBLE | WS_TABSTOP, 0, 0, 100, 100,
+                                frame, HWND_TOP, 9, nullptr, nullptr);
+    EXPECT_EQ(WinLoadAccelTable(gHab, 0, 99), 0u);
+    ASSERT_TRUE(WinSetAccelTable(gHab, WinLoadAccelTable(gHab, 0, 1), frame));
+    QWidget* w = pm::detail::widgetOf(list);
+    w->window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w->window()));
+    w->setFocus();
+    gOwnerNotes.clear();
+    QTest::keyClick(w, Qt::Key_S, Qt::ControlModifier);
+    QTest::keyClick(w, Qt::Key_F3);
+    pm::test::pumpUntil([] { return gOwnerNotes.size() >= 2; }, 2000);
+    ASSERT_EQ(gOwnerNotes.size(), 2u);
+    EXPECT_EQ(gOwnerNotes[0].msg, WM_COMMAND);
+    EXPECT_EQ(gOwnerNotes[0].id, 233);
+    EXPECT_EQ(gOwnerNotes[1].id, 203);
+    WinDestroyWindow(frame);
+}
+
+struct MinMax {
+    std::vector<ULONG> flags;
+    PFNWP previous = nullptr;
+};
+MinMax gMinMax;
+
+MRESULT minMaxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    if (msg == WM_MINMAXFRAME)
+        gMinMax.flags.push_back(static_cast<SWP*>(PVOIDFROMMP(mp1))->fl);
+    return gMinMax.previous(hwnd, msg, mp1, mp2);
+}
+
+TEST(PmWindows, MinimisingAndRestoringAFrameTellsItsProcedure)
+{
+    HWND frame = WinCreateWindow(HWND_DESKTOP, WC_FRAME, "t", WS_VISIBLE, 0, 0, 300, 200, 0,
+                                 HWND_TOP, 1, nullptr, nullptr);
+    gMinMax.previous = WinSubclassWindow(frame, minMaxProc);
+    gMinMax.flags.clear();
+    WinSetWindowPos(frame, 0, 0, 0, 0, 0, SWP_MINIMIZE);
+    pm::test::pumpUntil([] { return !gMinMax.flags.empty(); }, 2000);
+    WinSetWindowPos(frame, 0, 0, 0, 0, 0, SWP_RESTORE);
+    pm::test::pumpUntil([] { return gMinMax.flags.size() >= 2; }, 2000);
+    EXPECT_EQ(gMinMax.flags, (std::vector<ULONG>{SWP_MINIMIZE, SWP_RESTORE}));
+    WinDestroyWindow(frame);
 }
 
 }  // namespace
