@@ -1,0 +1,94 @@
+#include "commands.h"
+
+#include "mainsettingswindow.h"
+#include "mainwindow.h"
+#include "matchstore.h"
+#include "pathspec.h"
+#include "profilesettings.h"
+#include "sharedrecords.h"
+#include "shelltexts.h"
+#include "vdl2dlg.h"
+#include "workers.h"
+
+#include "pm.h"
+
+namespace {
+
+HWND resultList(HWND hwnd)
+{
+    return WinWindowFromID(hwnd, IDC_LIST);
+}
+
+void search(HWND hwnd)
+{
+    if (RequestRun.Running) {
+        RequestRun.Running = false;
+        return;
+    }
+    if (!requestIdle())
+        return;   // the stopped request is winding down; LastPath is still the worker's
+    WinQueryDlgItemText(hwnd, IDC_FILES, sizeof Settings.LastPath, Settings.LastPath);
+    if (Settings.LastPath[0] == '\0') {
+        WinSetFocus(HWND_DESKTOP, WinWindowFromID(hwnd, IDC_TEXT));
+        return;
+    }
+    postRequest(hwnd, UM_SEARCH);
+}
+
+void searchFromSelected(HWND hwnd)
+{
+    const int line = firstSelectedLine();
+    if (line == LIT_NONE)
+        return;
+    if (requestIdle()) {
+        const MatchRecord& record =
+            MatchTable[static_cast<std::size_t>(IndexTable[static_cast<std::size_t>(line)])];
+        if (record.path)
+            copyBounded(Settings.LastPath, record.path, sizeof Settings.LastPath - 1);
+    }
+    postRequest(hwnd, UM_SEARCH);
+}
+
+}  // namespace
+
+void dispatchCommand(HWND hwnd, USHORT id)
+{
+    switch (id) {
+    case IDM_RESORT: postRequest(hwnd, UM_SORT); break;
+    case IDM_EXIT:
+        WinSetWindowText(hwnd, shellString(IDS_CLOSING));
+        WinPostMsg(hwnd, WM_CLOSE, 0, 0);
+        break;
+    case IDM_SELECTALL:
+        // The list selects every line at once; an empty list selects nothing.
+        WinSendMsg(resultList(hwnd), LM_SELECTITEM, MPFROMSHORT(LIT_NONE), MPFROMSHORT(TRUE));
+        break;
+    case IDM_DESELECTALL:
+        WinSendMsg(resultList(hwnd), LM_SELECTITEM, MPFROMSHORT(LIT_NONE), MPFROMSHORT(FALSE));
+        break;
+    case IDM_COPY:
+        if (firstSelectedLine() != LIT_NONE)
+            postRequest(hwnd, UM_COPYCLIP);
+        break;
+    case IDM_SAVESELECTED:
+        if (firstSelectedLine() != LIT_NONE)
+            postRequest(hwnd, UM_SAVESELECTED);
+        break;
+    case IDM_SAVEALL: postRequest(hwnd, UM_SAVEALL); break;
+    case IDM_SEARCHSELECTED: searchFromSelected(hwnd); break;
+    case IDM_SEARCH: search(hwnd); break;
+    case IDM_SAVESETTINGS: {
+        MainSettingsWindow window(hwnd);
+        storeSettings(&window, kAppName, true);
+        break;
+    }
+    case IDM_DEFAULTSETTINGS: {
+        MainSettingsWindow window(hwnd);
+        resetSettings(&window, kAppName);
+        break;
+    }
+    // 201 Drives, 202 Directory, 211 View, 212 Edit, 213 Execute, 219 Info, 321-323 the
+    // notebook and 375 Product information open windows that are not part of the program yet.
+    default: break;
+    }
+}

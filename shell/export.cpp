@@ -1,0 +1,182 @@
+// The export requests run on the request worker; the file dialog and the message boxes are the
+// main window's (the window layer shows them on the user-interface thread while the worker
+// waits), and the selection is read through messages to the list.
+#include "export.h"
+
+#include "dos.h"
+#include "exporttext.h"
+#include "formatline.h"
+#include "matchstore.h"
+#include "pathspec.h"
+#include "sharedrecords.h"
+#include "shelltexts.h"
+#include "vdl2dlg.h"
+
+#include "os2sound.h"
+#include "pm.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+void showMessage(HWND mainHwnd, ULONG id)
+{
+    char text[256];
+    WinLoadMessage(0, 0, id, sizeof text, text);
+    WinSetDlgItemText(mainHwnd, IDC_STATUS, text);
+}
+
+std::vector<int> selectedLines(HWND mainHwnd)
+{
+    std::vector<int> lines;
+    const HWND list = WinWindowFromID(mainHwnd, IDC_LIST);
+    SHORT at = LIT_FIRST;
+    for (;;) {
+        at = SHORT1FROMMR(WinSendMsg(list, LM_QUERYSELECTION, MPFROMSHORT(at), 0));
+        if (at == LIT_NONE)
+            break;
+        lines.push_back(at);
+    }
+    return lines;
+}
+
+void restoreStartDir()
+{
+    if (StartDir[0] && StartDir[1] == ':') {
+        dos::setDefaultDisk((StartDir[0] & ~0x20) - 'A' + 1);
+        dos::setCurrentDir(StartDir);
+    }
+}
+
+bool writeAll(dos::HFILE file, const std::string& text)
+{
+    std::size_t written = 0;
+    return dos::writeFile(file, text.data(), text.size(), &written) == 0 && written == text.size();
+}
+
+}  // namespace
+
+void copySelected(HWND mainHwnd, HAB hab)
+{
+    showMessage(mainHwnd, MSG_COPYING);
+    const std::string text = exportLines(selectedLines(mainHwnd));
+    if (!WinOpenClipbrd(hab))
+        return;
+    // The clipboard takes memory of the system's allocator and owns it from then on.
+    char* memory = static_cast<char*>(std::malloc(text.size() + 1));
+    if (!memory) {
+        WinCloseClipbrd(hab);
+        return;
+    }
+    std::memcpy(memory, text.data(), text.size());
+    memory[text.size()] = '\0';
+    WinEmptyClipbrd(hab);
+    if (WinSetClipbrdData(hab, reinterpret_cast<std::uintptr_t>(memory), CF_TEXT, CFI_POINTER)) {
+        showMessage(mainHwnd, MSG_COPIED);
+    } else {
+        std::free(memory);
+        showMessage(mainHwnd, MSG_CLIPFAILED);
+        DosBeep(200, 100);
+    }
+    WinCloseClipbrd(hab);
+}
+
+int chooseOutputFile(HWND owner, int all, char* name)
+{
+    FILEDLG fd;
+    fd.fl = FDS_SAVEAS_DIALOG | FDS_CENTER;
+    fd.pszTitle = shellString(all == 1 ? IDS_SAVEALLTITLE : IDS_SAVESELTITLE);
+    if (name[0]) {
+        copyBounded(fd.szFullFile, name, sizeof fd.szFullFile - 1);
+        char drive[kSplitDriveMax + 1], dir[kSplitPartMax + 1];
+        splitPath(name, drive, dir, nullptr, nullptr);
+        if (drive[0])
+            dos::setDefaultDisk((drive[0] & ~0x20) - 'A' + 1);
+        if (dir[0])
+            dos::setCurrentDir(std::string(drive) + dir);
+    }
+    const HWND ran = WinFileDlg(HWND_DESKTOP, owner, &fd);
+    restoreStartDir();
+    if (ran && fd.lReturn == DID_OK) {
+        copyBounded(name, fd.szFullFile, CCHMAXPATH - 1);
+        return 1;
+    }
+    return 0;
+}
+
+LONG showTableMessage(HWND owner, ULONG id, ULONG style, bool alarm)
+{
+    char text[160];
+    if (WinLoadMessage(0, 0, id, sizeof text, text) == 0) {
+        WinAlarm(HWND_DESKTOP, WA_ERROR);
+        return -1;
+    }
+    if (alarm)
+        WinAlarm(HWND_DESKTOP, WA_ERROR);
+    char title[80] = "";
+    const bool warning = (style & (MB_QUERY | MB_WARNING | MB_ERROR)) == MB_WARNING;
+    if (warning)
+        WinLoadString(0, 0, IDS_WARNING, sizeof title, title);
+    return static_cast<LONG>(
+        WinMessageBox(HWND_DESKTOP, owner, text, warning ? title : nullptr, 1, style));
+}
+
+void saveLines(HWND mainHwnd, HAB, int all)
+{
+    char name[CCHMAXPATH] = "";
+    dos::HFILE file = dos::kNoFile;
+    for (;;) {
+        if (!chooseOutputFile(mainHwnd, all, name))
+            return;
+        bool existed = false;
+        if (dos::createFile(name, dos::CreateAction::OpenIfExists, &file, &existed) != 0) {
+            showTableMessage(mainHwnd, MSG_CANNOTOPEN, MB_OK | MB_ERROR, false);
+            return;
+        }
+        dos::closeFile(file);
+        if (!existed)
+            break;
+        const LONG answer =
+            showTableMessage(mainHwnd, MSG_OVERWRITE, MB_YESNOCANCEL | MB_QUERY, false);
+        if (answer == static_cast<LONG>(MBID_YES))
+            break;
+        if (answer != static_cast<LONG>(MBID_NO))
+            return;   // Cancel, or the question could not be asked
+    }
+    bool existed = false;
+    if (dos::createFile(name, dos::CreateAction::ReplaceIfExists, &file, &existed) != 0) {
+        showTableMessage(mainHwnd, MSG_CANNOTOPEN, MB_OK | MB_ERROR, false);
+        return;
+    }
+    showMessage(mainHwnd, MSG_WRITING);
+    bool ok = true;
+    std::string line;
+    if (all == 1) {
+        for (int i = 0; ok && i < App.RecordCount; ++i) {
+            line.clear();
+            appendExportLine(i, line);
+            ok = writeAll(file, line);
+        }
+    } else {
+        for (int k : selectedLines(mainHwnd)) {
+            if (k >= App.ListCount)
+                continue;
+            line.clear();
+            appendExportLine(IndexTable[static_cast<std::size_t>(k)], line);
+            if (!(ok = writeAll(file, line)))
+                break;
+        }
+    }
+    // A close that fails (the last data did not reach the disk) is a failed write as well.
+    if (dos::closeFile(file) != 0)
+        ok = false;
+    if (!ok) {
+        showMessage(mainHwnd, MSG_WRITEERROR);
+        DosBeep(200, 100);
+        return;
+    }
+    showMessage(mainHwnd, MSG_WRITTEN);
+}

@@ -1,0 +1,23 @@
+// The clipboard copy and saving the result lines to a file; run on the request worker.
+#pragma once
+
+#include "pmdef.h"
+
+// UM_COPYCLIP: the selected lines on the clipboard as CF_TEXT, with the status texts 712, 713
+// and 708 (with a 200 Hz beep). hab is the main thread's anchor block.
+void copySelected(HWND mainHwnd, HAB hab);
+
+// UM_SAVESELECTED (all 0) and UM_SAVEALL (all 1): asks for a file (the overwrite question may
+// send the user back to the dialog), writes the lines and reports in the status line or with
+// message box 709.
+void saveLines(HWND mainHwnd, HAB hab, int all);
+
+// Runs the save-as dialog owned by owner, proposing name (260 bytes) when it is not empty; the
+// current drive and directory are StartDir's again afterwards. 1 with the chosen full DOS path in
+// name, 0 when the user cancelled.
+int chooseOutputFile(HWND owner, int all, char* name);
+
+// Shows message id of the message table in a box owned by owner (title "Warning" for the warning
+// icon), sounding the error alarm first when alarm is set. The button pressed (MBID_*), or -1
+// when the message cannot be loaded.
+LONG showTableMessage(HWND owner, ULONG id, ULONG style, bool alarm);

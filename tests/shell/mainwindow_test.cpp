@@ -1,0 +1,371 @@
+// The main window driven as a user drives it: searches, stop, sorting, the command line, menu
+// states, the settings commands and the end of the program.
+#include "shellfixture.h"
+
+#include "mainsink.h"
+#include "mainwindow.h"
+#include "matchstore.h"
+#include "os2prf.h"
+#include "profilesettings.h"
+#include "resultlistdraw.h"
+#include "sharedrecords.h"
+#include "shellstate.h"
+#include "vdl2dlg.h"
+#include "workers.h"
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+bool menuItemDisabled(HWND menu, unsigned short id)
+{
+    return (USHORT1FROMMP(WinSendMsg(menu, MM_QUERYITEMATTR, MPFROM2SHORT(id, TRUE),
+                                     MPFROMSHORT(MIA_DISABLED))) &
+            MIA_DISABLED) != 0;
+}
+
+using MainWindow = ShellTest;
+
+TEST_F(MainWindow, SearchFillsTheListAndWritesTheStatistics)
+{
+    makeFiles(3);
+    tree.file("src/other.txt", "nothing to see\n");
+    open();
+    setText(IDC_TEXT, "needle");
+    setText(IDC_FILES, spec("src\\*.txt"));
+    command(IDM_SEARCH);
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(text(IDC_STATUS), "4 files searched. 3 matches found in 3 files.");
+    EXPECT_EQ(listCount(), 4);   // a directory line and three matches
+    EXPECT_EQ(App.ListCount, 4);
+    EXPECT_EQ(title(), "Vandrel for OS/2 (beta 0.99.4)");
+    EXPECT_EQ(text(IDC_SEARCHCAPTION), "Search");
+    EXPECT_EQ(LONGFROMMR(WinSendDlgItemMsg(dlg, IDC_TEXT, LM_SEARCHSTRING, MPFROM2SHORT(0, LIT_FIRST),
+                                           MPFROMP("needle"))),
+              0);
+}
+
+TEST_F(MainWindow, EmptyFileSpecificationStartsNothing)
+{
+    open();
+    setText(IDC_FILES, "");
+    EXPECT_FALSE(WinIsWindowEnabled(WinWindowFromID(dlg, IDC_SEARCH)));
+    command(IDM_SEARCH);
+    EXPECT_FALSE(RequestRun.Running);
+    EXPECT_TRUE(requestIdle());
+    setText(IDC_FILES, "x");
+    EXPECT_TRUE(WinIsWindowEnabled(WinWindowFromID(dlg, IDC_SEARCH)));
+}
+
+TEST_F(MainWindow, ASecondSearchCommandStopsTheSearch)
+{
+    makeFiles(2000);
+    open();
+    setText(IDC_TEXT, "needle");
+    setText(IDC_FILES, spec("src\\*.txt"));
+    pm::test::watch(dlg, UM_SEARCHSTATE);
+    command(IDM_SEARCH);
+    ASSERT_TRUE(pm::test::pumpUntilHandled(dlg, UM_SEARCHSTATE));
+    EXPECT_EQ(text(IDC_SEARCHCAPTION), "Stop");
+    command(IDM_SEARCH);   // the worker waits for this thread, so it is still in the walk
+    EXPECT_FALSE(RequestRun.Running);
+    ASSERT_TRUE(waitIdle());
+    EXPECT_LT(App.RecordCount, 4000);
+    EXPECT_EQ(text(IDC_SEARCHCAPTION), "Search");
+    EXPECT_NE(text(IDC_STATUS).find("files searched."), std::string::npos);
+    // The stopped search's reply has come: the next one runs to the end.
+    command(IDM_SEARCH);
+    ASSERT_TRUE(waitIdle(60000));
+    EXPECT_EQ(App.MatchCount, 2000u);
+}
+
+// Keeps every processor busy, so that the worker and the window are scheduled unevenly.
+class Load {
+public:
+    Load()
+    {
+        unsigned n = std::max(2u, std::thread::hardware_concurrency());
+        for (unsigned i = 0; i < n; ++i)
+            threads_.emplace_back([this] {
+                volatile unsigned long x = 0;
+                while (!stop_)
+                    x = x + 1;
+            });
+    }
+    ~Load()
+    {
+        stop_ = true;
+        for (auto& t : threads_)
+            t.join();
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::vector<std::thread> threads_;
+};
+
+TEST_F(MainWindow, FilesOnlySearchWithASortKeyIsSortedAtOnceUnderLoad)
+{
+    for (int i = 0; i < 40; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "src/s%02d.dat", i);
+        tree.file(name, std::string(static_cast<std::size_t>((i * 37) % 41 + 1), 'x'));
+    }
+    open();
+    Settings.SortOpts = 5;   // by size, the larger file first
+    setText(IDC_TEXT, "");
+    setText(IDC_FILES, spec("src\\*.dat"));
+    Load load;
+    for (int round = 0; round < 15; ++round) {
+        command(IDM_SEARCH);
+        ASSERT_TRUE(waitIdle());
+        // The sort is asked for after the search's reply: wait until it has run, too.
+        ASSERT_TRUE(pm::test::pumpUntil([&] { return listCount() == 40 && requestIdle(); }))
+            << "round " << round;
+        ASSERT_EQ(ListSorted, 1) << "round " << round;
+        for (int k = 1; k < 40; ++k)
+            ASSERT_GE(MatchTable[IndexTable[k - 1]].size, MatchTable[IndexTable[k]].size);
+        EXPECT_EQ(text(IDC_STATUS), "40 files found. ");
+    }
+}
+
+TEST_F(MainWindow, FilesOnlySearchWithoutSortKeyKeepsTheWalkOrder)
+{
+    tree.file("src/b.dat", "12345");
+    tree.file("src/a.dat", "1");
+    open();
+    setText(IDC_TEXT, "");
+    setText(IDC_FILES, spec("src\\*.dat"));
+    command(IDM_SEARCH);
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(listCount(), 2);
+    EXPECT_EQ(ListSorted, 0);
+    EXPECT_STREQ(MatchTable[IndexTable[0]].name, "a");
+}
+
+// Counts the search replies the main window gets.
+std::atomic<int> gSearchReplies{0};
+MRESULT countingMainDlg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    if (msg == UM_REQUESTDONE && ULONGFROMMP(mp1) == UM_SEARCH)
+        ++gSearchReplies;
+    return wpMainDlg(hwnd, msg, mp1, mp2);
+}
+
+TEST_F(MainWindow, ACommandLineSearchStartsExactlyOnce)
+{
+    makeFiles(2);
+    gSearchReplies = 0;
+    static std::vector<std::string> args = {"vdl2", spec("src\\*.txt"), "needle"};
+    static std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    static MainCreateData data;
+    data.argc = static_cast<int>(args.size());
+    data.argv = argv.data();
+    dlg = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, countingMainDlg, 0, DLG_MAIN, &data);
+    ASSERT_NE(dlg, 0u);
+    ASSERT_TRUE(pm::test::pumpUntil([] { return gSearchReplies.load() == 1 && requestIdle(); }));
+    pm::test::pumpUntil([] { return false; }, 200);   // nothing else arrives
+    EXPECT_EQ(gSearchReplies.load(), 1);
+    EXPECT_EQ(App.MatchCount, 2u);
+    EXPECT_EQ(text(IDC_TEXT), "needle");
+    EXPECT_EQ(RequestRun.PendingRequest, 0u);
+}
+
+TEST_F(MainWindow, SwitchesAloneStartNoSearch)
+{
+    open({"vdl2", "/S-", "/E"});
+    pm::test::pumpUntil([] { return false; }, 100);
+    EXPECT_TRUE(requestIdle());
+    EXPECT_EQ(App.SearchTime, 0u);
+    EXPECT_FALSE(WinSendDlgItemMsg(dlg, IDC_SUBDIRS, BM_QUERYCHECK, 0, 0));
+    EXPECT_TRUE(WinSendDlgItemMsg(dlg, IDC_ENTIREDRIVE, BM_QUERYCHECK, 0, 0));
+}
+
+TEST_F(MainWindow, MenuStatesWhenIdleBusyAndWithoutSelection)
+{
+    makeFiles(2000);
+    open();
+    const HWND bar = hwndOf(App.MenuHwnd);
+    const HWND popup = hwndOf(App.PopupHwnd);
+    auto initMenu = [&](unsigned short id, HWND menu) {
+        WinSendMsg(dlg, WM_INITMENU, MPFROMSHORT(id), MPFROMHWND(menu));
+    };
+    // Idle, empty store, nothing selected.
+    initMenu(MENU_LIST, bar);
+    for (unsigned short id : {IDM_VIEW, IDM_EDIT, IDM_EXECUTE, IDM_COPY, IDM_SAVESELECTED,
+                              IDM_SEARCHSELECTED, IDM_SAVEALL})
+        EXPECT_TRUE(menuItemDisabled(bar, id)) << id;
+    EXPECT_FALSE(menuItemDisabled(bar, IDM_INFO));
+
+    setText(IDC_TEXT, "needle");
+    setText(IDC_FILES, spec("src\\*.txt"));
+    command(IDM_SEARCH);
+    ASSERT_TRUE(waitIdle(60000));
+    select(1);
+    initMenu(MENU_POPUP, popup);
+    for (unsigned short id : {IDM_VIEW, IDM_EDIT, IDM_EXECUTE, IDM_COPY, IDM_SAVESELECTED,
+                              IDM_SEARCHSELECTED, IDM_SAVEALL})
+        EXPECT_FALSE(menuItemDisabled(popup, id)) << id;
+    EXPECT_FALSE(menuItemDisabled(popup, IDM_SEARCHOPTIONS));
+
+    // Busy: the search holds the settings menus and the list's bulk commands.
+    pm::test::watch(dlg, UM_SEARCHSTATE);
+    command(IDM_SEARCH);
+    ASSERT_TRUE(pm::test::pumpUntilHandled(dlg, UM_SEARCHSTATE));
+    EXPECT_TRUE(menuItemDisabled(bar, MENU_SETTINGS));
+    EXPECT_TRUE(menuItemDisabled(popup, IDM_SEARCHOPTIONS));
+    ASSERT_TRUE(pm::test::pumpUntil([&] { return listCount() > 0; }));
+    select(0);
+    initMenu(MENU_LIST, bar);
+    for (unsigned short id : {IDM_INFO, IDM_SAVEALL, IDM_COPY, IDM_SAVESELECTED, IDM_SEARCHSELECTED})
+        EXPECT_TRUE(menuItemDisabled(bar, id)) << id;
+    for (unsigned short id : {IDM_VIEW, IDM_EDIT, IDM_EXECUTE})
+        EXPECT_FALSE(menuItemDisabled(bar, id)) << id;
+    command(IDM_SEARCH);
+    ASSERT_TRUE(waitIdle());
+    EXPECT_FALSE(menuItemDisabled(bar, MENU_SETTINGS));
+    EXPECT_FALSE(menuItemDisabled(popup, IDM_USERSETTINGS));
+}
+
+TEST_F(MainWindow, SelectAllThenDeselectAll)
+{
+    makeFiles(5);
+    open();
+    command(IDM_SELECTALL);   // an empty list: nothing
+    EXPECT_EQ(firstSelectedLine(), LIT_NONE);
+    setText(IDC_TEXT, "needle");
+    setText(IDC_FILES, spec("src\\*.txt"));
+    command(IDM_SEARCH);
+    ASSERT_TRUE(waitIdle());
+    command(IDM_SELECTALL);
+    int selected = 0;
+    for (SHORT at = LIT_FIRST;;) {
+        at = SHORT1FROMMR(WinSendDlgItemMsg(dlg, IDC_LIST, LM_QUERYSELECTION, MPFROMSHORT(at), 0));
+        if (at == LIT_NONE)
+            break;
+        ++selected;
+    }
+    EXPECT_EQ(selected, listCount());
+    command(IDM_DESELECTALL);
+    EXPECT_EQ(firstSelectedLine(), LIT_NONE);
+}
+
+TEST_F(MainWindow, SearchFromSelectedSearchesThatFileAndKeepsTheField)
+{
+    makeFiles(3);
+    open();
+    setText(IDC_TEXT, "needle");
+    setText(IDC_FILES, spec("src\\*.txt"));
+    command(IDM_SEARCH);
+    ASSERT_TRUE(waitIdle());
+    select(2);   // the second file's match
+    command(IDM_SEARCHSELECTED);
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(App.MatchCount, 1u);
+    EXPECT_EQ(text(IDC_FILES), spec("src\\*.txt"));
+    EXPECT_NE(std::string(Settings.LastPath).find("F00001.TXT"), std::string::npos)
+        << Settings.LastPath;
+}
+
+TEST_F(MainWindow, ProgressNoticesNeverPileUp)
+{
+    open();
+    MainSink sink(dlg);
+    std::thread worker([&] {
+        for (std::uint32_t i = 1; i <= 100000; ++i)
+            sink.postProgress(i, "C:\\SOME\\PATH\\");
+    });
+    worker.join();   // the worker never waited for the window
+    ASSERT_TRUE(pm::test::pumpUntilHandled(dlg, UM_PROGRESS));
+    EXPECT_EQ(text(IDC_STATUS), "Found 100000, Searching C:\\SOME\\PATH\\");
+    setText(IDC_STATUS, "");
+    pm::test::pumpUntil([] { return false; }, 100);
+    EXPECT_EQ(text(IDC_STATUS), "");   // no older notice was left in the queue
+}
+
+TEST_F(MainWindow, ListColoursReachTheSettings)
+{
+    open();
+    const HWND list = WinWindowFromID(dlg, IDC_LIST);
+    ULONG colour = 0x102030;
+    WinSetPresParam(list, PP_BACKGROUNDCOLOR, sizeof colour, &colour);
+    EXPECT_EQ(Settings.BackgroundColor, 0x102030u);
+    EXPECT_EQ(Settings.BackgroundColorSet, 1);
+    WinRemovePresParam(list, PP_BACKGROUNDCOLOR);
+    EXPECT_EQ(Settings.BackgroundColorSet, 0);
+}
+
+TEST_F(MainWindow, SaveSettingsWritesEveryKey)
+{
+    open();
+    setText(IDC_TEXT, "typed text");
+    setText(IDC_FILES, "C:\\X\\*.C");
+    Settings.ListFlags = 15;
+    command(IDM_SAVESETTINGS);
+    HINI ini = PrfOpenProfile(0, ProfilePath);
+    ASSERT_NE(ini, 0u);
+    char buffer[160];
+    PrfQueryProfileString(ini, "Vandrel", "LastSearch", "", buffer, sizeof buffer);
+    EXPECT_STREQ(buffer, "typed text");
+    PrfQueryProfileString(ini, "Vandrel", "LastPath", "", buffer, sizeof buffer);
+    EXPECT_STREQ(buffer, "C:\\X\\*.C");
+    EXPECT_EQ(PrfQueryProfileInt(ini, "Vandrel", "ListFlags", 0), 15);
+    EXPECT_EQ(PrfQueryProfileInt(ini, "Vandrel", "Recurse", -1), 1);
+    std::uint32_t size = 0;
+    EXPECT_TRUE(PrfQueryProfileSize(ini, "Vandrel", "BackgroundColor", &size));   // set at start
+    EXPECT_EQ(size, 4u);
+    PrfCloseProfile(ini);
+    EXPECT_TRUE(PrfQueryProfileSize(HINI_USERPROFILE, "Vandrel", "WindowPosition", &size));
+}
+
+TEST_F(MainWindow, DefaultSettingsResetAndForgetThePlacement)
+{
+    open();
+    Settings.ListFlags = 1;
+    Settings.IncFlags = 0x10;
+    WinSendDlgItemMsg(dlg, IDC_ENTIREDRIVE, BM_SETCHECK, MPFROMSHORT(1), 0);
+    WinSendDlgItemMsg(dlg, IDC_IGNORECASE, BM_SETCHECK, MPFROMSHORT(0), 0);
+    EntireDrive = 1;
+    command(IDM_SAVESETTINGS);
+    command(IDM_DEFAULTSETTINGS);
+    EXPECT_EQ(Settings.ListFlags, 11);
+    EXPECT_EQ(Settings.IncFlags, 0x37);
+    EXPECT_EQ(EntireDrive, 0);
+    EXPECT_FALSE(WinSendDlgItemMsg(dlg, IDC_ENTIREDRIVE, BM_QUERYCHECK, 0, 0));
+    EXPECT_TRUE(WinSendDlgItemMsg(dlg, IDC_IGNORECASE, BM_QUERYCHECK, 0, 0));
+    HINI ini = PrfOpenProfile(0, ProfilePath);
+    EXPECT_EQ(PrfQueryProfileInt(ini, "Vandrel", "ListFlags", 0), 11);
+    EXPECT_EQ(PrfQueryProfileInt(ini, "Vandrel", "IncFlags", 0), 55);
+    PrfCloseProfile(ini);
+    std::uint32_t size = 0;
+    EXPECT_FALSE(PrfQueryProfileSize(HINI_USERPROFILE, "Vandrel", "WindowPosition", &size));
+}
+
+TEST_F(MainWindow, ClosingDuringASearchEndsBothWorkersAndTheProgram)
+{
+    makeFiles(2000);
+    open();
+    setText(IDC_TEXT, "needle");
+    setText(IDC_FILES, spec("src\\*.txt"));
+    pm::test::watch(dlg, UM_SEARCHSTATE);
+    command(IDM_SEARCH);
+    ASSERT_TRUE(pm::test::pumpUntilHandled(dlg, UM_SEARCHSTATE));
+    const HWND request = hwndOf(RequestRun.ObjectHwnd);
+    const HWND loader = hwndOf(LoaderRun.ObjectHwnd);
+    command(IDM_EXIT);
+    EXPECT_EQ(title(), "Closing...");
+    WinProcessDlg(dlg);     // ends when a worker's quit reaches the window
+    WinDestroyWindow(dlg);  // waits for both threads
+    dlg = 0;
+    EXPECT_EQ(RequestRun.ThreadId, 0u);
+    EXPECT_EQ(LoaderRun.ThreadId, 0u);
+    EXPECT_FALSE(WinIsWindow(0, request));
+    EXPECT_FALSE(WinIsWindow(0, loader));
+    EXPECT_FALSE(RequestRun.Running);
+    EXPECT_LT(App.MatchCount, 2000u);
+}
+
+}  // namespace

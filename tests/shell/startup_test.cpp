@@ -1,0 +1,120 @@
+// The profile's place on the first run (dialog 110), the program's icons and the start-up's end.
+#include "shellfixture.h"
+
+#include "iconart.h"
+#include "os2prf.h"
+#include "profiledlg.h"
+#include "profilesettings.h"
+#include "vdl2dlg.h"
+
+#include "dos.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTimer>
+
+#include <cstring>
+
+namespace {
+
+using Startup = ShellTest;
+
+struct TypedCase {
+    const char* typed;
+    const char* profile;
+};
+
+TEST_F(Startup, ProfileDirectoryDialogMakesTheProfilePath)
+{
+    const TypedCase cases[] = {
+        {"D:\\TOOLS", "D:\\TOOLS\\VDL2.INI"},   {"D:/TOOLS/", "D:/TOOLS/VDL2.INI"},
+        {"D:", "D:\\VDL2.INI"},                 {"TOOLS", "TOOLS\\VDL2.INI"},
+        {"C:\\A\\FILE.INI", "C:\\A\\FILE.INI\\VDL2.INI"},
+    };
+    for (const TypedCase& c : cases) {
+        std::strcpy(ProfilePath, "C:\\OS2");
+        HWND d = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, wpIniPathDlg, 0, DLG_INIPATH,
+                            const_cast<char*>("Vandrel"));
+        ASSERT_NE(d, 0u);
+        char shown[256];
+        WinQueryDlgItemText(d, IDC_INIPATH, sizeof shown, shown);
+        EXPECT_STREQ(shown, "C:\\OS2");
+        WinSetDlgItemText(d, IDC_INIPATH, c.typed);
+        WinSendMsg(d, WM_COMMAND, MPFROMSHORT(DID_OK), 0);
+        EXPECT_EQ(WinProcessDlg(d), 1u) << c.typed;
+        WinDestroyWindow(d);
+        EXPECT_STREQ(ProfilePath, c.profile);
+        char stored[256];
+        PrfQueryProfileString(HINI_USERPROFILE, "Vandrel", "IniPath", "", stored, sizeof stored);
+        EXPECT_STREQ(stored, c.profile);
+    }
+}
+
+TEST_F(Startup, AnEmptyFieldDisablesOkAndCancelWritesNothing)
+{
+    HWND d = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, wpIniPathDlg, 0, DLG_INIPATH,
+                        const_cast<char*>("Vandrel"));
+    WinSetDlgItemText(d, IDC_INIPATH, "");
+    EXPECT_FALSE(WinIsWindowEnabled(WinWindowFromID(d, DID_OK)));
+    WinSetDlgItemText(d, IDC_INIPATH, "X");
+    EXPECT_TRUE(WinIsWindowEnabled(WinWindowFromID(d, DID_OK)));
+    WinSendMsg(d, WM_COMMAND, MPFROMSHORT(DID_CANCEL), 0);
+    EXPECT_EQ(WinProcessDlg(d), 0u);
+    WinDestroyWindow(d);
+    std::uint32_t size = 0;
+    EXPECT_FALSE(PrfQueryProfileSize(HINI_USERPROFILE, "Vandrel", "IniPath", &size));
+}
+
+TEST_F(Startup, AStoredIniPathNeedsNoDialog)
+{
+    PrfWriteProfileString(HINI_USERPROFILE, "Vandrel", "IniPath", "C:\\SOMEWHERE\\VDL2.INI");
+    ProfilePath[0] = '\0';
+    EXPECT_TRUE(locateProfile(HWND_DESKTOP, "Vandrel"));
+    EXPECT_STREQ(ProfilePath, "C:\\SOMEWHERE\\VDL2.INI");
+}
+
+TEST_F(Startup, TheFirstRunSuggestsTheSystemDirectoryAndCancelEndsIt)
+{
+    std::string expected;
+    ASSERT_EQ(dos::dosPathFromHost(dos::configDirectory(), &expected), 0);
+    // An empty IniPath counts as absent: the dialog is shown again.
+    PrfWriteProfileString(HINI_USERPROFILE, "Vandrel", "IniPath", "");
+    std::string suggested;
+    // Answered from inside the dialog's own loop, as the user would: read the field, press Esc.
+    QTimer::singleShot(0, [&suggested] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            for (QLineEdit* field : top->findChildren<QLineEdit*>())
+                if (field->isVisible()) {
+                    suggested = field->text().toStdString();
+                    QCoreApplication::postEvent(
+                        field, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+                }
+    });
+    EXPECT_FALSE(locateProfile(HWND_DESKTOP, "Vandrel"));
+    EXPECT_EQ(suggested, expected);
+    char stored[256];
+    PrfQueryProfileString(HINI_USERPROFILE, "Vandrel", "IniPath", "", stored, sizeof stored);
+    EXPECT_STREQ(stored, "");
+}
+
+TEST(Icons, EveryIconIsDrawnAndLoads)
+{
+    for (ULONG id : {ICON_PROGRAM, ICON_SEARCH, ICON_DRIVES, ICON_DIRECTORY, ICON_CLOSE, ICON_STOP}) {
+        HPOINTER p = WinLoadPointer(HWND_DESKTOP, 0, id);
+        EXPECT_NE(p, 0u) << id;
+        WinDestroyPointer(p);
+    }
+    const auto xpm = drawIconXpm(
+        "<svg viewBox=\"0 0 32 32\"><rect x=\"0\" y=\"0\" width=\"16\" height=\"32\" "
+        "fill=\"#ff0000\"/></svg>",
+        32);
+    ASSERT_GE(xpm.size(), 3u + 32u);
+    EXPECT_EQ(xpm[0], "32 32 2 2");
+    const std::string& row = xpm.back();
+    ASSERT_EQ(row.size(), 64u);
+    EXPECT_NE(row.substr(0, 2), "  ");   // the left half is red
+    EXPECT_EQ(row.substr(62, 2), "  ");  // the right half is transparent
+}
+
+}  // namespace
