@@ -4,7 +4,9 @@
 #include "enginetexts.h"
 #include "matchstore.h"
 #include "os2sound.h"
+#include "filescan.h"
 #include "pathspec.h"
+#include "readahead.h"
 #include "scanner.h"
 #include "searchsink.h"
 #include "sharedrecords.h"
@@ -84,6 +86,17 @@ void runSearch(SearchSink& sink)
     if (Settings.IgnoreCase && !FilesOnly)
         dos::upperAscii(Settings.LastSearch);
 
+    // Content searches read ahead on a pool of threads; one thread is the sequential scan.
+    std::unique_ptr<ReadAhead> readAhead;
+    if (!FilesOnly && searchThreadCount() > 1) {
+        ScanPattern pattern;
+        makeSearchPattern(std::strlen(Settings.LastSearch), &pattern);
+        readAhead.reset(new (std::nothrow) ReadAhead(searchThreadCount(), pattern));
+        if (readAhead && !readAhead->ok())
+            readAhead.reset();
+    }
+    ActiveReadAhead = readAhead.get();
+
     const std::uint32_t start = DosQueryMsCount();
     int recurse = Settings.Recurse;
     for (const char* d = DriveList; *d && RequestRun.Running.load(); ++d) {
@@ -102,6 +115,8 @@ void runSearch(SearchSink& sink)
             break;
     }
     App.SearchTime = DosQueryMsCount() - start;
+    ActiveReadAhead = nullptr;
+    readAhead.reset();
 
     if (StartDir[0] >= 'A' && StartDir[0] <= 'Z')
         dos::setDefaultDisk(StartDir[0] - 'A' + 1);

@@ -2,7 +2,9 @@
 
 #include "dos.h"
 #include "matchstore.h"
+#include "filescan.h"
 #include "pathspec.h"
+#include "readahead.h"
 #include "scanner.h"
 #include "searchsink.h"
 #include "sharedrecords.h"
@@ -60,11 +62,25 @@ int recordEntry(SearchSink& sink, const std::string& fullPath, std::size_t nameP
 
 // One level of the walk. `spec` is used with the case it has: the user's specification was
 // upper-cased by the top level, and paths made from names on disk keep their real case.
+// With read-ahead, the level the walk began last and its directory text.
+std::uint64_t LastLevel = 0;
+std::string LastLevelText;
+
 int walkLevel(SearchSink& sink, const std::string& spec, int recurse)
 {
-    DirRecorded = 0;
+    // With read-ahead the walk runs ahead of the commits, which clear DirRecorded and set
+    // CurDirText themselves when they reach a file of a new level.
+    ReadAhead* const readAhead = FilesOnly ? nullptr : ActiveReadAhead;
+    if (!readAhead)
+        DirRecorded = 0;
     PreparedSpec level;
     prepareSpec(spec, &level);
+    std::uint64_t levelNumber = 0;
+    if (readAhead) {
+        levelNumber = readAhead->beginLevel();
+        LastLevel = levelNumber;
+        LastLevelText = CurDirText;
+    }
     if (FilesOnly)
         sink.postProgress(static_cast<std::uint32_t>(App.RecordCount), CurDirText);
     const std::size_t length = std::strlen(Settings.LastSearch);
@@ -75,6 +91,7 @@ int walkLevel(SearchSink& sink, const std::string& spec, int recurse)
     int code = 0;
     dos::DirSearch search;
     dos::FindEntry entry;
+    std::string host;
     for (int rc = search.first(path, incFlags, &entry); rc == 0 && running(); rc = search.next(&entry)) {
         if (passesCriteria(entry)) {
             path.replace(namePos, std::string::npos, entry.name);
@@ -82,8 +99,15 @@ int walkLevel(SearchSink& sink, const std::string& spec, int recurse)
                 const bool isDir = (entry.attr & dos::kAttrDirectory) != 0;
                 if (!(incFlags == dos::kAttrDirectory && !isDir) && !(isDir && isSelfOrParent(entry.name)))
                     code = recordEntry(sink, path, namePos, entry);
+            } else if (readAhead) {
+                code = readAhead->submit(sink, levelNumber, LastLevelText, path, search.hostDirectory(), entry);
+                if (code == 0 && readAhead->levelEnded(levelNumber))
+                    break;   // a read error ended this listing
             } else {
-                code = scanFile(sink, path, length, entry);
+                host.assign(search.hostDirectory() == "/" ? std::string_view() : search.hostDirectory());
+                host += '/';
+                host += entry.name;
+                code = scanListedFile(sink, path, host, length, entry);
             }
         }
         if (code != 0)
@@ -117,12 +141,25 @@ int walkLevel(SearchSink& sink, const std::string& spec, int recurse)
 int walkDirectory(SearchSink& sink, char* spec, int recurse)
 {
     dos::upperAscii(spec);
+    int code = 0;
     try {
-        return walkLevel(sink, spec, recurse);
+        code = walkLevel(sink, spec, recurse);
     } catch (const std::bad_alloc&) {
         RequestRun.Running = false;
-        return kOutOfMemory;
+        code = kOutOfMemory;
     }
+    if (ActiveReadAhead && !FilesOnly) {
+        if (const int fatal = ActiveReadAhead->drain(sink); fatal != 0)
+            code = fatal;
+        // The flag and the text as the sequential walk leaves them: those of the last level it
+        // began, which after a stop is the level of the last file committed.
+        if (running() || ActiveReadAhead->committedLevel() == 0) {
+            if (ActiveReadAhead->committedLevel() != LastLevel)
+                DirRecorded = 0;
+            CurDirText = LastLevelText;
+        }
+    }
+    return code;
 }
 
 int driveReady(SearchSink& sink, int drive)

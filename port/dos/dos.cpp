@@ -645,6 +645,7 @@ int DirSearch::first(std::string_view path, std::uint32_t attrMask, FindEntry* e
     int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0)
         return kPathNotFound;
+    hostDir_ = dir;
     DIR* d = fdopendir(dirFd);
     if (!d) {
         ::close(dirFd);
@@ -735,6 +736,7 @@ int DirSearch::next(FindEntry* entry)
 
 void DirSearch::close()
 {
+    hostDir_.clear();
     names_.clear();
     items_.clear();
     pos_ = 0;
@@ -774,6 +776,12 @@ int openFile(std::string_view path, HFILE* file)
     std::string host;
     if (int rc = hostPath(path, &host))
         return rc;
+    return openHostFile(host, file);
+}
+
+int openHostFile(const std::string& host, HFILE* file)
+{
+    *file = kNoFile;
     // Ask before opening: opening a device can have effects of its own.
     struct stat st;
     if (stat(host.c_str(), &st) != 0)

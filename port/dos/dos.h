@@ -145,6 +145,9 @@ public:
     int next(FindEntry* entry);
     // Ends the search; a later first() starts a new one.
     void close();
+    // The host directory of the last first() that could list it ("" otherwise), so that a caller
+    // can open the entries it found without resolving their DOS paths again.
+    const std::string& hostDirectory() const { return hostDir_; }
 
 private:
     struct Item {
@@ -158,6 +161,7 @@ private:
     std::string names_;          // every kept name, back to back
     std::vector<Item> items_;
     std::size_t pos_ = 0;
+    std::string hostDir_;
 };
 
 // ---- files --------------------------------------------------------------------------------------
@@ -168,6 +172,8 @@ constexpr HFILE kNoFile = -1;
 // Opens an existing regular file for reading. A FIFO, socket, device or directory is never opened
 // (kAccessDenied); the open never blocks.
 int openFile(std::string_view path, HFILE* file);
+// As openFile, for a host path (an entry of a listing in hostDirectory()): no DOS path to resolve.
+int openHostFile(const std::string& host, HFILE* file);
 // Reads up to n bytes; *got is 0 at the end of the file.
 int readFile(HFILE file, void* buffer, std::size_t n, std::size_t* got);
 // Moves the file position by delta bytes from where it is; *position is the new position.

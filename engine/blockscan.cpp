@@ -1,0 +1,237 @@
+#include "blockscan.h"
+
+#include "scankernels.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// How common a byte is in the files people search, roughly (higher: more common). The vector
+// filter tests the two rarest bytes of the search text, so that few positions reach the full test.
+int commonness(unsigned char c)
+{
+    static const char kLetters[] = "etaoinsrhldcumfpgwybvkxjqz";   // English text and code
+    if (c >= 'A' && c <= 'Z')
+        return 100 - static_cast<int>(std::strchr(kLetters, c - 'A' + 'a') - kLetters);
+    if (c >= 'a' && c <= 'z')
+        return 200 - 2 * static_cast<int>(std::strchr(kLetters, c) - kLetters);
+    if (c == ' ' || c == '\n')
+        return 255;
+    if (c == '\t' || c == '\r' || c == 0)
+        return 150;
+    if (c >= '0' && c <= '9')
+        return 110;
+    if (std::strchr("().,;:=-_/\"'*{}", c))
+        return 90;
+    if (c < 0x20)
+        return 20;
+    if (c >= 0x80)
+        return 40;
+    return 50;   // other punctuation
+}
+
+ScanKernels pickKernels()
+{
+#if defined(VDL_HAVE_AVX2_KERNELS)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2"))
+        return avx2Kernels();
+#endif
+#if defined(__SSE2__)
+    return sse2Kernels();
+#else
+    return portableKernels();
+#endif
+}
+
+ScanKernels& kernels()
+{
+    static ScanKernels k = pickKernels();
+    return k;
+}
+
+std::size_t findMatchPortable(const ScanPattern& pt, const unsigned char* b, std::size_t p, std::size_t last)
+{
+    if (pt.masks[pt.rare1] != 0)
+        return scankernels::findMatchScalar(pt, b, p, last);
+    const unsigned char* base = b + pt.rare1;
+    while (p <= last) {
+        const void* q = std::memchr(base + p, pt.bytes[pt.rare1], last + 1 - p);
+        if (!q)
+            break;
+        const auto at = static_cast<std::size_t>(static_cast<const unsigned char*>(q) - base);
+        if (scankernels::verify(pt, b + at))
+            return at;
+        p = at + 1;
+    }
+    return last + 1;
+}
+
+}  // namespace
+
+ScanKernels portableKernels()
+{
+    return {findMatchPortable, scankernels::scanStretchScalar, "portable"};
+}
+
+void makeScanPattern(const char* text, std::size_t length, bool ignoreCase, ScanPattern* out)
+{
+    *out = ScanPattern{};
+    out->length = std::min(length, kMaxSearchText);
+    out->fold = ignoreCase;
+    for (std::size_t i = 0; i < out->length; ++i) {
+        auto c = static_cast<unsigned char>(text[i]);
+        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        if (ignoreCase && letter) {
+            out->bytes[i] = static_cast<unsigned char>(c | 0x20);
+            out->masks[i] = 0x20;
+        } else {
+            out->bytes[i] = c;
+        }
+    }
+    auto rank = [&](std::size_t i) {
+        const unsigned char c = out->bytes[i];
+        // A folded letter stands for both its cases.
+        return out->masks[i] ? commonness(c) + commonness(static_cast<unsigned char>(c - 0x20)) / 2 : commonness(c);
+    };
+    for (std::size_t i = 1; i < out->length; ++i)
+        if (rank(i) < rank(out->rare1))
+            out->rare1 = i;
+    out->rare2 = out->rare1;
+    bool second = false;
+    for (std::size_t i = 0; i < out->length; ++i)
+        if (i != out->rare1 && out->bytes[i] != out->bytes[out->rare1] && (!second || rank(i) < rank(out->rare2))) {
+            out->rare2 = i;
+            second = true;
+        }
+    if (!second && out->length > 1)
+        out->rare2 = out->length - 1 == out->rare1 ? 0 : out->length - 1;
+}
+
+bool scanBlock(const ScanPattern& pt, const unsigned char* block, std::size_t n, ScanCursor* cursor,
+               MatchHandler handler, void* context, const std::atomic<bool>* running)
+{
+    const std::size_t L = pt.length;
+    if (L == 0 || n < L)
+        return true;
+    const ScanKernels& k = kernels();
+    const std::size_t last = n - L;
+    std::size_t p = cursor->pos;
+    std::size_t lineStart = cursor->lineStart;
+    std::uint32_t line = cursor->line;
+    bool binary = cursor->binary;
+    auto save = [&] {
+        cursor->pos = p;
+        cursor->lineStart = lineStart;
+        cursor->line = line;
+        cursor->binary = binary;
+    };
+    BlockMatch m;
+    while (p <= last) {
+        const std::size_t at = k.findMatch(pt, block, p, last);
+        // Every position of [p, at) is tested and fails: each is looked at for line ends and, until
+        // the file is binary, for the binary test.
+        std::size_t binaryAt = 0;
+        line += k.scanStretch(block + p, at - p, binary ? nullptr : &binaryAt);
+        if (!binary && binaryAt < at - p)
+            binary = true;
+        if (at > last) {
+            p = at;
+            break;
+        }
+        if (!binary) {
+            // Text mode: the line starts behind the last line end of the stretch, if it has one.
+            for (std::size_t j = at; j > p; --j)
+                if (block[j - 1] == '\n' || block[j - 1] == '\r') {
+                    lineStart = j;
+                    break;
+                }
+        }
+        if (!binary && scankernels::isBinaryByte(block[at]))
+            binary = true;
+        if (running && !running->load(std::memory_order_relaxed)) {
+            p = at;
+            save();
+            return false;
+        }
+        if (binary)
+            lineStart = at >= 16 ? at - 16 : 0;
+
+        // The kept text: up to 96 bytes from the line start, moved to end with the match when the
+        // match ends beyond them, so it always shows the whole match.
+        const std::size_t c = std::min(n - lineStart, kKeptMax);
+        const std::size_t s = std::max(lineStart, at + L - std::min(c, at + L));
+        const unsigned char* w = block + s;
+        std::size_t kept = 0;
+        if (binary) {
+            for (; kept < c; ++kept)
+                m.kept[kept] = w[kept] < 0x20 ? '.' : static_cast<char>(w[kept]);
+        } else {
+            for (; kept < c; ++kept) {
+                if (w[kept] == '\r' || w[kept] == '\n' || w[kept] == '\0')
+                    break;
+                m.kept[kept] = static_cast<char>(w[kept]);
+            }
+        }
+        m.pos = at;
+        m.line = line;
+        m.binary = binary;
+        m.keptLength = kept;
+        const bool go = handler(context, m);
+
+        const std::size_t end = at + L - 1;   // the match's last byte is looked at for a line end
+        if (block[end] == '\n' || block[end] == '\r') {
+            if (!binary)
+                lineStart = end + 1;
+            if (block[end] == '\n')
+                ++line;
+        }
+        p = end + 1;
+        if (!go) {
+            save();
+            return false;
+        }
+    }
+    save();
+    return true;
+}
+
+std::size_t countBlockMatches(const ScanPattern& pattern, const unsigned char* block, std::size_t n)
+{
+    std::size_t count = 0;
+    ScanCursor cursor;
+    scanBlock(pattern, block, n, &cursor,
+              [](void* ctx, const BlockMatch&) {
+                  ++*static_cast<std::size_t*>(ctx);
+                  return true;
+              },
+              &count);
+    return count;
+}
+
+const char* scanKernelName()
+{
+    return kernels().name;
+}
+
+bool useScanKernel(const char* name)
+{
+    ScanKernels chosen{};
+    if (std::strcmp(name, "portable") == 0)
+        chosen = portableKernels();
+#if defined(__SSE2__)
+    else if (std::strcmp(name, "sse2") == 0)
+        chosen = sse2Kernels();
+#endif
+#if defined(VDL_HAVE_AVX2_KERNELS)
+    else if (std::strcmp(name, "avx2") == 0 && (__builtin_cpu_init(), __builtin_cpu_supports("avx2")))
+        chosen = avx2Kernels();
+#endif
+    else if (std::strcmp(name, "best") == 0)
+        chosen = pickKernels();
+    else
+        return false;
+    kernels() = chosen;
+    return true;
+}

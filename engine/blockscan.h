@@ -1,0 +1,71 @@
+// The scanner's rules over one block of bytes in memory: candidate positions found with a
+// vectorised search, line feeds counted and the first control byte found over whole stretches
+// between matches. scanFile, the read-ahead readers and the scanner benchmark share it; it
+// touches no file, no sink and no store.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+constexpr std::size_t kMaxSearchText = 79;   // longest search text
+constexpr std::size_t kKeptMax = 96;         // longest kept text around a match
+
+// A search text as compared. With case folded, a position matches when, for every i,
+// (byte | masks[i]) == bytes[i]: letters are kept lower-case with mask 0x20, every other byte
+// with mask 0 (so 0xE4 and 0xC4 never match each other).
+struct ScanPattern {
+    unsigned char bytes[kMaxSearchText] = {};
+    unsigned char masks[kMaxSearchText] = {};
+    std::size_t length = 0;
+    bool fold = false;
+    std::size_t rare1 = 0;   // the two rarest positions of the text, which the vector filter tests
+    std::size_t rare2 = 0;
+};
+
+// Called once per search (and by the benchmark) with the search text; `length` is cut to 79.
+void makeScanPattern(const char* text, std::size_t length, bool ignoreCase, ScanPattern* out);
+
+// Where the scan of a file stands. The caller sets pos and lineStart to 0 for each new block;
+// line (from 1) and binary carry over from block to block.
+struct ScanCursor {
+    std::size_t pos = 0;         // next start position to test in the block
+    std::size_t lineStart = 0;   // where the kept text of a text-mode match begins
+    std::uint32_t line = 1;
+    bool binary = false;
+};
+
+// One match as found in a block: its position in the block, the line and binary flag of the
+// file at that point and the kept text (control bytes shown as "." in a binary file).
+struct BlockMatch {
+    std::size_t pos = 0;
+    std::uint32_t line = 0;
+    bool binary = false;
+    std::size_t keptLength = 0;
+    char kept[kKeptMax] = {};
+};
+
+// Called for each match in order; false stops the scan right after that match.
+using MatchHandler = bool (*)(void* context, const BlockMatch& match);
+
+// Tests every start position from cursor->pos to n - length of `block` (n bytes) with the
+// scanner's rules: binary test on each tested byte before its test, non-overlapping matches, line
+// ends on the bytes looked at (a match's last byte among them). `running`, when given, is read
+// before each match is reported; a cleared flag stops the scan before it. True when every position
+// was tested (cursor->pos is then the first position the block could not test, where the next
+// block begins); false when the handler or the flag stopped it (cursor->pos follows the last match
+// reported). The block is only read.
+bool scanBlock(const ScanPattern& pattern, const unsigned char* block, std::size_t n, ScanCursor* cursor,
+               MatchHandler handler, void* context, const std::atomic<bool>* running = nullptr);
+
+// The benchmark's entry point: the number of matches of `pattern` in `n` bytes scanned as one
+// block (no kept-text copies beyond what scanBlock makes).
+std::size_t countBlockMatches(const ScanPattern& pattern, const unsigned char* block, std::size_t n);
+
+// The name of the vector code in use ("avx2", "sse2" or "portable"), for the benchmark's output.
+const char* scanKernelName();
+
+// For tests and the benchmark, never during a search: selects the vector code by name
+// ("portable", "sse2", "avx2", or "best" for the default). False when this build or processor
+// has no such code; the choice is then unchanged.
+bool useScanKernel(const char* name);

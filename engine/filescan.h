@@ -1,0 +1,56 @@
+// What scanFile and the read-ahead share: the block loop over an open file and the commit of one
+// match into the store. Internal to the engine.
+#pragma once
+
+#include "blockscan.h"
+#include "dos.h"
+
+#include <atomic>
+#include <cstdint>
+#include <string_view>
+
+class SearchSink;
+
+// Where the scan of an open file stands between blocks, or inside a block after a pause.
+struct FileScanState {
+    std::uint64_t blockOffset = 0;   // file offset of the block the cursor is in
+    ScanCursor cursor;
+    std::size_t pausedLength = 0;    // after a pause: bytes of the paused block read, to read again
+};
+
+// scanOpenFile's answers besides the platform's code of a failed read or seek (above 0).
+constexpr int kScanEnded = 0;     // the end of the file was reached
+constexpr int kScanStopped = -1;  // the handler or the running flag stopped it; state can resume
+
+// Reads blocks of `blockSize` bytes into `buffer` from the file's position (after a pause: reads
+// the paused block again first) and scans them, overlapping each next block at the first position
+// the last one could not test. Stops when the handler answers false or `running` is cleared.
+int scanOpenFile(dos::HFILE file, unsigned char* buffer, std::size_t blockSize, const ScanPattern& pattern,
+                 FileScanState* state, MatchHandler handler, void* context, const std::atomic<bool>* running);
+
+// Adds a match of the file `path` (entry `entry`) to the store as the scan finds it: the path's
+// heap copy before the file's first match (*found then set), the directory record of CurDirText
+// before the directory's first, then the match record. Returns 0 or the store's code.
+int commitMatch(SearchSink& sink, std::string_view path, const dos::FindEntry& entry, std::uint64_t offset,
+                const BlockMatch& match, bool* found);
+
+// Direct commit while scanning, on the request worker: the handler of scanFile and of a read-ahead
+// file the request worker finishes itself.
+struct DirectCommit {
+    SearchSink* sink;
+    std::string_view path;
+    const dos::FindEntry* entry;
+    const FileScanState* state;
+    bool found = false;
+    int code = 0;
+};
+bool commitDirect(void* context, const BlockMatch& match);
+
+// Scans the file `path` opened by its host path `host` (the walk knows it from its listing);
+// otherwise as scanFile.
+int scanListedFile(SearchSink& sink, const std::string& path, const std::string& host, std::size_t length,
+                   const dos::FindEntry& entry);
+
+// The pattern of the running search: the first `length` bytes of LastSearch, folded when
+// IgnoreCase is on.
+void makeSearchPattern(std::size_t length, ScanPattern* out);

@@ -1,0 +1,106 @@
+// Parallel read-ahead for a content search: the walk hands each file to a pool of reader threads,
+// which open, read and scan it into results of their own (never the sink, never the store); the
+// request worker commits each file's results to the store in walk order, as the sequential scan
+// would have added them, so the store, the list, the counters and the status texts do not depend
+// on the number of threads or on their timing.
+#pragma once
+
+#include "blockscan.h"
+#include "dos.h"
+#include "filescan.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class SearchSink;
+
+// Threads that scan files in a content search: 0 (the default) the machine's cores, 1 the
+// sequential scan on the request worker alone. Read by the search run when a search starts.
+extern int SearchThreads;
+
+// The threads the next search uses: SearchThreads resolved (at least 1).
+int searchThreadCount();
+
+class ReadAhead {
+public:
+    // Starts `threads` readers for the pattern of this search. FirstOnly is read now.
+    ReadAhead(int threads, const ScanPattern& pattern);
+    ~ReadAhead();
+    ReadAhead(const ReadAhead&) = delete;
+    ReadAhead& operator=(const ReadAhead&) = delete;
+
+    // A walk level starts: its number, for the files it hands over.
+    std::uint64_t beginLevel() { return nextLevel_++; }
+    // The walk hands over the next file of level `level`, whose directory text (CurDirText when
+    // the level was prepared) is `levelText`. May commit older files first; returns 0, or 704 /
+    // 705 when a commit ended the search.
+    int submit(SearchSink& sink, std::uint64_t level, const std::string& levelText, const std::string& path,
+               const std::string& hostDir, const dos::FindEntry& entry);
+    // The level of the file committed last (0: none yet).
+    std::uint64_t committedLevel() const { return committedLevel_; }
+    // False when no reader thread could be started: the search then scans sequentially.
+    bool ok() const { return !readers_.empty(); }
+    // Whether a commit ended the listing of `level` (a read error in one of its files).
+    bool levelEnded(std::uint64_t level) const { return ended_ == level; }
+    // Commits every file handed over; returns the first 704 or 705 any commit gave since the
+    // last drain, else 0. The store then holds what the sequential walk would have added.
+    int drain(SearchSink& sink);
+
+private:
+    struct Stored {
+        std::uint64_t offset;
+        std::uint32_t line;
+        bool binary;
+        std::uint8_t keptLength;
+        char kept[kKeptMax];
+    };
+    enum class JobState { Free, Queued, Taken, Done };
+    struct Job {
+        // Filled by the walk.
+        std::string path;
+        std::string host;
+        dos::FindEntry entry;
+        std::uint64_t level = 0;
+        std::string levelText;
+        bool firstOnly = false;
+        // Filled by a reader.
+        JobState state = JobState::Free;
+        dos::HFILE file = dos::kNoFile;
+        bool opened = false;
+        bool paused = false;   // stopped early with the file open: the request worker goes on
+        int error = 0;         // a failed read or seek after the stored matches
+        FileScanState scan;
+        std::vector<Stored> matches;
+    };
+
+    void readerLoop();
+    void scanJob(Job& job, unsigned char* buffer);
+    static bool storeMatch(void* context, const BlockMatch& match);
+    int commitHead(SearchSink& sink);
+    int commitJob(SearchSink& sink, Job& job);
+
+    ScanPattern pattern_;
+    bool firstOnly_;
+    std::vector<Job> jobs_;
+    std::uint64_t nextLevel_ = 1;
+    std::uint64_t committedLevel_ = 0;
+    std::uint64_t ended_ = 0;
+    int fatal_ = 0;
+    std::size_t head_ = 0;   // oldest job not committed
+    std::size_t tail_ = 0;   // next job the walk fills
+    std::size_t next_ = 0;   // next job a reader takes
+    bool quit_ = false;
+    std::mutex lock_;
+    std::condition_variable work_;
+    std::condition_variable done_;
+    std::vector<std::thread> readers_;
+};
+
+// The read-ahead of the running content search, set by the search run; null in files-only mode
+// and with one thread.
+extern ReadAhead* ActiveReadAhead;

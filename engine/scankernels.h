@@ -1,0 +1,135 @@
+// The two loops that carry the scanner's speed, written once over a vector type and compiled for
+// each instruction set the build offers (scankernels_*.cpp); blockscan.cpp picks one at run time.
+#pragma once
+
+#include "blockscan.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+struct ScanKernels {
+    // The first start position in [from, last] where the pattern matches, else last + 1.
+    // Every byte read lies below last + pattern.length.
+    std::size_t (*findMatch)(const ScanPattern& pattern, const unsigned char* block, std::size_t from,
+                             std::size_t last);
+    // The line feeds in [s, s + n). With `binaryAt` given, also the offset of the first byte that
+    // marks a file as binary (n when there is none).
+    std::uint32_t (*scanStretch)(const unsigned char* s, std::size_t n, std::size_t* binaryAt);
+    const char* name;
+};
+
+ScanKernels portableKernels();
+ScanKernels sse2Kernels();   // only where the compiler targets x86-64
+ScanKernels avx2Kernels();   // only where the compiler can emit AVX2; the caller checks the CPU
+
+// Internal linkage throughout: each kernel file compiles its own copy with its own instruction set,
+// and the linker must never trade one for another.
+namespace scankernels {
+namespace {
+
+inline bool isBinaryByte(unsigned char c)
+{
+    return c < 0x20 && c != 0x09 && c != 0x0A && c != 0x0C && c != 0x0D;
+}
+
+inline bool verify(const ScanPattern& pt, const unsigned char* at)
+{
+    if (!pt.fold)
+        return std::memcmp(at, pt.bytes, pt.length) == 0;
+    for (std::size_t i = 0; i < pt.length; ++i)
+        if ((at[i] | pt.masks[i]) != pt.bytes[i])
+            return false;
+    return true;
+}
+
+inline std::size_t findMatchScalar(const ScanPattern& pt, const unsigned char* b, std::size_t p, std::size_t last)
+{
+    const unsigned char c1 = pt.bytes[pt.rare1], m1 = pt.masks[pt.rare1];
+    for (; p <= last; ++p)
+        if ((b[p + pt.rare1] | m1) == c1 && verify(pt, b + p))
+            return p;
+    return last + 1;
+}
+
+inline std::uint32_t scanStretchScalar(const unsigned char* s, std::size_t n, std::size_t* binaryAt)
+{
+    std::uint32_t lines = 0;
+    std::size_t i = 0;
+    if (binaryAt) {
+        *binaryAt = n;
+        for (; i < n; ++i) {
+            if (isBinaryByte(s[i])) {
+                *binaryAt = i;
+                break;
+            }
+            lines += s[i] == '\n';
+        }
+    }
+    for (; i < n; ++i)
+        lines += s[i] == '\n';
+    return lines;
+}
+
+// V: width, load(p), splat(c), eq(a, b) (all-ones bytes where equal), orv, andv, bits(v) (one bit
+// per byte), binary(v) (all-ones at bytes that mark a file binary).
+template <class V>
+inline std::size_t findMatch(const ScanPattern& pt, const unsigned char* b, std::size_t p, std::size_t last)
+{
+    constexpr std::size_t W = V::width;
+    const auto c1 = V::splat(pt.bytes[pt.rare1]), m1 = V::splat(pt.masks[pt.rare1]);
+    const auto c2 = V::splat(pt.bytes[pt.rare2]), m2 = V::splat(pt.masks[pt.rare2]);
+    const unsigned char* b1 = b + pt.rare1;
+    const unsigned char* b2 = b + pt.rare2;
+    // Positions p .. p + W - 1 are all start positions, so every load stays inside the data.
+    while (p + W <= last + 1) {
+        std::uint64_t bits = V::bits(V::andv(V::eq(V::orv(V::load(b1 + p), m1), c1),
+                                             V::eq(V::orv(V::load(b2 + p), m2), c2)));
+        while (bits) {
+            const std::size_t at = p + static_cast<std::size_t>(__builtin_ctzll(bits));
+            if (verify(pt, b + at))
+                return at;
+            bits &= bits - 1;
+        }
+        p += W;
+    }
+    return findMatchScalar(pt, b, p, last);
+}
+
+template <class V>
+inline std::uint32_t scanStretch(const unsigned char* s, std::size_t n, std::size_t* binaryAt)
+{
+    constexpr std::size_t W = V::width;
+    const auto lf = V::splat('\n');
+    std::uint32_t lines = 0;
+    std::size_t i = 0;
+    if (binaryAt) {
+        *binaryAt = n;
+        for (; i + W <= n; i += W) {
+            const auto v = V::load(s + i);
+            if (const std::uint64_t bin = V::bits(V::binary(v))) {
+                const std::size_t at = static_cast<std::size_t>(__builtin_ctzll(bin));
+                *binaryAt = i + at;
+                lines += static_cast<std::uint32_t>(__builtin_popcountll(V::bits(V::eq(v, lf))));
+                i += W;
+                binaryAt = nullptr;
+                break;
+            }
+            lines += static_cast<std::uint32_t>(__builtin_popcountll(V::bits(V::eq(v, lf))));
+        }
+        if (binaryAt) {
+            std::size_t tailBinary = 0;
+            lines += scanStretchScalar(s + i, n - i, &tailBinary);
+            if (tailBinary < n - i)
+                *binaryAt = i + tailBinary;
+            return lines;
+        }
+    }
+    for (; i + 2 * W <= n; i += 2 * W)
+        lines += static_cast<std::uint32_t>(__builtin_popcountll(V::bits(V::eq(V::load(s + i), lf))) +
+                                            __builtin_popcountll(V::bits(V::eq(V::load(s + i + W), lf))));
+    return lines + scanStretchScalar(s + i, n - i, nullptr);
+}
+
+}  // namespace
+}  // namespace scankernels

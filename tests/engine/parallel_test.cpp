@@ -1,0 +1,185 @@
+// The search with read-ahead against the sequential search on the same trees: the store, the
+// list, the counters, the status text and every call of the sink must be the same, also when the
+// list fills (704), the store fills, FirstOnly holds or the search is stopped. The number of trees
+// comes from VANDREL_PARALLEL_TREES (default 3); see tests/engine/README.md for the long run.
+#include "enginefixture.h"
+#include "pathspec.h"
+#include "readahead.h"
+#include "searchrun.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+int countFromEnvironment(const char* name, int fallback)
+{
+    const char* v = std::getenv(name);
+    return v && std::atoi(v) > 0 ? std::atoi(v) : fallback;
+}
+
+// Everything a search leaves behind that a user or a caller can see.
+struct Outcome {
+    std::vector<std::string> records;
+    std::vector<std::string> progress;
+    std::vector<std::string> calls;
+    std::string status;
+    std::string counters;
+    bool operator==(const Outcome&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Outcome& o)
+{
+    os << o.counters << " | " << o.status << " | " << o.records.size() << " records";
+    return os;
+}
+
+// The first entry where two lists part, for a readable failure.
+std::string firstDifference(const std::vector<std::string>& a, const std::vector<std::string>& b)
+{
+    for (std::size_t i = 0; i < std::max(a.size(), b.size()); ++i)
+        if (i >= a.size() || i >= b.size() || a[i] != b[i])
+            return "at " + std::to_string(i) + ": " + (i < a.size() ? a[i] : "(none)") + " / " +
+                   (i < b.size() ? b[i] : "(none)");
+    return "";
+}
+
+class Parallel : public EngineFixture {
+protected:
+    // Writes a tree of text and binary files: needles in every case, runs of needles, files past
+    // the block size with needles across it, files with more matches than a reader keeps, empty
+    // and short files, hidden directories.
+    void generate(unsigned seed)
+    {
+        std::mt19937 random(seed);
+        auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+        const char* needles[] = {"needle", "NEEDLE", "NeEdLe", "needleneedle", "neeneedle", "needl"};
+        const char* ends[] = {"\n", "\r\n", "\r"};
+        const char* words[] = {"hay", "stack", "a", "needless", "noodle", "\t", "NEED", "le"};
+        const int files = 60 + pick(60);
+        for (int i = 0; i < files; ++i) {
+            std::string dir = "P";
+            for (int depth = pick(4); depth > 0; --depth)
+                dir += pick(6) == 0 ? "/.h" + std::to_string(pick(2)) : "/d" + std::to_string(pick(4));
+            const bool binary = pick(6) == 0;
+            std::string bytes;
+            const int kind = pick(12);
+            const int lines = kind == 0 ? 0 : kind == 1 ? 1500 : 1 + pick(60);
+            for (int l = 0; l < lines; ++l) {
+                for (int w = pick(12); w > 0; --w) {
+                    bytes += pick(kind == 1 ? 2 : 5) == 0 ? needles[pick(6)] : words[pick(8)];
+                    bytes += ' ';
+                    if (binary && pick(9) == 0)
+                        bytes += std::string(1, static_cast<char>(pick(32)));
+                }
+                bytes += ends[pick(3)];
+            }
+            if (kind == 2) {
+                bytes.resize(70000 + static_cast<std::size_t>(pick(70000)), 'x');
+                for (std::size_t at : {65529u, 65532u, 65529u + 64u, 131060u})
+                    if (at + 6 <= bytes.size())
+                        bytes.replace(at, 6, "needle");
+            }
+            file(dir + "/f" + std::to_string(1000 + i) + (binary ? ".bin" : ".txt"), bytes);
+        }
+    }
+
+    Outcome run(int threads, const std::string& text, bool ignoreCase, bool firstOnly, bool onePerLine,
+                int refuseFrom = -1, int stopAt = -1)
+    {
+        SearchThreads = threads;
+        RecordingSink s;
+        s.text = text;
+        s.checks[RecordingSink::kIgnoreCaseCheck] = ignoreCase;
+        s.checks[RecordingSink::kFirstOnlyCheck] = firstOnly;
+        s.refuseFrom = refuseFrom;
+        if (stopAt >= 0)
+            s.onInsert = [stopAt](int index) {
+                if (index == stopAt)
+                    RequestRun.Running = false;
+            };
+        Settings.OnePerLine = onePerLine;
+        setStart("D:\\");
+        std::strcpy(DriveList, "D");
+        std::strcpy(Settings.LastPath, "D:\\P");
+        RequestRun.Running = true;
+        runSearch(s);
+        SearchThreads = 0;
+
+        Outcome o;
+        for (int i = 0; i < App.RecordCount; ++i) {
+            const MatchRecord& r = MatchTable[static_cast<std::size_t>(i)];
+            std::ostringstream line;
+            line << r.value << '|' << r.text << '|' << r.name << '|' << r.ext << '|' << (r.path ? r.path : "-")
+                 << '|' << r.binary << '|' << r.line << '|' << r.attr << '|' << r.date << '|' << r.size << '|'
+                 << r.listPos;
+            o.records.push_back(line.str());
+        }
+        for (int k = 0; k < App.ListCount; ++k)
+            o.records.push_back("list " + std::to_string(IndexTable[static_cast<std::size_t>(k)]));
+        for (const auto& p : s.progress)
+            o.progress.push_back(std::to_string(p.count) + " " + p.text);
+        o.calls = s.calls;
+        o.status = s.status;
+        o.counters = "files " + std::to_string(App.FileCount) + " matches " + std::to_string(App.MatchCount) +
+                     " records " + std::to_string(App.RecordCount) + " lines " + std::to_string(App.ListCount) +
+                     " names " + std::to_string(NameCount) + " dir " + std::to_string(DirRecorded) + " " + CurDirText;
+        return o;
+    }
+};
+
+TEST_F(Parallel, SameStoreListCountersAndTextsAsTheSequentialRun)
+{
+    const int trees = countFromEnvironment("VANDREL_PARALLEL_TREES", 3);
+    for (int t = 0; t < trees; ++t) {
+        tree.dir("d/P");
+        std::system(("rm -rf '" + tree.path("d/P") + "'").c_str());
+        generate(static_cast<unsigned>(1234 + t));
+        std::mt19937 random(static_cast<unsigned>(99 + t));
+        struct Variant {
+            const char* name;
+            bool ignoreCase, firstOnly, onePerLine;
+            int refuseFrom, stopAt;
+        };
+        const int some = 1 + static_cast<int>(random() % 400);
+        const Variant variants[] = {
+            {"plain", false, false, false, -1, -1},
+            {"ignore case", true, false, false, -1, -1},
+            {"first only", true, true, false, -1, -1},
+            {"one per line", true, false, true, -1, -1},
+            {"list full", false, false, false, some, -1},
+            {"stopped", true, false, false, -1, some},
+        };
+        for (const Variant& v : variants) {
+            SCOPED_TRACE("tree " + std::to_string(t) + ", " + v.name + ", at " + std::to_string(some));
+            const Outcome sequential = run(1, "needle", v.ignoreCase, v.firstOnly, v.onePerLine, v.refuseFrom, v.stopAt);
+            for (int threads : {2, 5}) {
+                SCOPED_TRACE(std::to_string(threads) + " threads");
+                const Outcome parallel = run(threads, "needle", v.ignoreCase, v.firstOnly, v.onePerLine, v.refuseFrom,
+                                             v.stopAt);
+                ASSERT_EQ(parallel.counters, sequential.counters);
+                ASSERT_EQ(parallel.status, sequential.status);
+                ASSERT_EQ(firstDifference(parallel.records, sequential.records), "");
+                ASSERT_EQ(parallel.progress, sequential.progress);
+                ASSERT_EQ(parallel.calls, sequential.calls);
+            }
+        }
+    }
+}
+
+// A search that fills the store ends with 704 at the same record with and without read-ahead.
+TEST_F(Parallel, FullStoreEndsAtTheSameRecord)
+{
+    for (int i = 0; i < 6; ++i)
+        file("P/f" + std::to_string(i) + ".txt", std::string(12000, 'x'));
+    const Outcome sequential = run(1, "x", false, false, true);
+    ASSERT_EQ(App.RecordCount, kMaxRecords);
+    EXPECT_EQ(run(4, "x", false, false, true), sequential);
+}
+
+}  // namespace
