@@ -2,7 +2,6 @@
 // registers, QIcon for icons and Qt's cursors for pointers.
 #include "resources.h"
 
-#include "frame.h"
 #include "pmwin.h"
 #include "window.h"
 

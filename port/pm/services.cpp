@@ -19,6 +19,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 
 #include <condition_variable>
 #include <cstdlib>
@@ -284,7 +285,7 @@ LONG WinQuerySysValue(HWND, LONG id)
         case SV_CYICON: return 32;
         case SV_CYTITLEBAR: return 24;
         case SV_CXVSCROLL:
-        case SV_CYHSCROLL: return QApplication::style() ? 16 : 16;
+        case SV_CYHSCROLL: return QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
         default: return 0;
         }
     }));

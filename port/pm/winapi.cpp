@@ -718,9 +718,9 @@ BOOL WinQueryWindowPos(HWND hwnd, SWP* swp)
         if (!w)
             return TRUE;
         QRect g = w->isWindow() ? QRect(w->pos(), w->size()) : w->geometry();
-        if (w->isWindow() && w->isMinimized())
-            g = QRect(w->normalGeometry().topLeft(), w->normalGeometry().size()).isValid()
-                    ? w->normalGeometry() : g;
+        // A minimised frame reports where it will be restored to.
+        if (w->isWindow() && w->isMinimized() && w->normalGeometry().isValid())
+            g = w->normalGeometry();
         int h = w->isWindow() ? screenHeight() : spaceHeight(win->parent);
         swp->x = g.x();
         swp->y = h - g.y() - g.height();
