@@ -19,6 +19,7 @@ const ControlKind kKinds[] = {
     {WC_COMBOBOX, comboBoxProc, createComboBox, 0},
     {WC_LISTBOX, listBoxProc, createListBox, 0},
     {WC_MENU, menuProc, nullptr, 0},
+    {WC_TITLEBAR, controlDefProc, nullptr, 0},
 };
 
 }  // namespace

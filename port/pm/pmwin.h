@@ -82,8 +82,10 @@ BOOL WinIsWindow(HAB hab, HWND hwnd);
 // everything it does not handle (for a control, the previous one carries its behaviour).
 // 0 when the window is gone.
 PFNWP WinSubclassWindow(HWND hwnd, PFNWP proc);
-// The default behaviour of windows of the program's classes: WM_CLOSE posts WM_QUIT; WM_CHAR,
-// WM_BUTTON2UP and WM_SYSCOMMAND go on as a frame needs; everything else answers 0.
+// The default behaviour of windows of the program's classes: WM_CLOSE posts WM_QUIT; everything
+// else answers 0. (Frames and controls have their own defaults, which WinSubclassWindow returns:
+// a frame's turns WM_SYSCOMMAND SC_CLOSE into a posted WM_CLOSE, lays out its menu on
+// WM_UPDATEFRAME and takes its icon from WM_SETICON.)
 MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 
 // Window words. index is a byte offset (a multiple of 4; QWL_USER is 0), or QWS_ID / QWL_STYLE.

@@ -276,6 +276,17 @@ HWND WinCreateWindow(HWND parent, PCSZ className, PCSZ text, ULONG style, LONG x
             widget->hide();
         if (auto* f = dynamic_cast<FrameWidget*>(widget); f && (w->frameFlags & FCF_SYSMENU))
             createSystemMenu(hwnd);
+        if (auto* f = dynamic_cast<FrameWidget*>(widget);
+            f && (w->frameFlags & (FCF_TITLEBAR | FCF_SYSMENU))) {
+            // The title bar is a child without a widget of its own: its text is the frame's title.
+            HWND bar = WinCreateWindow(HWND_OBJECT, WC_TITLEBAR, w->text.c_str(), 0, 0, 0, 0, 0,
+                                       hwnd, HWND_BOTTOM, FID_TITLEBAR, nullptr, nullptr);
+            if (auto b = findWindow(bar)) {
+                std::lock_guard<std::recursive_mutex> guard(windowLock());
+                b->parent = hwnd;
+                w->children.push_back(bar);
+            }
+        }
     }
 
     if (callProc(hwnd, WM_CREATE, MPFROMP(ctlData), 0) != 0) {
@@ -525,6 +536,9 @@ BOOL WinSetWindowText(HWND hwnd, PCSZ text)
         }
         if (Control* c = controlOf(hwnd))
             c->setText(t);
+        else if (w->className == WC_TITLEBAR)
+            if (Control* frame = controlOf(w->parent))
+                frame->setText(t);
         return TRUE;
     }));
 }

@@ -299,6 +299,11 @@ TEST(PmWindows, SubclassingChainsCallThePreviousProcedures)
     EXPECT_EQ(gCalls, (std::vector<int>{2, 1}));
     EXPECT_EQ(WinSendMsg(list, LM_QUERYITEMCOUNT, 0, 0), 1);
     EXPECT_EQ(WinWindowFromID(frame, 7), list);
+    // The frame's title bar carries its title.
+    HWND title = WinWindowFromID(frame, FID_TITLEBAR);
+    ASSERT_NE(title, 0u);
+    WinSetWindowText(title, "Searching...");
+    EXPECT_EQ(pm::detail::widgetOf(frame)->windowTitle(), QString("Searching..."));
     EXPECT_EQ(WinQueryWindow(list, QW_PARENT), frame);
     WinDestroyWindow(frame);
     EXPECT_FALSE(WinIsWindow(gHab, list));
