@@ -1,5 +1,4 @@
-// Stands in for the Presentation Manager's session of the user-interface thread; relies on
-// QApplication, QEventLoop and posted events.
+// Stands in for PM's user-interface session; relies on QApplication, QEventLoop and posted events.
 #include "application.h"
 
 #include "threadqueue.h"

@@ -1,5 +1,5 @@
-// Stands in for the Presentation Manager's session of the user-interface thread; relies on the Qt
-// application and its event loop. Internal to the port.
+// Stands in for PM's user-interface session; relies on QApplication and its event loop.
+// Internal to the port.
 #pragma once
 
 #include "pmdef.h"

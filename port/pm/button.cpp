@@ -1,5 +1,4 @@
-// Stands in for the Presentation Manager's buttons (push buttons, icon buttons, check boxes and
-// radio buttons); relies on QPushButton, QCheckBox and QRadioButton.
+// Stands in for PM's buttons; relies on QPushButton, QCheckBox and QRadioButton.
 #include "control.h"
 
 #include "pmcontrols.h"

@@ -1,4 +1,4 @@
-// Stands in for the Presentation Manager's combo boxes; relies on QComboBox.
+// Stands in for PM's combo boxes; relies on QComboBox.
 #include "control.h"
 
 #include "window.h"

@@ -1,4 +1,4 @@
-// Stands in for the Presentation Manager's control kinds; relies on Qt widgets, one per kind.
+// Stands in for PM's control kinds; relies on one Qt widget class per kind.
 // Internal to the port.
 //
 // Adding a control kind: write a widget class deriving from ControlWidget<QtBase>, a default

@@ -1,5 +1,4 @@
-// Stands in for the Presentation Manager's table of public window classes; relies on the
-// control kinds of this directory.
+// Stands in for PM's table of public window classes; relies on this directory's control kinds.
 #include "control.h"
 #include "frame.h"
 #include "menu.h"

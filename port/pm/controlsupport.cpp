@@ -1,5 +1,4 @@
-// Stands in for the behaviour all Presentation Manager controls share (keys, mouse, colours,
-// notifications); relies on Qt's events and the port's messages.
+// Stands in for what all PM controls share (keys, mouse, colours); relies on Qt events and messages.
 #include "control.h"
 
 #include "pmpresparam.h"

@@ -1,5 +1,4 @@
-// Stands in for the Presentation Manager's dialog manager; relies on frame windows, the control
-// kinds and a nested QEventLoop per modal dialog.
+// Stands in for PM's dialog manager; relies on frame windows, control kinds and QEventLoop.
 #include "pmdialog.h"
 
 #include "application.h"

@@ -1,4 +1,4 @@
-// Stands in for the Presentation Manager's entry fields; relies on QLineEdit.
+// Stands in for PM's entry fields; relies on QLineEdit.
 #include "control.h"
 
 #include "window.h"

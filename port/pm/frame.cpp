@@ -1,5 +1,4 @@
-// Stands in for the Presentation Manager's frame windows; relies on top-level QWidgets whose
-// decorations the desktop's window manager draws.
+// Stands in for PM's frame windows; relies on top-level QWidgets decorated by the window manager.
 #include "frame.h"
 
 #include "menu.h"

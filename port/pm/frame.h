@@ -1,5 +1,5 @@
-// Stands in for the Presentation Manager's frame windows (title bar, system menu, menu bar,
-// border and the client area); relies on a top-level QWidget. Internal to the port.
+// Stands in for PM's frame windows; relies on a top-level QWidget with a menu bar and client area.
+// Internal to the port.
 #pragma once
 
 #include "control.h"

@@ -1,5 +1,4 @@
-// Stands in for the Presentation Manager's presentation spaces; relies on QPainter, QFont and
-// QFontMetrics, and on the desktop palette for system colours.
+// Stands in for PM's presentation spaces; relies on QPainter, QFontMetrics and the desktop palette.
 #include "pmgpi.h"
 
 #include "control.h"

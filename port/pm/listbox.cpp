@@ -1,6 +1,4 @@
-// Stands in for the Presentation Manager's list boxes (single, multiple and extended selection,
-// horizontal scrolling, owner drawing); relies on a QAbstractScrollArea that paints only the
-// visible lines, so long lists scroll smoothly.
+// Stands in for PM's list boxes; relies on a QAbstractScrollArea that paints only visible lines.
 #include "control.h"
 
 #include "pmgpi.h"

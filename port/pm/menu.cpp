@@ -1,5 +1,4 @@
-// Stands in for the Presentation Manager's menus, pop-up menus and the system menu; relies on
-// QMenu, QAction and QMenuBar.
+// Stands in for PM's menus, pop-up menus and system menu; relies on QMenu, QAction and QMenuBar.
 #include "menu.h"
 
 #include "control.h"

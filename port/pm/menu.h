@@ -1,4 +1,4 @@
-// Stands in for the Presentation Manager's menu windows; relies on QMenu and QMenuBar.
+// Stands in for PM's menu windows; relies on QMenu and QMenuBar.
 // Internal to the port.
 #pragma once
 

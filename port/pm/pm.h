@@ -1,5 +1,4 @@
-// Stands in for the Presentation Manager as a whole (windows, messages, dialogs, controls,
-// drawing, resources and system services); relies on Qt Widgets, port/dos and port/os2.
+// Stands in for the Presentation Manager as a whole; relies on Qt Widgets, port/dos and port/os2.
 #pragma once
 
 #include "pmcontrols.h"

@@ -1,4 +1,4 @@
-// Stands in for the Presentation Manager's control creation data; relies on nothing.
+// Stands in for PM's control creation data and notifications; relies on nothing.
 //
 // The control kinds (WC_STATIC, WC_BUTTON, WC_ENTRYFIELD, WC_COMBOBOX, WC_LISTBOX) and their
 // messages are in pmdef.h. What they send their owner:

@@ -1,5 +1,5 @@
-// Stands in for the Presentation Manager's basic types, message numbers and flags; relies on
-// nothing. The values are this port's own except those the programs depend on by number.
+// Stands in for PM's basic types, message numbers and flags; relies on nothing.
+// The values are this port's own except those the programs depend on by number.
 //
 // Message parameters and results are pointer-sized integers, so a message can carry a pointer
 // (creation data, a record, a text) as well as two 16-bit halves. Window, queue and other handles

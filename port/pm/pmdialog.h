@@ -1,5 +1,4 @@
-// Stands in for the Presentation Manager's dialogs built from templates; relies on frame
-// windows over Qt and a nested Qt event loop for modal dialogs.
+// Stands in for PM's dialogs from templates; relies on frames over Qt and nested event loops.
 //
 // A dialog is a frame window whose procedure is the dialog procedure; its controls are children
 // created from the template (pmresource.h) in its order, which is also the tab order. Dialog

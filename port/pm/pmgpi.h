@@ -1,5 +1,4 @@
-// Stands in for the Presentation Manager's drawing services used by owner-drawn controls (a
-// presentation space, colours, text, font metrics); relies on QPainter and QFontMetrics.
+// Stands in for PM's drawing services for owner-drawn controls; relies on QPainter and QFontMetrics.
 //
 // Coordinates in a presentation space have their origin at the bottom left of its window.
 // Colours are RGB values 0x00RRGGBB once GpiCreateLogColorTable has switched the space to RGB;

@@ -1,5 +1,4 @@
-// Stands in for the Presentation Manager's presentation parameters (a window's own colours and
-// font); relies on Qt palettes and fonts.
+// Stands in for PM's presentation parameters (colours, fonts); relies on Qt palettes and fonts.
 //
 // Colours are 4-byte RGB values 0x00RRGGBB; fonts are texts "points.face" such as "8.Helv"
 // (Helv, Helvetica and Tms Rmn become the desktop's sans font, Courier and System Monospaced its

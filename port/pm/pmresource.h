@@ -1,6 +1,4 @@
-// Stands in for the Presentation Manager's resources (string and message tables, dialog
-// templates, menus, accelerator tables, icons) and the calls that load them; relies on constant
-// tables that the program registers at start, before it creates its first window.
+// Stands in for PM's resources and the calls that load them; relies on registered constant tables.
 //
 // Every resource is registered under its id. Registration copies nothing: the tables must live
 // as long as the program (constant tables do). Loading an id that is not registered fails.

@@ -1,7 +1,5 @@
-// Stands in for the Presentation Manager's system services (message boxes, alarms, the file
-// dialog, the clipboard, system values, the window list, saved window placements); relies on
-// Qt's dialogs, clipboard and screens, port/dos for paths and port/os2 for the system profile.
-// Every call may be made from any thread: what shows a window runs on the user-interface thread
+// Stands in for PM's system services (boxes, file dialog, clipboard...); relies on Qt and port/dos.
+// Paths go through port/dos, saved placements into port/os2's system profile. Every call may be made from any thread: what shows a window runs on the user-interface thread
 // while the caller waits (and keeps answering messages sent to its own windows).
 #pragma once
 

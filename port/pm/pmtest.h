@@ -1,5 +1,5 @@
-// Test hooks of the Presentation Manager substitute; relies on the port's own records. Tests run
-// under QT_QPA_PLATFORM=offscreen.
+// Test hooks of the PM substitute; relies on the port's own records.
+// Tests run under QT_QPA_PLATFORM=offscreen.
 #pragma once
 
 #include "pmdef.h"

@@ -1,5 +1,4 @@
-// Stands in for the threads of the run-time library and the Dos thread services (start with an
-// argument, wait for the end, idle-time priority); relies on POSIX threads and Linux nice values.
+// Stands in for the run-time threads, DosWaitThread and DosSetPriority; relies on pthreads and nice.
 //
 // They live with the window layer because waiting for a thread must keep the waiting thread's
 // windows answering messages sent to them: otherwise a worker that sends to the user-interface

@@ -1,5 +1,4 @@
-// Stands in for the Presentation Manager's windows, message queues and window procedures; relies
-// on Qt Widgets for everything visible and on the port's own queues for worker threads.
+// Stands in for PM's windows, message queues and procedures; relies on Qt Widgets and own queues.
 //
 // A window belongs to the thread that created it. The user-interface thread is the thread of the
 // Qt application; its message queue is Qt's event loop. A worker thread's queue is the port's own

@@ -1,5 +1,4 @@
-// Stands in for the Presentation Manager's presentation parameters; relies on Qt palettes,
-// fonts and the system palette for system colours.
+// Stands in for PM's presentation parameters; relies on Qt palettes, fonts and system colours.
 #include "presparams.h"
 
 #include "pmgpi.h"

@@ -1,5 +1,5 @@
-// Stands in for how the Presentation Manager shows presentation parameters; relies on Qt
-// palettes and fonts. Internal to the port.
+// Stands in for how PM shows presentation parameters; relies on Qt palettes and fonts.
+// Internal to the port.
 #pragma once
 
 #include "pmdef.h"

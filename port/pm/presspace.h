@@ -1,4 +1,4 @@
-// Stands in for the Presentation Manager's presentation space record; relies on QPainter.
+// Stands in for PM's presentation space record; relies on QPainter.
 // Internal to the port.
 #pragma once
 

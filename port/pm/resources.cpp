@@ -1,5 +1,4 @@
-// Stands in for the Presentation Manager's resource loading; relies on tables the program
-// registers, QIcon for icons and Qt's cursors for pointers.
+// Stands in for PM's resource loading; relies on registered tables, QIcon and Qt's cursors.
 #include "resources.h"
 
 #include "pmwin.h"

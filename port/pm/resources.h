@@ -1,4 +1,4 @@
-// Stands in for the Presentation Manager's resource store; relies on registered constant tables.
+// Stands in for PM's resource store; relies on registered constant tables.
 // Internal to the port.
 #pragma once
 

@@ -1,6 +1,4 @@
-// Stands in for the Presentation Manager's message boxes, alarms, file dialog, clipboard, system
-// values and window list; relies on QMessageBox, QFileDialog, QClipboard, QScreen, port/dos for
-// DOS paths and os2::DosBeep for sounds.
+// Stands in for PM's system services; relies on QMessageBox, QFileDialog, QClipboard and port/dos.
 #include "pmservices.h"
 
 #include "control.h"

@@ -1,5 +1,4 @@
-// Stands in for the Presentation Manager's static controls (texts, group boxes, filled
-// rectangles, icons); relies on QLabel, QGroupBox and a painted QWidget.
+// Stands in for PM's static controls; relies on QLabel, QGroupBox and a painted QWidget.
 #include "control.h"
 
 #include "pmwin.h"

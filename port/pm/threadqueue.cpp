@@ -1,5 +1,4 @@
-// Stands in for the Presentation Manager's per-thread message queue; relies on std::mutex and
-// std::condition_variable, and for the user-interface thread on events posted to Qt.
+// Stands in for PM's per-thread message queue; relies on std::mutex, condition variables, Qt events.
 #include "threadqueue.h"
 
 #include "application.h"

@@ -1,5 +1,5 @@
-// Stands in for the Presentation Manager's per-thread message queue; relies on a mutex and a
-// condition variable, and on posted Qt events for the user-interface thread. Internal to the port.
+// Stands in for PM's per-thread message queue; relies on a mutex, a condition variable and Qt events.
+// Internal to the port.
 #pragma once
 
 #include "pmdef.h"

@@ -1,5 +1,4 @@
-// Stands in for the run-time library's threads and DosWaitThread / DosSetPriority; relies on
-// pthreads and per-thread nice values (setpriority on the thread's id).
+// Stands in for the run-time threads, DosWaitThread and DosSetPriority; relies on pthreads, nice.
 #include "pmthread.h"
 
 #include "threadqueue.h"

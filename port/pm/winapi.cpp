@@ -1,5 +1,4 @@
-// Stands in for the Presentation Manager's window, queue and message calls; relies on the
-// port's window table, its thread queues and Qt widgets.
+// Stands in for PM's window, queue and message calls; relies on the window table, queues and Qt.
 #include "pmwin.h"
 
 #include "application.h"

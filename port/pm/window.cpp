@@ -1,5 +1,4 @@
-// Stands in for the Presentation Manager's table of windows; relies on a lock-guarded map and on
-// the port's queues for calls across threads.
+// Stands in for PM's table of windows; relies on a lock-guarded map and the port's queues.
 #include "window.h"
 
 #include "application.h"

@@ -1,5 +1,5 @@
-// Stands in for the Presentation Manager's window records; relies on Qt widgets for what is
-// visible. Internal to the port.
+// Stands in for PM's window records; relies on Qt widgets for what is visible.
+// Internal to the port.
 #pragma once
 
 #include "pmdef.h"

@@ -1,5 +1,4 @@
-// Stands in for WinStoreWindowPos / WinRestoreWindowPos; relies on the system profile of
-// port/os2 (binary values) and the port's presentation parameters.
+// Stands in for WinStoreWindowPos/WinRestoreWindowPos; relies on port/os2's system profile.
 #include "pmpresparam.h"
 #include "pmservices.h"
 #include "pmwin.h"
