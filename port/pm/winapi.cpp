@@ -535,7 +535,13 @@ BOOL WinSetWindowText(HWND hwnd, PCSZ text)
         }
         if (Control* c = controlOf(hwnd))
             c->setText(t);
-        else if (w->className == WC_TITLEBAR)
+        // A frame and its title bar show one title.
+        HWND other = w->className == WC_TITLEBAR ? w->parent : WinWindowFromID(hwnd, FID_TITLEBAR);
+        if (auto o = findWindow(other); o && (o->className == WC_TITLEBAR || w->className == WC_TITLEBAR)) {
+            std::lock_guard<std::recursive_mutex> guard(windowLock());
+            o->text = t;
+        }
+        if (w->className == WC_TITLEBAR)
             if (Control* frame = controlOf(w->parent))
                 frame->setText(t);
         return TRUE;

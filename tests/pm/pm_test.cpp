@@ -304,6 +304,10 @@ TEST(PmWindows, SubclassingChainsCallThePreviousProcedures)
     ASSERT_NE(title, 0u);
     WinSetWindowText(title, "Searching...");
     EXPECT_EQ(pm::detail::widgetOf(frame)->windowTitle(), QString("Searching..."));
+    WinSetWindowText(frame, "Closing...");
+    char buf[32];
+    WinQueryWindowText(title, sizeof buf, buf);
+    EXPECT_STREQ(buf, "Closing...");
     EXPECT_EQ(WinQueryWindow(list, QW_PARENT), frame);
     WinDestroyWindow(frame);
     EXPECT_FALSE(WinIsWindow(gHab, list));
