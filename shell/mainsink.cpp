@@ -10,6 +10,10 @@
 
 namespace {
 
+constexpr int kListCapacity = 32767;
+constexpr int kBatchItems = 1024;
+constexpr auto kBatchTime = std::chrono::milliseconds(20);
+
 struct ProgressSlot {
     std::mutex lock;
     std::uint32_t count = 0;
@@ -36,13 +40,20 @@ void takeProgress(std::uint32_t* count, std::string* text)
 
 MainSink::MainSink(HWND mainHwnd) : main_(mainHwnd), list_(WinWindowFromID(mainHwnd, IDC_LIST)) {}
 
+MainSink::~MainSink()
+{
+    flush();
+}
+
 bool MainSink::isChecked(int id)
 {
+    flush();
     return WinSendDlgItemMsg(main_, static_cast<ULONG>(id), BM_QUERYCHECK, 0, 0) != 0;
 }
 
 std::string MainSink::searchText(std::size_t limit)
 {
+    flush();
     std::string text(limit + 1, '\0');
     ULONG n = WinQueryDlgItemText(main_, IDC_TEXT, static_cast<LONG>(limit + 1), text.data());
     text.resize(n);
@@ -51,22 +62,28 @@ std::string MainSink::searchText(std::size_t limit)
 
 void MainSink::clearStatusLine()
 {
+    flush();
     WinSetDlgItemText(main_, IDC_STATUS, "");
 }
 
 void MainSink::clearResultList()
 {
+    flush();
     WinSendMsg(list_, LM_DELETEALL, 0, 0);
+    items_ = 0;
+    refused_ = false;
     WinSetFocus(HWND_DESKTOP, list_);
 }
 
 void MainSink::setTitle(std::string_view title)
 {
+    flush();
     WinSetWindowText(main_, std::string(title).c_str());
 }
 
 int MainSink::findHistoryItem(int combo, std::string_view text)
 {
+    flush();
     std::string t(text);
     return SHORT1FROMMR(WinSendDlgItemMsg(main_, static_cast<ULONG>(combo), LM_SEARCHSTRING,
                                           MPFROM2SHORT(0, LIT_FIRST), MPFROMP(t.c_str())));
@@ -74,6 +91,7 @@ int MainSink::findHistoryItem(int combo, std::string_view text)
 
 void MainSink::appendHistoryItem(int combo, std::string_view text)
 {
+    flush();
     std::string t(text);
     WinSendDlgItemMsg(main_, static_cast<ULONG>(combo), LM_INSERTITEM, MPFROMSHORT(LIT_END),
                       MPFROMP(t.c_str()));
@@ -81,16 +99,44 @@ void MainSink::appendHistoryItem(int combo, std::string_view text)
 
 int MainSink::insertListItem()
 {
-    return SHORT1FROMMR(WinSendMsg(list_, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP("")));
+    if (items_ < 0)
+        items_ = LONGFROMMR(WinSendMsg(list_, LM_QUERYITEMCOUNT, 0, 0));
+    if (refused_ || items_ >= kListCapacity)
+        return LIT_MEMERROR;
+    const auto now = std::chrono::steady_clock::now();
+    if (pending_ == 0)
+        batchStart_ = now;
+    const int index = items_++;
+    ++pending_;
+    if (pending_ >= kBatchItems || now - batchStart_ >= kBatchTime)
+        flush();
+    return index;
+}
+
+void MainSink::flush()
+{
+    if (pending_ == 0)
+        return;
+    const int given = pending_;
+    pending_ = 0;
+    const int taken = LONGFROMMR(WinSendMsg(main_, UM_APPENDITEMS, MPFROMLONG(given), 0));
+    if (taken < given) {
+        refused_ = true;
+        items_ -= given - taken;
+    }
 }
 
 void MainSink::postSearchState(int state)
 {
+    flush();
     WinPostMsg(main_, UM_SEARCHSTATE, MPFROMLONG(state), 0);
 }
 
 void MainSink::postProgress(std::uint32_t count, std::string text)
 {
+    // Once a file: items waiting longer than a batch's time are handed over.
+    if (pending_ > 0 && std::chrono::steady_clock::now() - batchStart_ >= kBatchTime)
+        flush();
     ProgressSlot& s = progressSlot();
     {
         std::lock_guard<std::mutex> guard(s.lock);
@@ -106,6 +152,7 @@ void MainSink::postProgress(std::uint32_t count, std::string text)
 
 void MainSink::restoreIfMinimised()
 {
+    flush();
     SWP swp;
     if (WinQueryWindowPos(main_, &swp) && (swp.fl & SWP_MINIMIZE))
         WinSetWindowPos(main_, HWND_TOP, 0, 0, 0, 0, SWP_RESTORE | SWP_SHOW | SWP_ZORDER);
@@ -113,10 +160,12 @@ void MainSink::restoreIfMinimised()
 
 void MainSink::setStatusText(std::string_view text)
 {
+    flush();
     WinSetDlgItemText(main_, IDC_STATUS, std::string(text).c_str());
 }
 
 void MainSink::showWaitPointer(bool wait)
 {
+    flush();
     WinSetPointer(HWND_DESKTOP, WinQuerySysPointer(HWND_DESKTOP, wait ? SPTR_WAIT : SPTR_ARROW, FALSE));
 }

@@ -7,6 +7,7 @@
 #include "pmdef.h"
 #include "searchsink.h"
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -14,6 +15,8 @@ class MainSink : public SearchSink {
 public:
     // mainHwnd: the main window; its controls are found by id.
     explicit MainSink(HWND mainHwnd);
+    // Hands over what is still pending.
+    ~MainSink() override;
 
     bool isChecked(int id) override;
     std::string searchText(std::size_t limit) override;
@@ -22,6 +25,11 @@ public:
     void setTitle(std::string_view title) override;
     int findHistoryItem(int combo, std::string_view text) override;
     void appendHistoryItem(int combo, std::string_view text) override;
+    // Appending one item per cross-thread send would make the list the slowest part of a search:
+    // items are counted here against the list's capacity (32,767, the window layer's limit) and
+    // handed over in batches, at the latest 20 ms after the first of a batch and always before
+    // any other call, so the window sees everything in the order the worker gave it. The answer
+    // is the index the item gets, or LIT_MEMERROR once the list is full.
     int insertListItem() override;
     void postSearchState(int state) override;
     // Progress arrives far faster than anyone can read it: the newest count and path wait in a
@@ -32,10 +40,21 @@ public:
     void setStatusText(std::string_view text) override;
     void showWaitPointer(bool wait) override;
 
+    // Hands the items counted so far to the list. Every other call does this first.
+    void flush();
+
 private:
     HWND main_;
     HWND list_;
+    int items_ = -1;        // items the list holds with those pending; -1 until known
+    int pending_ = 0;       // items counted and not yet handed over
+    bool refused_ = false;  // the list took fewer than it was given
+    std::chrono::steady_clock::time_point batchStart_{};
 };
+
+// Sent by MainSink to the main window: mp1 items to append to the result list at its end.
+// Answers how many the list took.
+constexpr ULONG UM_APPENDITEMS = WM_USER + 200;
 
 // The main window's side of the progress slot (UM_PROGRESS): the newest count and path, and
 // re-arms the posting. User-interface thread.

@@ -280,6 +280,15 @@ MRESULT wpMainDlg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     case UM_PROGRESS:
         showProgress(hwnd);
         return 0;
+    case UM_APPENDITEMS: {
+        const HWND list = hwndOf(App.ListHwnd);
+        LONG taken = 0;
+        for (LONG n = LONGFROMMP(mp1); taken < n; ++taken)
+            if (SHORT1FROMMR(WinSendMsg(list, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP(""))) ==
+                LIT_MEMERROR)
+                break;
+        return taken;
+    }
     case WM_COMMAND:
         dispatchCommand(hwnd, USHORT1FROMMP(mp1));
         return 0;

@@ -46,6 +46,28 @@ TEST_F(MainWindow, SearchFillsTheListAndWritesTheStatistics)
               0);
 }
 
+TEST_F(MainWindow, ASearchThatFillsTheListEndsWithMessage704)
+{
+    for (int i = 0; i < 8200; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "big/f%05d.txt", i);
+        tree.file(name, "needle\nneedle\nneedle\nneedle\n");
+    }
+    open();
+    setText(IDC_TEXT, "needle");
+    setText(IDC_FILES, spec("big\\*.txt"));
+    command(IDM_SEARCH);
+    ASSERT_TRUE(waitIdle(60000));
+    EXPECT_EQ(listCount(), 32767);
+    EXPECT_EQ(App.ListCount, 32767);
+    EXPECT_EQ(text(IDC_STATUS).rfind("Search terminated: out of output space. ", 0), 0u)
+        << text(IDC_STATUS);
+    // Line 32766 is the directory line plus 8191 files of four matches plus one: the second
+    // match (offset 7) of file 8191.
+    EXPECT_EQ(MatchTable[IndexTable[32766]].value, 7);
+    EXPECT_STREQ(MatchTable[IndexTable[32766]].name, "f08191");
+}
+
 TEST_F(MainWindow, EmptyFileSpecificationStartsNothing)
 {
     open();
