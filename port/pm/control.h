@@ -130,5 +130,11 @@ MRESULT buttonProc(HWND, ULONG, MPARAM, MPARAM);
 MRESULT entryFieldProc(HWND, ULONG, MPARAM, MPARAM);
 MRESULT comboBoxProc(HWND, ULONG, MPARAM, MPARAM);
 MRESULT listBoxProc(HWND, ULONG, MPARAM, MPARAM);
+Control* createMle(const CreateInfo& info);
+Control* createNotebook(const CreateInfo& info);
+Control* createSpinButton(const CreateInfo& info);
+MRESULT mleProc(HWND, ULONG, MPARAM, MPARAM);
+MRESULT notebookProc(HWND, ULONG, MPARAM, MPARAM);
+MRESULT spinButtonProc(HWND, ULONG, MPARAM, MPARAM);
 
 }  // namespace pm::detail

@@ -17,6 +17,9 @@ const ControlKind kKinds[] = {
     {WC_ENTRYFIELD, entryFieldProc, createEntryField, 0},
     {WC_COMBOBOX, comboBoxProc, createComboBox, 0},
     {WC_LISTBOX, listBoxProc, createListBox, 0},
+    {WC_MLE, mleProc, createMle, 0},
+    {WC_NOTEBOOK, notebookProc, createNotebook, 0},
+    {WC_SPINBUTTON, spinButtonProc, createSpinButton, 0},
     {WC_MENU, menuProc, nullptr, 0},
     {WC_TITLEBAR, controlDefProc, nullptr, 0},
 };

@@ -533,4 +533,7 @@ constexpr PCSZ WC_ENTRYFIELD = "pm.entryfield";
 constexpr PCSZ WC_COMBOBOX = "pm.combobox";
 constexpr PCSZ WC_LISTBOX = "pm.listbox";
 constexpr PCSZ WC_MENU = "pm.menu";
+constexpr PCSZ WC_MLE = "pm.mle";             // multi-line editor
+constexpr PCSZ WC_NOTEBOOK = "pm.notebook";
+constexpr PCSZ WC_SPINBUTTON = "pm.spinbutton";
 constexpr PCSZ WC_TITLEBAR = "pm.titlebar";   // a frame's FID_TITLEBAR: its text is the title
