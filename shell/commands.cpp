@@ -1,5 +1,6 @@
 #include "commands.h"
 
+#include "dialogs.h"
 #include "mainsettingswindow.h"
 #include "mainwindow.h"
 #include "matchstore.h"
@@ -17,6 +18,16 @@ namespace {
 HWND resultList(HWND hwnd)
 {
     return WinWindowFromID(hwnd, IDC_LIST);
+}
+
+// The full path of the selected line's file, or null when no line is selected. The line's record
+// is complete and its path stays until the next search starts.
+const char* selectedPath()
+{
+    const int line = firstSelectedLine();
+    if (line == LIT_NONE)
+        return nullptr;
+    return MatchTable[static_cast<std::size_t>(IndexTable[static_cast<std::size_t>(line)])].path;
 }
 
 void search(HWND hwnd)
@@ -76,6 +87,18 @@ void dispatchCommand(HWND hwnd, USHORT id)
         break;
     case IDM_SAVEALL: postRequest(hwnd, UM_SAVEALL); break;
     case IDM_SEARCHSELECTED: searchFromSelected(hwnd); break;
+    case IDM_DRIVES: runDrivesDialog(hwnd, !requestIdle()); break;
+    case IDM_DIRECTORY: runDirectoryDialog(hwnd, !requestIdle()); break;
+    case IDM_EDIT:
+        if (const char* path = selectedPath())
+            editFile(path);
+        break;
+    case IDM_EXECUTE:
+        if (const char* path = selectedPath())
+            runExecuteDialog(hwnd, path);
+        break;
+    case IDM_INFO: runSearchInfoDialog(hwnd, !requestIdle()); break;
+    case IDM_PRODUCTINFO: runProductInfoDialog(hwnd); break;
     case IDM_SEARCH: search(hwnd); break;
     case IDM_SAVESETTINGS: {
         MainSettingsWindow window(hwnd);
@@ -87,8 +110,8 @@ void dispatchCommand(HWND hwnd, USHORT id)
         resetSettings(&window, kAppName);
         break;
     }
-    // 201 Drives, 202 Directory, 211 View, 212 Edit, 213 Execute, 219 Info, 321-323 the
-    // notebook and 375 Product information open windows that are not part of the program yet.
+    // 211 View (the browser) and 321-323 (the settings notebook) open windows that are not part
+    // of the program yet.
     default: break;
     }
 }

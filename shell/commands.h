@@ -3,7 +3,6 @@
 
 #include "pmdef.h"
 
-// Called by wpMainDlg for every WM_COMMAND on the main thread. Commands of work that belongs to
-// windows not built yet (the browser, the drive, directory and information dialogs, the
-// notebook) do nothing.
+// Called by wpMainDlg for every WM_COMMAND on the main thread. Commands of windows not built yet
+// (the browser, the settings notebook) do nothing.
 void dispatchCommand(HWND hwnd, USHORT id);

@@ -4,6 +4,7 @@
 
 #include "commandline.h"
 #include "commands.h"
+#include "dialogs.h"
 #include "dos.h"
 #include "mainsettingswindow.h"
 #include "mainsink.h"
@@ -126,6 +127,8 @@ void initialise(HWND hwnd, const MainCreateData* args)
     // 11. The command line.
     if (args && args->argc != 0) {
         const int met = parseCommandLine(args->argc, args->argv);
+        if (met & CMD_USAGE)
+            runUsageDialog();
         if (met & CMD_TEXT)
             RequestRun.PendingRequest = UM_SEARCH;
     }

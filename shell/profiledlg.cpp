@@ -3,6 +3,7 @@
 #include "dos.h"
 #include "os2prf.h"
 #include "pathspec.h"
+#include "profilelocation.h"
 #include "profilesettings.h"
 #include "shelltexts.h"
 #include "vdl2dlg.h"
@@ -16,33 +17,18 @@ namespace {
 
 const char* gAppName = "";
 
-// The directory a first run suggests: the port's system directory, where the system profile
-// lives, so accepting the suggestion keeps the settings with it.
-std::string suggestedDirectory()
-{
-    std::string dir;
-    if (dos::dosPathFromHost(dos::configDirectory(), &dir) != 0)
-        dir = "C:\\OS2";
-    return dir;
-}
-
-// OK: the typed directory with "VDL2.INI" behind it becomes the profile path and IniPath.
-// False when it does not fit the profile path (the dialog then stays open).
+// OK: the typed directory with "VDL2.INI" behind it becomes the profile path and IniPath. A
+// directory too long for the profile path is refused (the dialog stays open) rather than cut
+// into a path that names something else.
 bool acceptDirectory(HWND hwnd)
 {
-    char text[256];
-    WinQueryDlgItemText(hwnd, IDC_INIPATH, sizeof text, text);
-    std::string typed = text;
-    if (typed.back() != '\\' && typed.back() != '/')
-        typed += '\\';
-    char drive[kSplitDriveMax + 1], dir[kSplitPartMax + 1];
-    splitPath(typed.c_str(), drive, dir, nullptr, nullptr);
-    const std::string path = std::string(drive) + dir + "VDL2.INI";
-    if (path.size() >= sizeof ProfilePath)
+    char typed[256];
+    WinQueryDlgItemText(hwnd, IDC_INIPATH, sizeof typed, typed);
+    const std::size_t length = std::strlen(typed);
+    const bool separator = length > 0 && (typed[length - 1] == '\\' || typed[length - 1] == '/');
+    if (length + (separator ? 0 : 1) + std::strlen(kProfileFileName) >= sizeof ProfilePath)
         return false;
-    std::memcpy(ProfilePath, path.c_str(), path.size() + 1);
-    PrfWriteProfileString(HINI_USERPROFILE, gAppName, kIniPathKey, ProfilePath);
-    return true;
+    return takeProfileDirectory(gAppName, typed);
 }
 
 }  // namespace
@@ -92,7 +78,7 @@ bool locateProfile(HWND owner, const char* appName)
 {
     if (readIniPath(appName))
         return true;
-    const std::string dir = suggestedDirectory();
+    const std::string dir = suggestedProfileDirectory();
     copyBounded(ProfilePath, dir.c_str(), sizeof ProfilePath - 1);
     return WinDlgBox(HWND_DESKTOP, owner, wpIniPathDlg, 0, DLG_INIPATH,
                      const_cast<char*>(appName)) == 1;

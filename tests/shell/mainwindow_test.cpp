@@ -252,6 +252,41 @@ TEST_F(MainWindow, MenuStatesWhenIdleBusyAndWithoutSelection)
     EXPECT_FALSE(menuItemDisabled(popup, IDM_USERSETTINGS));
 }
 
+TEST_F(MainWindow, DrivesDirectoryAndInfoOpenNothingDuringASearch)
+{
+    makeFiles(2000);
+    open();
+    setText(IDC_TEXT, "needle");
+    setText(IDC_FILES, spec("src\\*.txt"));
+    pm::test::watch(dlg, UM_SEARCHSTATE);
+    command(IDM_SEARCH);
+    ASSERT_TRUE(pm::test::pumpUntilHandled(dlg, UM_SEARCHSTATE));
+    pm::test::clearAlarms();
+    setText(IDC_CURDIR, "untouched");
+    for (unsigned short id : {IDM_DRIVES, IDM_DIRECTORY, IDM_INFO})
+        command(id);   // a modal dialog would not return here
+    EXPECT_EQ(pm::test::alarms().size(), 3u);
+    EXPECT_EQ(text(IDC_CURDIR), "untouched");
+    command(IDM_SEARCH);
+    ASSERT_TRUE(waitIdle());
+}
+
+TEST_F(MainWindow, MinimisingHidesTheStatusFieldAndRestoringShowsIt)
+{
+    open();
+    WinShowWindow(dlg, TRUE);
+    SWP swp;
+    swp.hwnd = dlg;
+    swp.fl = SWP_MINIMIZE;
+    WinSendMsg(dlg, WM_MINMAXFRAME, MPFROMP(&swp), 0);
+    EXPECT_FALSE(WinIsWindowVisible(WinWindowFromID(dlg, IDC_STATUS)));
+    EXPECT_FALSE(WinIsWindowVisible(WinWindowFromID(dlg, IDC_STATUSFRAME)));
+    swp.fl = SWP_RESTORE;
+    WinSendMsg(dlg, WM_MINMAXFRAME, MPFROMP(&swp), 0);
+    EXPECT_TRUE(WinIsWindowVisible(WinWindowFromID(dlg, IDC_STATUS)));
+    EXPECT_TRUE(WinIsWindowVisible(WinWindowFromID(dlg, IDC_STATUSFRAME)));
+}
+
 TEST_F(MainWindow, SelectAllThenDeselectAll)
 {
     makeFiles(5);
