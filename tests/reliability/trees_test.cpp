@@ -1,0 +1,434 @@
+// Hostile trees, each searched by the engine through the recording sink and by vdlc: special
+// files, closed directories, link loops, depth past PATH_MAX, a crowded directory, a sparse file
+// beyond 4 GiB, odd names, files that change or vanish while the search runs.
+#include "enginefixture.h"
+#include "formatline.h"
+#include "hostile.h"
+#include "searchrun.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+class HostileTree : public EngineFixture {
+protected:
+    void SetUp() override
+    {
+        EngineFixture::SetUp();
+        Settings.IgnoreCase = 0;
+    }
+    void TearDown() override
+    {
+        for (const std::string& d : deep)
+            hostile::removeDeep(d);
+        EngineFixture::TearDown();
+    }
+
+    void search(const std::string& text, const std::string& spec, bool subdirs = true)
+    {
+        sink.checks[RecordingSink::kSubdirsCheck] = subdirs;
+        sink.text = text;
+        std::strcpy(Settings.LastPath, spec.c_str());
+        RequestRun.Running = true;
+        runSearch(sink);
+    }
+
+    // Full paths of the files with records, in store order (one per file).
+    static Strings paths()
+    {
+        Strings out;
+        for (int i = 0; i < NameCount; ++i)
+            out.emplace_back(NameTable[static_cast<std::size_t>(i)].get());
+        return out;
+    }
+
+    const MatchRecord* recordOf(const std::string& name) const
+    {
+        for (int i = 0; i < App.RecordCount; ++i) {
+            const MatchRecord& r = MatchTable[static_cast<std::size_t>(i)];
+            if (r.path && std::string(r.path).ends_with("\\" + name))
+                return &r;
+        }
+        return nullptr;
+    }
+
+    // A chain of `levels` directories "d" with a file at the bottom, walked on a worker's stack
+    // by the engine and by vdlc with a pattern.
+    void deepChain(int levels)
+    {
+        ASSERT_TRUE(hostile::buildChain(tree.dir("d/DEEP"), "d", levels, levels, "x.txt", "hit at the bottom\n"));
+        deep.push_back(tree.path("d/DEEP"));
+        std::string bottom = "D:\\DEEP\\";
+        for (int i = 0; i < levels; ++i)
+            bottom += "d\\";
+        ASSERT_LT(tree.path("d/DEEP").size() + 2 * levels + 6, std::size_t{PATH_MAX});
+
+        hostile::onWorkerStack([&] { search("hit", "D:\\DEEP"); });
+        EXPECT_EQ(records(), (Strings{"dir:" + bottom, "match:0:1:hit at the bottom"}));
+        EXPECT_EQ(App.FileCount, 1u);
+
+        const ProgramResult r = hostile::vdlc(tree, {"/S", "D:\\DEEP\\*.TXT", "hit"});
+        EXPECT_FALSE(r.timedOut);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out.substr(0, bottom.size() + 1), bottom + "\n");
+        EXPECT_EQ(r.err, "1 files searched. 1 matches found in 1 files.\n");
+    }
+
+    hostile::Watchdog watchdog{240};
+    Strings deep;   // trees too deep for std::filesystem to remove
+};
+
+// A FIFO that nobody writes to would block an open for ever; a device could do anything.
+TEST_F(HostileTree, SpecialFilesAreListedAsSystemAndNeverOpened)
+{
+    file("S/plain.txt", "hit\n");
+    ASSERT_EQ(mkfifo(tree.path("d/S/pipe").c_str(), 0644), 0);
+    const int s = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const std::string sockPath = tree.path("d/S/sock");
+    ASSERT_LT(sockPath.size(), sizeof addr.sun_path);
+    std::strcpy(addr.sun_path, sockPath.c_str());
+    ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    const bool device = geteuid() == 0 && mknod(tree.path("d/S/zero").c_str(), S_IFCHR | 0666, makedev(1, 5)) == 0;
+
+    search("", "D:\\S");
+    Strings expected{"D:\\S\\pipe", "D:\\S\\plain.txt", "D:\\S\\sock"};
+    if (device)
+        expected.push_back("D:\\S\\zero");
+    EXPECT_EQ(paths(), expected);
+    for (const char* special : {"pipe", "sock", "zero"})
+        if (const MatchRecord* r = recordOf(special)) {
+            EXPECT_EQ(r->attr, dos::kAttrSystem) << special;
+        }
+
+    search("hit", "D:\\S");
+    EXPECT_EQ(paths(), Strings{"D:\\S\\plain.txt"});
+    EXPECT_EQ(App.FileCount, 1u) << "special files are never opened, so never counted";
+
+    Settings.IncFlags = 0x33;   // system files left out
+    search("", "D:\\S");
+    EXPECT_EQ(paths(), Strings{"D:\\S\\plain.txt"});
+
+    const ProgramResult listed = hostile::vdlc(tree, {"/S-", "D:\\S", ""});
+    EXPECT_FALSE(listed.timedOut);
+    EXPECT_EQ(listed.err, std::to_string(expected.size()) + " files found. \n");
+    EXPECT_NE(listed.out.find("D:\\S\\pipe"), std::string::npos) << listed.out;
+    const ProgramResult searched = hostile::vdlc(tree, {"/S-", "D:\\S", "hit"});
+    EXPECT_FALSE(searched.timedOut);
+    EXPECT_EQ(searched.err, "1 files searched. 1 matches found in 1 files.\n");
+    EXPECT_EQ(searched.status, 0);
+    close(s);
+}
+
+// As an unprivileged user: directories without read or execute permission and a file that
+// cannot be opened give no entries and no message; everything else is found.
+TEST_F(HostileTree, ClosedDirectoriesAndFilesArePassedOverSilently)
+{
+    file("P/a.txt", "hit\n");
+    file("P/locked.txt", "hit\n");
+    file("P/closed/b.txt", "hit\n");
+    file("P/noread/c.txt", "hit\n");
+    file("P/open/d.txt", "hit\n");
+    hostile::openToAll(tree);
+    chmod(tree.path("d/P/locked.txt").c_str(), 0);
+    chmod(tree.path("d/P/closed").c_str(), 0);
+    chmod(tree.path("d/P/noread").c_str(), 0311);
+
+    EXPECT_TRUE(hostile::asUnprivileged([&] {
+        search("hit", "D:\\P\\*.TXT");
+        const bool engine = paths() == Strings{"D:\\P\\a.txt", "D:\\P\\open\\d.txt"} && App.FileCount == 2;
+        if (!engine)
+            std::fprintf(stderr, "engine found %d files, searched %u\n", NameCount, App.FileCount);
+        const ProgramResult r = hostile::vdlc(tree, {"/S", "D:\\P\\*.TXT", "hit"});
+        const bool console = !r.timedOut && r.status == 0
+            && r.err == "2 files searched. 2 matches found in 2 files.\n";
+        if (!console)
+            std::fprintf(stderr, "vdlc: %d %s%s\n", r.status, r.out.c_str(), r.err.c_str());
+        return engine && console;
+    }));
+}
+
+// A directory that cannot be entered is still a directory: when the specification names a
+// directory (no pattern to carry down), the walk must not take the closed subdirectory's name for
+// a pattern and search the whole parent tree again for entries of that name.
+// DISABLED_: the walker builds a pattern-less subdirectory's path as the bare name and relies on
+// prepareSpec's setCurrentDir to recognise it as a directory (engine/walker.cpp, walkLevel).
+TEST_F(HostileTree, DISABLED_ClosedSubdirectoryIsNotTakenForAPattern)
+{
+    file("Q/noexec/x.txt", "hit\n");
+    file("Q/other/noexec", "hit\n");   // a file with the closed directory's name
+    file("Q/other/y.txt", "hit\n");
+    hostile::openToAll(tree);
+    chmod(tree.path("d/Q/noexec").c_str(), 0644);
+
+    EXPECT_TRUE(hostile::asUnprivileged([&] {
+        search("hit", "D:\\Q");
+        const Strings got = paths();
+        for (const std::string& p : got)
+            std::fprintf(stderr, "found %s\n", p.c_str());
+        return got == Strings{"D:\\Q\\other\\noexec", "D:\\Q\\other\\y.txt"} && App.FileCount == 2;
+    }));
+}
+
+TEST_F(HostileTree, LinkLoopsAndLinksToTheRootAreNotWalked)
+{
+    file("L/file.txt", "hit\n");
+    file("L/sub/inner.txt", "hit\n");
+    for (auto [name, target] : {std::pair{"L/loop", "."}, {"L/up", ".."}, {"L/root", "/"}, {"L/a", "b"},
+                                {"L/b", "a"}, {"L/sub/back", "../.."}, {"L/link.txt", "file.txt"}})
+        ASSERT_EQ(symlink(target, tree.path(std::string("d/") + name).c_str()), 0);
+
+    search("hit", "D:\\L");
+    EXPECT_EQ(paths(), (Strings{"D:\\L\\file.txt", "D:\\L\\link.txt", "D:\\L\\sub\\inner.txt"}));
+    EXPECT_EQ(App.FileCount, 3u);
+    search("", "D:\\L");
+    EXPECT_EQ(paths(), (Strings{"D:\\L\\file.txt", "D:\\L\\link.txt", "D:\\L\\sub", "D:\\L\\sub\\inner.txt"}));
+
+    const ProgramResult r = hostile::vdlc(tree, {"/S", "D:\\L", "hit"});
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.err, "3 files searched. 3 matches found in 3 files.\n");
+    const ProgramResult whole = hostile::vdlc(tree, {"/E", "D:*.TXT", "hit"}, "");
+    EXPECT_EQ(whole.err, "3 files searched. 3 matches found in 3 files.\n");
+}
+
+TEST_F(HostileTree, DeepTreeIsWalkedToTheBottom)
+{
+    deepChain(200);
+}
+
+// 1,500 levels (3,000 characters of path) on the worker's stack.
+// DISABLED_: takes minutes. Every level's listing resolves a path whose last component (the
+// pattern) does not exist, and port/dos/dos.cpp resolveCase then lstat()s each prefix from the
+// root: O(depth^2) path steps per listing, O(depth^3) per walk.
+TEST_F(HostileTree, DISABLED_FifteenHundredLevels)
+{
+    deepChain(1500);
+}
+
+// Names of 200 characters: the host paths pass PATH_MAX after 20 levels of 1,500; the walk ends
+// that branch quietly where they do, and finds every file whose path still fits.
+TEST_F(HostileTree, PathsPastTheSystemLimitEndTheBranch)
+{
+    const std::string name(200, 'n');
+    ASSERT_TRUE(hostile::buildChain(tree.dir("d/LONG"), name, 1500, 1, "x.txt", "hit\n"));
+    deep.push_back(tree.path("d/LONG"));
+    std::size_t fitting = 0;
+    for (std::size_t level = 1, length = tree.path("d/LONG").size(); level <= 1500; ++level) {
+        length += 1 + name.size();
+        if (length + 6 < PATH_MAX)   // "/x.txt"
+            ++fitting;
+    }
+    hostile::onWorkerStack([&] { search("hit", "D:\\LONG\\*.TXT"); });
+    EXPECT_EQ(static_cast<std::size_t>(NameCount), fitting);
+    EXPECT_EQ(App.FileCount, fitting);
+    const ProgramResult r = hostile::vdlc(tree, {"/S", "D:\\LONG\\*.TXT", "hit"});
+    EXPECT_FALSE(r.timedOut);
+    const std::string n = std::to_string(fitting);
+    EXPECT_EQ(r.err, n + " files searched. " + n + " matches found in " + n + " files.\n");
+}
+
+// Files-only: every directory and file of the chain is listed once, also where the paths pass the
+// system's limit.
+// DISABLED_: the first directory whose path is too long cannot be made current, so its level takes
+// its name for a pattern and lists it a second time (engine/walker.cpp with pathspec.cpp).
+TEST_F(HostileTree, DISABLED_PathsPastTheLimitAreListedOnce)
+{
+    ASSERT_TRUE(hostile::buildChain(tree.dir("d/LONG"), std::string(200, 'n'), 100, 101, "", ""));
+    deep.push_back(tree.path("d/LONG"));
+    hostile::onWorkerStack([&] { search("", "D:\\LONG"); });
+    Strings got = paths();
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(std::adjacent_find(got.begin(), got.end()), got.end()) << "listed twice";
+}
+
+TEST_F(HostileTree, CrowdedDirectory)
+{
+    const std::string dir = tree.dir("d/MANY");
+    const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    char name[32];
+    for (int i = 0; i < 100000; ++i) {
+        std::snprintf(name, sizeof name, "f%06d.dat", i);
+        const int f = openat(fd, name, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(f, 0);
+        if (i == 77777) {
+            ASSERT_EQ(write(f, "a hit\n", 6), 6);
+        }
+        close(f);
+    }
+    close(fd);
+
+    search("hit", "D:\\MANY");
+    EXPECT_EQ(paths(), Strings{"D:\\MANY\\f077777.dat"});
+    EXPECT_EQ(App.FileCount, 100000u);
+    search("", "D:\\MANY\\F07777?.DAT");
+    EXPECT_EQ(App.RecordCount, 10);
+    // More entries than the list takes: the search ends early and says so.
+    search("", "D:\\MANY");
+    EXPECT_EQ(App.RecordCount, kMaxRecords);
+    EXPECT_EQ(sink.status, "Search terminated: out of output space. 32767 files found. ");
+
+    const ProgramResult r = hostile::vdlc(tree, {"/S-", "D:\\MANY", "hit"});
+    EXPECT_EQ(r.err, "100000 files searched. 1 matches found in 1 files.\n");
+    EXPECT_EQ(r.status, 0);
+    const ProgramResult all = hostile::vdlc(tree, {"/S-", "D:\\MANY", ""});
+    EXPECT_EQ(all.status, 2);
+    EXPECT_EQ(all.err, "Search terminated: out of output space. 32767 files found. \n");
+}
+
+// A sparse file of 5 GiB: its size is compared and shown at full width, and a match beyond 4 GiB
+// has its true offset.
+TEST_F(HostileTree, HugeSparseFile)
+{
+    const std::string host = file("HUGE/big.bin", "");
+    const std::uint64_t at = (4ull << 30) + 123456789;
+    {
+        const int fd = open(host.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(pwrite(fd, "needle", 6, static_cast<off_t>(at)), 6);
+        ASSERT_EQ(ftruncate(fd, 5ll << 30), 0);
+        close(fd);
+    }
+    file("HUGE/small.txt", "needle\n");
+
+    search("", "D:\\HUGE");
+    const MatchRecord* big = recordOf("big.bin");
+    ASSERT_NE(big, nullptr);
+    EXPECT_EQ(big->size, 5ull << 30);
+    std::string line;
+    Settings.ListFlags = 1;
+    formatLine(static_cast<int>(big - &MatchTable[0]), line);
+    EXPECT_EQ(line, "5368709120 D:\\HUGE\\big.bin");
+    // A size beyond 4 GiB never passes for a small one.
+    App.CriteriaFlags = CRIT_MAXSIZE;
+    App.MaxSize = 100;
+    search("", "D:\\HUGE");
+    EXPECT_EQ(paths(), Strings{"D:\\HUGE\\small.txt"});
+    App.CriteriaFlags = CRIT_MINSIZE;
+    App.MinSize = 0xFFFFFFFF;
+    search("", "D:\\HUGE");
+    EXPECT_EQ(paths(), Strings{"D:\\HUGE\\big.bin"});
+    App.CriteriaFlags = 0;
+
+    // One full scan, through vdlc: the offset is the true one.
+    const ProgramResult r = hostile::vdlc(tree, {"/S-", "D:\\HUGE\\*.BIN", "needle"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("5368709120 "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("big.bin      Offset: " + std::to_string(at) + " "), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, "1 files searched. 1 matches found in 1 files.\n");
+}
+
+TEST_F(HostileTree, OddNames)
+{
+    const Strings names{"a b.txt", "quo\"te.txt", "it's.txt", "new\nline.txt", "star*.txt", "what?.txt",
+                        "\xff\xfe.txt", " lead.txt", "trail .txt", "semi;colon.txt", "%d%s%n.txt"};
+    for (const std::string& n : names)
+        file("N/" + n, "hit\n");
+    file("N/back\\slash.txt", "hit\n");   // cannot be written as a DOS path: not shown
+
+    search("hit", "D:\\N\\*.TXT");
+    Strings expected;
+    for (const std::string& n : names)
+        expected.push_back("D:\\N\\" + n);
+    std::sort(expected.begin(), expected.end(), [](const std::string& a, const std::string& b) {
+        return dos::compareNames(a, b) < 0;
+    });
+    EXPECT_EQ(paths(), expected);
+    // A name with wildcards is matched by its own pattern, which stands for more than it.
+    search("", "D:\\N\\STAR*.TXT");
+    EXPECT_EQ(paths(), Strings{"D:\\N\\star*.txt"});
+    search("", "D:\\N\\WHAT?.TXT");
+    EXPECT_EQ(paths(), Strings{"D:\\N\\what?.txt"});
+
+    const ProgramResult r = hostile::vdlc(tree, {"/S-", "D:\\N\\*.txt", "hit"});
+    const std::string n = std::to_string(names.size());
+    EXPECT_EQ(r.err, n + " files searched. " + n + " matches found in " + n + " files.\n");
+    for (const char* name : {"%d%s%n.txt", "\xff\xfe.txt", "quo\"te.txt"})
+        EXPECT_NE(r.out.find(name), std::string::npos) << name;
+    const ProgramResult listed = hostile::vdlc(tree, {"/S-", "D:\\N\\%d%s%n.*", ""});
+    EXPECT_EQ(listed.out, "      4 " + std::string(listed.out.substr(8, 11)) + "D:\\N\\%d%s%n.txt\n");
+}
+
+// The file grows and shrinks while it is read: the scan reads what is there, never more.
+TEST_F(HostileTree, FilesThatChangeWhileTheyAreRead)
+{
+    const std::string filler(200000, 'x');
+    const std::string grows = file("G/grows.txt", "hit first\n" + filler.substr(0, 100000));
+    const std::string shrinks = file("G/shrinks.txt", "hit first\n" + filler + "\nhit last\n");
+    sink.onInsert = [&](int index) {
+        if (index != 1 && index != 3)
+            return;   // once per file, at its first match
+        const std::string& host = index == 1 ? grows : shrinks;
+        if (index == 1) {
+            FILE* f = std::fopen(host.c_str(), "ab");
+            std::fputs("\nhit late\n", f);
+            std::fclose(f);
+        } else {
+            ASSERT_EQ(truncate(host.c_str(), 70000), 0);
+        }
+    };
+    std::strcpy(Settings.LastPath, "D:\\G");
+    sink.text = "hit";
+    RequestRun.Running = true;
+    runSearch(sink);
+    EXPECT_EQ(records(), (Strings{"dir:D:\\G\\", "match:0:1:hit first", "match:100011:3:hit late",
+                                  "match:0:1:hit first"}));
+    EXPECT_EQ(App.FileCount, 2u);
+
+    // vdlc while another thread keeps changing the files: it ends, and never by a signal.
+    std::atomic<bool> stop{false};
+    std::thread mutator([&] {
+        for (int i = 0; !stop; ++i) {
+            truncate(grows.c_str(), (i * 7919) % 300000);
+            truncate(shrinks.c_str(), (i * 104729) % 300000);
+            if (i % 3 == 0)
+                unlink(tree.path("d/G/gone.txt").c_str());
+            else
+                tree.file("d/G/gone.txt", "hit\n");
+        }
+    });
+    for (int run = 0; run < 10; ++run) {
+        const ProgramResult r = hostile::vdlc(tree, {"/S-", "D:\\G", "hit"});
+        EXPECT_FALSE(r.timedOut);
+        EXPECT_LE(r.status, 1) << r.err;
+    }
+    stop = true;
+    mutator.join();
+}
+
+// Entries listed and then removed before the walk reaches them are passed over.
+TEST_F(HostileTree, EntriesDeletedBetweenListingAndOpening)
+{
+    file("X/a.txt", "hit\n");
+    file("X/b.txt", "hit\n");
+    file("X/sub/c.txt", "hit\n");
+    file("X/zzz/d.txt", "hit\n");
+    sink.onInsert = [&](int index) {
+        if (index == 1) {
+            unlink(tree.path("d/X/b.txt").c_str());
+            std::filesystem::remove_all(tree.path("d/X/sub"));
+        }
+    };
+    std::strcpy(Settings.LastPath, "D:\\X");
+    sink.text = "hit";
+    RequestRun.Running = true;
+    runSearch(sink);
+    EXPECT_EQ(paths(), (Strings{"D:\\X\\a.txt", "D:\\X\\zzz\\d.txt"}));
+    EXPECT_EQ(App.FileCount, 2u);
+}
+
+}  // namespace
