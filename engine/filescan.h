@@ -48,8 +48,9 @@ bool commitDirect(void* context, const BlockMatch& match);
 
 // Scans the file `path` opened by its host path `host` (the walk knows it from its listing);
 // otherwise as scanFile.
+// A pending entry is completed from the opened file.
 int scanListedFile(SearchSink& sink, const std::string& path, const std::string& host, std::size_t length,
-                   const dos::FindEntry& entry);
+                   dos::FindEntry& entry);
 
 // The pattern of the running search: the first `length` bytes of LastSearch, folded when
 // IgnoreCase is on.

@@ -15,10 +15,12 @@ ReadAhead* ActiveReadAhead = nullptr;
 namespace {
 
 // Files in flight per reader: enough to keep every reader busy while the request worker commits.
-constexpr std::size_t kJobsPerReader = 4;
+constexpr std::size_t kJobsPerReader = 16;
 // A reader keeps at most this many matches of one file; the request worker scans the rest of
 // such a file itself, so memory stays bounded however many matches the files hold.
-constexpr std::size_t kPauseMatches = 512;
+constexpr std::size_t kPauseMatches = 64;
+// Files waiting per awake reader before another reader is woken.
+constexpr std::size_t kWakeBatch = 2;
 
 }  // namespace
 
@@ -34,7 +36,8 @@ ReadAhead::ReadAhead(int threads, const ScanPattern& pattern)
     : pattern_(pattern), firstOnly_(FirstOnly != 0)
 {
     const std::size_t readers = static_cast<std::size_t>(std::max(threads, 1));
-    jobs_.resize(readers * kJobsPerReader);
+    jobCount_ = readers * kJobsPerReader;
+    jobs_.reset(new Job[jobCount_]);
     readers_.reserve(readers);
     try {
         for (std::size_t i = 0; i < readers; ++i)
@@ -53,9 +56,9 @@ ReadAhead::~ReadAhead()
     work_.notify_all();
     for (auto& t : readers_)
         t.join();
-    for (Job& job : jobs_)
-        if (job.file != dos::kNoFile)
-            dos::closeFile(job.file);
+    for (std::size_t i = 0; i < jobCount_; ++i)
+        if (jobs_[i].file != dos::kNoFile)
+            dos::closeFile(jobs_[i].file);
 }
 
 void ReadAhead::readerLoop()
@@ -66,19 +69,24 @@ void ReadAhead::readerLoop()
         Job* job = nullptr;
         {
             std::unique_lock<std::mutex> guard(lock_);
+            ++idle_;
             work_.wait(guard, [this] { return quit_ || next_ != tail_; });
+            --idle_;
             if (quit_)
                 return;
-            job = &jobs_[next_ % jobs_.size()];
+            job = &jobs_[next_ % jobCount_];
             ++next_;
             job->state = JobState::Taken;
         }
         scanJob(*job, buffer.get());
+        bool wake = false;
         {
             std::lock_guard<std::mutex> guard(lock_);
             job->state = JobState::Done;
+            wake = waitingFor_ == job;
         }
-        done_.notify_all();
+        if (wake)
+            done_.notify_one();
     }
 }
 
@@ -97,9 +105,14 @@ bool ReadAhead::storeMatch(void* context, const BlockMatch& match)
 
 void ReadAhead::scanJob(Job& job, unsigned char* buffer)
 {
-    job.opened = dos::openHostFile(job.host, &job.file) == 0;
-    if (!job.opened || pattern_.length == 0)
+    job.opened = dos::openListedFile(job.host, &job.entry, &job.file) == 0;
+    if (!job.opened)
         return;
+    if (pattern_.length == 0) {
+        dos::closeFile(job.file);
+        job.file = dos::kNoFile;
+        return;
+    }
     if (!buffer) {
         job.paused = true;   // without a buffer of its own the request worker scans the file
         return;
@@ -114,19 +127,23 @@ void ReadAhead::scanJob(Job& job, unsigned char* buffer)
         // not report).
         job.paused = !(job.firstOnly && !job.matches.empty());
     }
+    if (!job.paused) {
+        dos::closeFile(job.file);
+        job.file = dos::kNoFile;
+    }
 }
 
 int ReadAhead::submit(SearchSink& sink, std::uint64_t level, const std::string& levelText, const std::string& path,
                       const std::string& hostDir, const dos::FindEntry& entry)
 {
-    while (tail_ - head_ == jobs_.size()) {
+    while (tail_ - head_ == jobCount_) {
         const int code = commitHead(sink);
         if (code >= kOutOfOutputSpace)
             return code;
     }
     if (ended_ == level)
         return 0;   // the listing of this level has ended
-    Job& job = jobs_[tail_ % jobs_.size()];
+    Job& job = jobs_[tail_ % jobCount_];
     job.path = path;
     job.host.assign(hostDir == "/" ? std::string_view() : std::string_view(hostDir));
     job.host += '/';
@@ -140,21 +157,54 @@ int ReadAhead::submit(SearchSink& sink, std::uint64_t level, const std::string& 
     job.error = 0;
     job.scan = FileScanState{};
     job.matches.clear();
+    bool wake = false;
     {
         std::lock_guard<std::mutex> guard(lock_);
         job.state = JobState::Queued;
         ++tail_;
+        // A reader that wakes takes file after file while there are any, so one more is woken
+        // only when the files waiting outnumber what the awake readers take soon: each wake costs
+        // the walk a system call.
+        const std::size_t awake = readers_.size() - static_cast<std::size_t>(idle_);
+        wake = idle_ > 0 && tail_ - next_ > kWakeBatch * awake;
     }
-    work_.notify_one();
+    if (wake)
+        work_.notify_one();
     return 0;
+}
+
+void ReadAhead::flush()
+{
+    bool wake = false;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        wake = idle_ > 0 && tail_ != next_ && static_cast<std::size_t>(idle_) == readers_.size();
+    }
+    if (wake)
+        work_.notify_one();
 }
 
 int ReadAhead::commitHead(SearchSink& sink)
 {
-    Job& job = jobs_[head_ % jobs_.size()];
+    Job& job = jobs_[head_ % jobCount_];
+    bool own = false;
     {
         std::unique_lock<std::mutex> guard(lock_);
+        if (job.state == JobState::Queued) {
+            // No reader has taken it yet: the request worker scans it rather than wait.
+            ++next_;
+            job.state = JobState::Taken;
+            own = true;
+        }
+    }
+    if (own) {
+        flush();   // the files behind it are readers' work
+        scanJob(job, ReadBuffer);
+    } else {
+        std::unique_lock<std::mutex> guard(lock_);
+        waitingFor_ = &job;
         done_.wait(guard, [&] { return job.state == JobState::Done; });
+        waitingFor_ = nullptr;
     }
     const int code = commitJob(sink, job);
     if (job.file != dos::kNoFile) {
@@ -225,6 +275,7 @@ int ReadAhead::commitJob(SearchSink& sink, Job& job)
 
 int ReadAhead::drain(SearchSink& sink)
 {
+    flush();
     while (head_ != tail_)
         commitHead(sink);
     const int code = fatal_;

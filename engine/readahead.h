@@ -9,6 +9,7 @@
 #include "dos.h"
 #include "filescan.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -47,6 +48,8 @@ public:
     bool ok() const { return !readers_.empty(); }
     // Whether a commit ended the listing of `level` (a read error in one of its files).
     bool levelEnded(std::uint64_t level) const { return ended_ == level; }
+    // Wakes sleeping readers for the files handed over; called at the end of each listing.
+    void flush();
     // Commits every file handed over; returns the first 704 or 705 any commit gave since the
     // last drain, else 0. The store then holds what the sequential walk would have added.
     int drain(SearchSink& sink);
@@ -86,7 +89,8 @@ private:
 
     ScanPattern pattern_;
     bool firstOnly_;
-    std::vector<Job> jobs_;
+    std::unique_ptr<Job[]> jobs_;
+    std::size_t jobCount_ = 0;
     std::uint64_t nextLevel_ = 1;
     std::uint64_t committedLevel_ = 0;
     std::uint64_t ended_ = 0;
@@ -95,6 +99,8 @@ private:
     std::size_t tail_ = 0;   // next job the walk fills
     std::size_t next_ = 0;   // next job a reader takes
     bool quit_ = false;
+    int idle_ = 0;                   // readers waiting for work
+    const Job* waitingFor_ = nullptr;   // the job the request worker waits for
     std::mutex lock_;
     std::condition_variable work_;
     std::condition_variable done_;

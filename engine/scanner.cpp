@@ -15,21 +15,11 @@ unsigned char* ReadBuffer = nullptr;
 
 namespace {
 
-// Fills the block from the file's current position: short only at the end of the file.
+// Fills the block from the file's current position: short only at the end of the file; a failed
+// read fails the block.
 int readBlock(dos::HFILE file, unsigned char* buffer, std::size_t size, std::size_t* got)
 {
-    std::size_t total = 0;
-    while (total < size) {
-        std::size_t n = 0;
-        const int rc = dos::readFile(file, buffer + total, size - total, &n);
-        if (rc != 0)
-            return rc;
-        if (n == 0)
-            break;
-        total += n;
-    }
-    *got = total;
-    return 0;
+    return dos::readToEnd(file, buffer, size, got);
 }
 
 int scanOpened(SearchSink& sink, dos::HFILE file, const std::string& path, std::size_t length,
@@ -140,10 +130,10 @@ int scanFile(SearchSink& sink, const std::string& path, std::size_t length, cons
 }
 
 int scanListedFile(SearchSink& sink, const std::string& path, const std::string& host, std::size_t length,
-                   const dos::FindEntry& entry)
+                   dos::FindEntry& entry)
 {
     dos::HFILE file = dos::kNoFile;
-    if (dos::openHostFile(host, &file) != 0)
+    if (dos::openListedFile(host, &entry, &file) != 0)
         return 0;
     return scanOpened(sink, file, path, length, entry, kReadBufferSize);
 }

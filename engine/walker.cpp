@@ -92,7 +92,13 @@ int walkLevel(SearchSink& sink, const std::string& spec, int recurse)
     dos::DirSearch search;
     dos::FindEntry entry;
     std::string host;
-    for (int rc = search.first(path, incFlags, &entry); rc == 0 && running(); rc = search.next(&entry)) {
+    // A content search passes directories over (they cannot be opened as files): the listing
+    // leaves them out.
+    // Without date or size criteria, files are examined only when they are opened.
+    const dos::FindScope scope = FilesOnly ? dos::FindScope::All
+                                 : App.CriteriaFlags == 0 ? dos::FindScope::FilesByName
+                                                          : dos::FindScope::Files;
+    for (int rc = search.first(path, incFlags, &entry, scope); rc == 0 && running(); rc = search.next(&entry)) {
         if (passesCriteria(entry)) {
             path.replace(namePos, std::string::npos, entry.name);
             if (FilesOnly) {
@@ -114,10 +120,13 @@ int walkLevel(SearchSink& sink, const std::string& spec, int recurse)
             break;
     }
     search.close();
+    if (readAhead)
+        readAhead->flush();
 
     if (recurse && running()) {
         path.replace(namePos, std::string::npos, "*.*");
-        for (int rc = search.first(path, incFlags | dos::kAttrDirectory, &entry); rc == 0 && running();
+        for (int rc = search.first(path, incFlags | dos::kAttrDirectory, &entry, dos::FindScope::Directories);
+             rc == 0 && running();
              rc = search.next(&entry)) {
             if ((entry.attr & dos::kAttrDirectory) && !isSelfOrParent(entry.name)) {
                 std::string sub = path.substr(0, namePos);

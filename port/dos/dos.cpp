@@ -246,8 +246,18 @@ void resolveCase(const std::string& root, std::vector<std::string>& parts)
     std::string whole = joinHost(root, parts, parts.size());
     if (lstat(whole.c_str(), &st) == 0)
         return;
+    // Most often only the last component is missing (a pattern): then only it is looked for.
+    std::size_t from = 0;
     std::string dir = root;
-    for (auto& part : parts) {
+    if (parts.size() > 1) {
+        std::string parent = joinHost(root, parts, parts.size() - 1);
+        if (lstat(parent.c_str(), &st) == 0) {
+            from = parts.size() - 1;
+            dir = std::move(parent);
+        }
+    }
+    for (std::size_t k = from; k < parts.size(); ++k) {
+        std::string& part = parts[k];
         std::string candidate = (dir == "/" ? "" : dir) + "/" + part;
         if (lstat(candidate.c_str(), &st) != 0) {
             DIR* d = opendir(dir.c_str());
@@ -620,17 +630,24 @@ inline bool maskAdmits(std::uint32_t attr, std::uint32_t mask)
 
 }  // namespace
 
-int DirSearch::first(std::string_view path, std::uint32_t attrMask, FindEntry* entry)
+int DirSearch::first(std::string_view path, std::uint32_t attrMask, FindEntry* entry, FindScope scope)
 {
     close();
     Parsed p;
     std::string root;
-    if (int rc = resolve(path, &p, &root))
-        return rc == kInvalidDrive ? kPathNotFound : rc;
+    {
+        std::unique_lock<std::mutex> guard;
+        State& s = lockedState(guard);
+        if (parseLocked(s, path, &p) != kOk)
+            return kPathNotFound;
+        root = s.roots[p.drive];
+    }
     if (p.parts.empty() || p.trailingSeparator)
         return kNoMoreFiles;   // no name to match
+    // Only the directory is resolved: the pattern is matched case-blind anyway.
     std::string pattern = std::move(p.parts.back());
     p.parts.pop_back();
+    resolveCase(root, p.parts);
     std::string dir = joinHost(root, p.parts, p.parts.size());
     const bool atRoot = p.parts.empty();
 
@@ -665,12 +682,13 @@ int DirSearch::first(std::string_view path, std::uint32_t attrMask, FindEntry* e
         item.date = packedDateOf(st.st_mtime);
         item.time = packedTimeOf(st.st_mtime);
         item.size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
+        item.pending = false;
         names_.append(name);
         items_.push_back(item);
     };
 
     // "." and ".." of a subdirectory, ahead of the sorted names.
-    if (!atRoot && (attrMask & kAttrDirectory)) {
+    if (!atRoot && (attrMask & kAttrDirectory) && (scope == FindScope::All || scope == FindScope::Directories)) {
         if (matchPattern(pattern, "."))
             keep(".", dirStat, attributesOf(copy, ".", dirStat));
         struct stat parent;
@@ -691,7 +709,21 @@ int DirSearch::first(std::string_view path, std::uint32_t attrMask, FindEntry* e
         if (hidden && !(attrMask & kAttrHidden))
             continue;
         unsigned char type = e->d_type;
-        if (type == DT_DIR && !(attrMask & kAttrDirectory))
+        if (scope == FindScope::FilesByName && type == DT_REG) {
+            // A regular file by its directory entry: nothing more is asked until it is opened.
+            const std::uint32_t attr = kAttrArchived | (hidden ? kAttrHidden : 0);
+            if (!maskAdmits(attr, attrMask))
+                continue;
+            Item item{static_cast<std::uint32_t>(names_.size()), static_cast<std::uint32_t>(name.size()), attr, 0, 0, 0, true};
+            names_.append(name);
+            items_.push_back(item);
+            continue;
+        }
+        const bool filesOnly = scope == FindScope::Files || scope == FindScope::FilesByName;
+        if (type == DT_DIR && (!(attrMask & kAttrDirectory) || filesOnly))
+            continue;
+        // Only directories are asked for: a file is passed over before anything is asked of it.
+        if (scope == FindScope::Directories && type != DT_DIR && type != DT_UNKNOWN)
             continue;
         if (type != DT_DIR && type != DT_REG && type != DT_LNK && type != DT_UNKNOWN
             && !(attrMask & kAttrSystem))
@@ -704,6 +736,8 @@ int DirSearch::first(std::string_view path, std::uint32_t attrMask, FindEntry* e
             if (fstatat(dirFd, e->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode))
                 continue;
         }
+        if ((scope == FindScope::Directories && !S_ISDIR(st.st_mode)) || (filesOnly && S_ISDIR(st.st_mode)))
+            continue;
         std::uint32_t attr = attributesOf(copy, name, st);
         if (!maskAdmits(attr, attrMask))
             continue;
@@ -749,6 +783,7 @@ void DirSearch::fill(std::size_t index, FindEntry* entry) const
     entry->time = item.time;
     entry->size = item.size;
     entry->attr = item.attr;
+    entry->pending = item.pending;
     entry->name.assign(names_, item.nameOffset, item.nameLength);
 }
 
@@ -770,20 +805,14 @@ int errnoCode(int e, int fallback)
 
 }  // namespace
 
-int openFile(std::string_view path, HFILE* file)
-{
-    *file = kNoFile;
-    std::string host;
-    if (int rc = hostPath(path, &host))
-        return rc;
-    return openHostFile(host, file);
-}
+namespace {
 
-int openHostFile(const std::string& host, HFILE* file)
+// Opens a regular file by its host path; *opened is the stat of the open descriptor.
+int openRegular(const std::string& host, HFILE* file, struct stat* opened)
 {
     *file = kNoFile;
     // Ask before opening: opening a device can have effects of its own.
-    struct stat st;
+    struct stat& st = *opened;
     if (stat(host.c_str(), &st) != 0)
         return errnoCode(errno, kOpenFailed);
     if (!S_ISREG(st.st_mode))
@@ -799,6 +828,46 @@ int openHostFile(const std::string& host, HFILE* file)
     return kOk;
 }
 
+}  // namespace
+
+int openFile(std::string_view path, HFILE* file)
+{
+    *file = kNoFile;
+    std::string host;
+    if (int rc = hostPath(path, &host))
+        return rc;
+    return openHostFile(host, file);
+}
+
+int openHostFile(const std::string& host, HFILE* file)
+{
+    struct stat st;
+    return openRegular(host, file, &st);
+}
+
+
+int openListedFile(const std::string& host, FindEntry* entry, HFILE* file)
+{
+    struct stat st;
+    const int rc = openRegular(host, file, &st);
+    if (rc != kOk || !entry->pending)
+        return rc;
+    State copy;
+    {
+        std::unique_lock<std::mutex> guard;
+        State& s = lockedState(guard);
+        copy.uid = s.uid;
+        if (copy.uid != 0 && st.st_uid != copy.uid)
+            copy.groups = s.groups;
+    }
+    entry->attr = attributesOf(copy, entry->name, st);
+    entry->date = packedDateOf(st.st_mtime);
+    entry->time = packedTimeOf(st.st_mtime);
+    entry->size = static_cast<std::uint64_t>(st.st_size);
+    entry->pending = false;
+    return kOk;
+}
+
 int readFile(HFILE file, void* buffer, std::size_t n, std::size_t* got)
 {
     *got = 0;
@@ -811,6 +880,26 @@ int readFile(HFILE file, void* buffer, std::size_t n, std::size_t* got)
             if (errno == EINTR)
                 continue;
             return *got ? kOk : kReadFault;
+        }
+        if (r == 0)
+            break;
+        *got += static_cast<std::size_t>(r);
+    }
+    return kOk;
+}
+
+int readToEnd(HFILE file, void* buffer, std::size_t n, std::size_t* got)
+{
+    *got = 0;
+    if (file < 0)
+        return kInvalidHandle;
+    char* out = static_cast<char*>(buffer);
+    while (*got < n) {
+        ssize_t r = ::read(file, out + *got, n - *got);
+        if (r < 0) {
+            if (errno == EINTR)
+                continue;
+            return kReadFault;
         }
         if (r == 0)
             break;

@@ -124,6 +124,18 @@ struct FindEntry {
     std::uint64_t size = 0;   // 0 for directories
     std::uint32_t attr = 0;
     std::string name;         // as found on disk
+    // FindScope::FilesByName: a regular file known by its name alone; date, time, size and the
+    // read-only bit are asked when it is opened (openListedFile).
+    bool pending = false;
+};
+
+// Which entries a listing keeps beyond the name and mask rules. A caller that will pass over the
+// other kinds anyway says so, and the listing asks nothing of the file system for them.
+enum class FindScope {
+    All,
+    Files,         // no directories (nor "." and "..")
+    Directories,   // directories only
+    FilesByName,   // as Files, and a regular file is not examined until it is opened (pending)
 };
 
 // One find-first/find-next search over one directory. The entries come sorted by compareNames,
@@ -140,7 +152,7 @@ public:
 
     // 0 with the first entry; kNoMoreFiles when nothing matches; kPathNotFound when the directory
     // cannot be listed (missing, no access, not ready).
-    int first(std::string_view path, std::uint32_t attrMask, FindEntry* entry);
+    int first(std::string_view path, std::uint32_t attrMask, FindEntry* entry, FindScope scope = FindScope::All);
     // 0 with the next entry, kNoMoreFiles at the end.
     int next(FindEntry* entry);
     // Ends the search; a later first() starts a new one.
@@ -155,6 +167,7 @@ private:
         std::uint32_t attr;
         std::uint16_t date, time;
         std::uint64_t size;
+        bool pending;
     };
     void fill(std::size_t index, FindEntry* entry) const;
 
@@ -174,8 +187,14 @@ constexpr HFILE kNoFile = -1;
 int openFile(std::string_view path, HFILE* file);
 // As openFile, for a host path (an entry of a listing in hostDirectory()): no DOS path to resolve.
 int openHostFile(const std::string& host, HFILE* file);
+// As openHostFile for the entry `entry` of a listing; a pending entry gets its date, time, size
+// and attributes from the opened file. Safe on any thread with an entry of its own.
+int openListedFile(const std::string& host, FindEntry* entry, HFILE* file);
 // Reads up to n bytes; *got is 0 at the end of the file.
 int readFile(HFILE file, void* buffer, std::size_t n, std::size_t* got);
+// Reads until n bytes are in or the file ends (*got below n only at the end). A failure is
+// kReadFault even after some bytes, which are then in the buffer and counted in *got.
+int readToEnd(HFILE file, void* buffer, std::size_t n, std::size_t* got);
 // Moves the file position by delta bytes from where it is; *position is the new position.
 int seekFile(HFILE file, std::int64_t delta, std::uint64_t* position);
 int querySize(HFILE file, std::uint64_t* size);
