@@ -181,6 +181,11 @@ void showSearchState(HWND hwnd, bool working)
 void saveApplication(HWND hwnd)
 {
     tellWorkersToQuit();
+    // The request worker may still be winding a search down (the first quit to arrive ends the
+    // window's loop, maybe the loader's): it writes LastSearch and the store until it ends. Wait
+    // for both here, so that what is stored and freed below is no longer theirs; the wait keeps
+    // answering what they send meanwhile.
+    waitForWorkers();
     // Browsers do not exist yet; when they do, they are closed here.
     Settings.Recurse = isChecked(hwnd, IDC_SUBDIRS) ? 1 : 0;
     Settings.IgnoreCase = isChecked(hwnd, IDC_IGNORECASE) ? 1 : 0;
@@ -193,13 +198,13 @@ void saveApplication(HWND hwnd)
 
 void destroy()
 {
+    waitForWorkers();   // already ended after the save-application step; first, in any case
     freeStore();
     for (HPOINTER* icon : {&Shell.programIcon, &Shell.searchIcon, &Shell.stopIcon}) {
         if (*icon)
             WinDestroyPointer(*icon);
         *icon = 0;
     }
-    waitForWorkers();
 }
 
 }  // namespace

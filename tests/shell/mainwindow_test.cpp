@@ -423,6 +423,12 @@ TEST_F(MainWindow, ClosingDuringASearchEndsBothWorkersAndTheProgram)
     EXPECT_FALSE(WinIsWindow(0, loader));
     EXPECT_FALSE(RequestRun.Running);
     EXPECT_LT(App.MatchCount, 2000u);
+    // The settings were stored once the search had ended: the text as typed, not upper-cased.
+    HINI ini = PrfOpenProfile(0, ProfilePath);
+    char stored[80];
+    PrfQueryProfileString(ini, "Vandrel", "LastSearch", "", stored, sizeof stored);
+    PrfCloseProfile(ini);
+    EXPECT_STREQ(stored, "needle");
 }
 
 }  // namespace
