@@ -5,7 +5,6 @@
 
 #include "dos.h"
 #include "exporttext.h"
-#include "formatline.h"
 #include "matchstore.h"
 #include "pathspec.h"
 #include "sharedrecords.h"

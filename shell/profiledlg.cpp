@@ -1,7 +1,5 @@
 #include "profiledlg.h"
 
-#include "dos.h"
-#include "os2prf.h"
 #include "pathspec.h"
 #include "profilelocation.h"
 #include "profilesettings.h"

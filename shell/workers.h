@@ -35,5 +35,6 @@ void handleReply(HWND hwnd, ULONG code, MPARAM mp2);
 // a worker that is not ready yet is told as soon as its ready notice arrives.
 void tellWorkersToQuit();
 
-// WM_DESTROY: waits for the request worker's thread and then the loader's.
+// The end of the program (WM_SAVEAPPLICATION, WM_DESTROY): waits for the request worker's thread
+// and then the loader's, answering what they send meanwhile; later calls return at once.
 void waitForWorkers();

@@ -92,6 +92,10 @@ TEST_F(MainWindow, ASecondSearchCommandStopsTheSearch)
     EXPECT_EQ(text(IDC_SEARCHCAPTION), "Stop");
     command(IDM_SEARCH);   // the worker waits for this thread, so it is still in the walk
     EXPECT_FALSE(RequestRun.Running);
+    // Pressed again while the stopped search winds down: nothing starts, so the old reply
+    // cannot stop a new search as it arrives.
+    command(IDM_SEARCH);
+    EXPECT_FALSE(RequestRun.Running);
     ASSERT_TRUE(waitIdle());
     EXPECT_LT(App.RecordCount, 4000);
     EXPECT_EQ(text(IDC_SEARCHCAPTION), "Search");
