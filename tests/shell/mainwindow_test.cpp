@@ -13,6 +13,10 @@
 #include "vdl2dlg.h"
 #include "workers.h"
 
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QImage>
+
 #include <atomic>
 #include <thread>
 
@@ -345,6 +349,55 @@ TEST_F(MainWindow, ProgressNoticesNeverPileUp)
     setText(IDC_STATUS, "");
     pm::test::pumpUntil([] { return false; }, 100);
     EXPECT_EQ(text(IDC_STATUS), "");   // no older notice was left in the queue
+}
+
+// The result list as drawn: the image of the list widget.
+QImage drawnList()
+{
+    for (QWidget* top : QApplication::topLevelWidgets())
+        for (auto* list : top->findChildren<QAbstractScrollArea*>())
+            if (list->isVisible())
+                return list->viewport()->grab().toImage();
+    return {};
+}
+
+// Pixels of a colour in the rows of list line `line` (lines are `height` pixels high).
+int pixelsOf(const QImage& image, int line, int height, QRgb colour)
+{
+    int n = 0;
+    for (int y = line * height; y < (line + 1) * height && y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if ((image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF))
+                ++n;
+    return n;
+}
+
+TEST_F(MainWindow, DirectoryLinesAreRedExceptOnARedBackgroundAndWhenSelected)
+{
+    makeFiles(2);
+    open();
+    WinShowWindow(dlg, TRUE);
+    setText(IDC_TEXT, "needle");
+    setText(IDC_FILES, spec("src\\*.txt"));
+    command(IDM_SEARCH);
+    ASSERT_TRUE(waitIdle());
+    const HWND list = WinWindowFromID(dlg, IDC_LIST);
+    const int height = SHORT1FROMMR(WinSendMsg(dlg, WM_MEASUREITEM, MPFROMSHORT(IDC_LIST), 0));
+    ASSERT_GT(height, 0);
+    QImage image = drawnList();
+    ASSERT_FALSE(image.isNull());
+    EXPECT_GT(pixelsOf(image, 0, height, 0xFF0000), 0);    // the directory line
+    EXPECT_EQ(pixelsOf(image, 1, height, 0xFF0000), 0);    // a match line
+    EXPECT_GT(pixelsOf(image, 1, height, 0xFFFFFF), 0);    // on the white background
+    select(0);
+    image = drawnList();
+    EXPECT_EQ(pixelsOf(image, 0, height, 0xFF0000), 0);    // highlight colours instead
+    select(0, false);
+    ULONG red = 0xFF0000;
+    WinSetPresParam(list, PP_BACKGROUNDCOLOR, sizeof red, &red);
+    ASSERT_EQ(Settings.BackgroundColor, 0xFF0000u);
+    image = drawnList();
+    EXPECT_GT(pixelsOf(image, 0, height, 0x000000), 0);    // the normal text colour on red
 }
 
 TEST_F(MainWindow, ListColoursReachTheSettings)
