@@ -4,6 +4,10 @@
 #include "iconart.h"
 #include "os2prf.h"
 #include "profiledlg.h"
+#include "sharedrecords.h"
+#include "shellstate.h"
+#include "startup.h"
+#include "workers.h"
 #include "profilesettings.h"
 #include "vdl2dlg.h"
 
@@ -15,6 +19,7 @@
 #include <QTimer>
 
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -96,6 +101,50 @@ TEST_F(Startup, TheFirstRunSuggestsTheSystemDirectoryAndCancelEndsIt)
     char stored[256];
     PrfQueryProfileString(HINI_USERPROFILE, "Vandrel", "IniPath", "", stored, sizeof stored);
     EXPECT_STREQ(stored, "");
+}
+
+TEST_F(Startup, CancellingTheFirstRunDialogEndsWithCodeZeroAndNoWindow)
+{
+    QTimer::singleShot(0, [] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            for (QLineEdit* field : top->findChildren<QLineEdit*>())
+                if (field->isVisible())
+                    QCoreApplication::postEvent(
+                        field, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    });
+    char arg0[] = "vdl2";
+    char* argv[] = {arg0, nullptr};
+    EXPECT_EQ(vdl2Main(1, argv), 0);
+    EXPECT_EQ(App.MainHwnd, nullptr);
+}
+
+TEST_F(Startup, TheProgramRunsItsMainWindowAndStoresTheSettingsAtTheEnd)
+{
+    const std::string profile = tree.dosPath("conf\\VDL2.INI");
+    PrfWriteProfileString(HINI_USERPROFILE, "Vandrel", "IniPath", profile.c_str());
+    tree.file("src/a.txt", "needle\n");
+    // Once the window runs: a search from the command line, then the close command.
+    std::function<void()> poll;
+    poll = [&poll] {
+        const HWND main = hwndOf(App.MainHwnd);
+        if (main && Shell.requestReady && requestIdle() && App.MatchCount == 1)
+            WinPostMsg(main, WM_COMMAND, MPFROMSHORT(IDM_EXIT), 0);
+        else
+            QTimer::singleShot(10, poll);
+    };
+    QTimer::singleShot(10, poll);
+    std::string spec = tree.dosPath("src\\*.txt");
+    char arg0[] = "vdl2";
+    char arg2[] = "needle";
+    char* argv[] = {arg0, spec.data(), arg2, nullptr};
+    EXPECT_EQ(vdl2Main(3, argv), 0);
+    EXPECT_STREQ(ProfilePath, profile.c_str());
+    HINI ini = PrfOpenProfile(0, ProfilePath);
+    char stored[128];
+    PrfQueryProfileString(ini, "Vandrel", "LastPath", "", stored, sizeof stored);
+    PrfCloseProfile(ini);
+    EXPECT_EQ(std::string(stored), spec);
+    EXPECT_EQ(RequestRun.ThreadId, 0u);
 }
 
 TEST(Icons, EveryIconIsDrawnAndLoads)
