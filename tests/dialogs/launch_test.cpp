@@ -1,0 +1,239 @@
+// startSession, editFile and the "Execute command" dialog (114), with a recorder program that
+// writes the arguments it receives.
+#include "dialogfixture.h"
+
+#include "launch.h"
+
+#include "program.h"
+#include "searchsettings.h"
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+
+namespace {
+
+using dialogtest::DialogTest;
+
+// A private environment: PATH holds the tree's bin directory and the system's, no desktop or user
+// configuration is read, and the terminal, the editor and the DOS emulator are pinned to none, so
+// nothing but the recorder ever starts.
+class LaunchTest : public DialogTest {
+protected:
+    void SetUp() override
+    {
+        DialogTest::SetUp();
+        set("XDG_DATA_HOME", tree_.dir("data-home"));
+        set("XDG_DATA_DIRS", tree_.dir("data-dirs"));
+        set("XDG_CONFIG_DIRS", tree_.dir("config-dirs"));
+        set("VISUAL", std::nullopt);
+        set("EDITOR", std::nullopt);
+        set("PATH", tree_.dir("bin") + ":/usr/bin:/bin");
+        record_ = tree_.path("record.out");
+        set("RECORD_TO", record_);
+        dos::test::setTerminal(std::vector<std::string>{});
+        dos::test::setEditor(std::vector<std::string>{});
+        dos::test::setDosEmulator(std::vector<std::string>{});
+        ASSERT_EQ(dos::setCurrentDir(tree_.dosPath("")), 0);
+        recorder_ = tree_.path("bin/rec");
+        std::filesystem::copy_file(DIALOGS_RECORDER, recorder_);
+        std::filesystem::permissions(recorder_, std::filesystem::perms::owner_all);
+    }
+    void TearDown() override
+    {
+        dos::test::setTerminal(std::nullopt);
+        dos::test::setEditor(std::nullopt);
+        dos::test::setDosEmulator(std::nullopt);
+        for (auto& [name, value] : saved_) {
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
+        }
+        DialogTest::TearDown();
+    }
+    void set(const std::string& name, const std::optional<std::string>& value)
+    {
+        if (!saved_.count(name)) {
+            const char* old = std::getenv(name.c_str());
+            saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
+        }
+        if (value)
+            setenv(name.c_str(), value->c_str(), 1);
+        else
+            unsetenv(name.c_str());
+    }
+
+    // The arguments the recorder received (its own name first), waiting at most 10 seconds for
+    // them; empty when it did not run. The record is removed for the next start.
+    std::vector<std::string> record()
+    {
+        for (int i = 0; i < 1000; ++i) {
+            std::ifstream in(record_, std::ios::binary);
+            if (in) {
+                std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+                in.close();
+                std::filesystem::remove(record_);
+                std::vector<std::string> args;
+                std::size_t start = 0;
+                for (std::size_t k = 0; k < all.size(); ++k)
+                    if (all[k] == '\0') {
+                        args.push_back(all.substr(start, k - start));
+                        start = k + 1;
+                    }
+                return args;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return {};
+    }
+    static std::vector<std::string> boxTexts()
+    {
+        std::vector<std::string> out;
+        for (auto& b : pm::test::messageBoxes())
+            out.push_back(b.text);
+        return out;
+    }
+
+    std::map<std::string, std::optional<std::string>> saved_;
+    std::string record_;
+    std::string recorder_;
+    dialogtest::Watchdog dog_;   // an error box nobody answers would wait for ever
+};
+
+TEST_F(LaunchTest, EditorGetsThePathAsOneArgumentQuotedOnlyWhenItHoldsABlank)
+{
+    std::strcpy(Settings.Editor, "REC");   // found along PATH, case-blind
+    for (const char* name : {"my files/a b.txt", "plain/a.txt"}) {
+        std::string host = tree_.file(name, "x");
+        EXPECT_EQ(editFile(tree_.dosPath(name).c_str()), 0u) << name;
+        EXPECT_EQ(record(), (std::vector<std::string>{recorder_, host})) << name;
+    }
+    EXPECT_TRUE(pm::test::messageBoxes().empty());
+}
+
+TEST_F(LaunchTest, NamesHoldingShellCharactersArriveUnchangedAndRunNothing)
+{
+    std::strcpy(Settings.Editor, "rec");
+    const char* names[] = {"$(touch x).txt", "a;touch y;b.txt", "say \"hi\" now.txt", "it's.txt",
+                           "`touch z`.txt", "a&&b|c>d.txt"};
+    for (const char* name : names) {
+        std::string host = tree_.file(std::string("files/") + name, "x");
+        EXPECT_EQ(editFile(tree_.dosPath(std::string("files/") + name).c_str()), 0u) << name;
+        EXPECT_EQ(record(), (std::vector<std::string>{recorder_, host})) << name;
+    }
+    for (const char* made : {"x", "y", "z", "d.txt", "files/x", "files/d.txt"})
+        EXPECT_FALSE(std::filesystem::exists(tree_.path(made))) << made;
+    EXPECT_FALSE(std::filesystem::exists("x"));
+    EXPECT_TRUE(pm::test::messageBoxes().empty());
+}
+
+TEST_F(LaunchTest, EachFailureIsReportedOnceWithItsText)
+{
+    tree_.file("docs/data.txt", "just text");
+    tree_.file("dos/OLD.EXE", std::string("MZ\0\0", 4));
+    std::string data = tree_.dosPath("docs/data.txt");
+    std::string old = tree_.dosPath("dos/OLD.EXE");
+    struct Case {
+        std::string program;
+        std::uint32_t status;
+        std::string text;
+    } cases[] = {
+        {data, 191, data + " is not executeble"},
+        {"NOSUCH.EXE", 2, "DosQueryAppType for NOSUCH.EXE returns 2"},
+        {old, dos::kNoDosEmulator, "Cannot start program " + old + " (rc = 1101)"},
+    };
+    for (const Case& c : cases) {
+        pm::test::clearMessageBoxes();
+        pm::test::clearAlarms();
+        pm::test::answerMessageBox(MBID_OK);
+        EXPECT_EQ(startSession(nullptr, c.program.c_str(), "an argument"), c.status) << c.program;
+        auto boxes = pm::test::messageBoxes();
+        ASSERT_EQ(boxes.size(), 1u) << c.program;
+        EXPECT_EQ(boxes[0].text, c.text);
+        EXPECT_EQ(boxes[0].title, "Vandrel for OS/2 (beta 0.99.4)");
+        EXPECT_EQ(boxes[0].style, MB_OK | MB_MOVEABLE | MB_NOICON);
+        EXPECT_EQ(pm::test::alarms(), (std::vector<ULONG>{WA_WARNING}));
+    }
+}
+
+TEST_F(LaunchTest, AnEditorFoundNowhereIsAskedForAsTyped)
+{
+    std::strcpy(Settings.Editor, "NOEDIT.EXE");
+    tree_.file("a.txt", "x");
+    pm::test::answerMessageBox(MBID_OK);
+    EXPECT_EQ(editFile(tree_.dosPath("a.txt").c_str()), 2u);
+    EXPECT_EQ(boxTexts(), (std::vector<std::string>{"DosQueryAppType for NOEDIT.EXE returns 2"}));
+}
+
+TEST_F(LaunchTest, ACommandWithoutArgumentsGetsNoneAndNullInputsAreNoArgument)
+{
+    EXPECT_EQ(startSession(nullptr, "rec", nullptr), 0u);
+    EXPECT_EQ(record(), (std::vector<std::string>{recorder_}));
+}
+
+TEST_F(LaunchTest, ExecuteStartsTheTypedCommandWithTheRestAsOneArgument)
+{
+    std::string file = tree_.file("my files/a b.txt", "x");
+    std::string path = tree_.dosPath("my files/a b.txt");
+    struct Case {
+        std::string typed;
+        std::vector<std::string> args;
+    } cases[] = {
+        {"rec", {}},
+        {"rec one two", {"one two"}},
+        {"  rec   one", {"one"}},
+        {"rec " + path, {file}},
+        {"\"" + tree_.dosPath("bin/rec") + "\" x", {"x"}},
+    };
+    for (const Case& c : cases) {
+        HWND dlg = open(wpExecuteDlg, DLG_EXECUTE, const_cast<char*>(path.c_str()));
+        EXPECT_EQ(text(dlg, IDD_COMMAND), path);
+        WinSetDlgItemText(dlg, IDD_COMMAND, c.typed.c_str());
+        command(dlg, IDD_OK);
+        EXPECT_EQ(result(dlg), 1u) << c.typed;
+        std::vector<std::string> expected{recorder_};
+        expected.insert(expected.end(), c.args.begin(), c.args.end());
+        EXPECT_EQ(record(), expected) << c.typed;
+        WinDestroyWindow(dlg);
+    }
+    EXPECT_TRUE(pm::test::messageBoxes().empty());
+}
+
+TEST_F(LaunchTest, ExecuteOnTheUnchangedDataFileSaysItIsNoProgram)
+{
+    tree_.file("docs/data.txt", "just text");
+    std::string path = tree_.dosPath("docs/data.txt");
+    HWND dlg = open(wpExecuteDlg, DLG_EXECUTE, const_cast<char*>(path.c_str()));
+    pm::test::answerMessageBox(MBID_OK);
+    command(dlg, IDD_OK);
+    EXPECT_EQ(result(dlg), 1u);
+    EXPECT_EQ(boxTexts(), (std::vector<std::string>{path + " is not executeble"}));
+}
+
+TEST_F(LaunchTest, ExecuteOkFollowsTheFieldAndEscCancels)
+{
+    dialogtest::Watchdog dog;
+    HWND dlg = open(wpExecuteDlg, DLG_EXECUTE, const_cast<char*>("C:\\A.TXT"));
+    HWND ok = WinWindowFromID(dlg, IDD_OK);
+    EXPECT_TRUE(WinIsWindowEnabled(ok));
+    WinSetDlgItemText(dlg, IDD_COMMAND, "");
+    EXPECT_FALSE(WinIsWindowEnabled(ok));
+    WinSetDlgItemText(dlg, IDD_COMMAND, "   ");
+    EXPECT_TRUE(WinIsWindowEnabled(ok));
+    command(dlg, IDD_OK);   // only blanks: nothing to start, the dialog stays
+    EXPECT_TRUE(isOpen(dlg));
+    EXPECT_TRUE(pm::test::messageBoxes().empty());
+    key(dlg, IDD_COMMAND, Qt::Key_Escape);
+    EXPECT_TRUE(pm::test::pumpUntil([&] { return !isOpen(dlg); }));
+    EXPECT_EQ(result(dlg), 0u);
+
+    HWND empty = open(wpExecuteDlg, DLG_EXECUTE, const_cast<char*>(""));
+    EXPECT_FALSE(WinIsWindowEnabled(WinWindowFromID(empty, IDD_OK)));
+    command(empty, IDD_CANCEL);
+    EXPECT_EQ(result(empty), 0u);
+}
+
+}  // namespace
