@@ -7,6 +7,8 @@
 
 namespace {
 
+constexpr std::size_t kPiece = 16384;
+
 // How common a byte is in the files people search, roughly (higher: more common). The vector
 // filter tests the two rarest bytes of the search text, so that few positions reach the full test.
 int commonness(unsigned char c)
@@ -128,21 +130,25 @@ bool scanBlock(const ScanPattern& pt, const unsigned char* block, std::size_t n,
         cursor->binary = binary;
     };
     BlockMatch m;
+    std::size_t since = p;   // the positions since the last match (or the start) are all tested
     while (p <= last) {
-        const std::size_t at = k.findMatch(pt, block, p, last);
+        // The search for a match and the pass over the bytes before it go a piece at a time, so
+        // that the second pass finds the bytes still in the cache.
+        const std::size_t limit = std::min(last, p + kPiece - 1);
+        const std::size_t at = k.findMatch(pt, block, p, limit);
         // Every position of [p, at) is tested and fails: each is looked at for line ends and, until
         // the file is binary, for the binary test.
         std::size_t binaryAt = 0;
         line += k.scanStretch(block + p, at - p, binary ? nullptr : &binaryAt);
         if (!binary && binaryAt < at - p)
             binary = true;
-        if (at > last) {
+        if (at > limit) {
             p = at;
-            break;
+            continue;
         }
         if (!binary) {
-            // Text mode: the line starts behind the last line end of the stretch, if it has one.
-            for (std::size_t j = at; j > p; --j)
+            // Text mode: the line starts behind the last line end since the last match, if any.
+            for (std::size_t j = at; j > since; --j)
                 if (block[j - 1] == '\n' || block[j - 1] == '\r') {
                     lineStart = j;
                     break;
@@ -188,6 +194,7 @@ bool scanBlock(const ScanPattern& pt, const unsigned char* block, std::size_t n,
                 ++line;
         }
         p = end + 1;
+        since = p;
         if (!go) {
             save();
             return false;

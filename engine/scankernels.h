@@ -71,8 +71,9 @@ inline std::uint32_t scanStretchScalar(const unsigned char* s, std::size_t n, st
     return lines;
 }
 
-// V: width, load(p), splat(c), eq(a, b) (all-ones bytes where equal), orv, andv, bits(v) (one bit
-// per byte), binary(v) (all-ones at bytes that mark a file binary).
+// V: width, load(p), splat(c), zero(), eq(a, b) (all-ones bytes where equal), orv, andv, sub (bytes),
+// any(v), bits(v) (one bit per byte), sumBytes(v), binary(v) (all-ones at bytes that mark a file
+// binary).
 template <class V>
 inline std::size_t findMatch(const ScanPattern& pt, const unsigned char* b, std::size_t p, std::size_t last)
 {
@@ -96,39 +97,74 @@ inline std::size_t findMatch(const ScanPattern& pt, const unsigned char* b, std:
     return findMatchScalar(pt, b, p, last);
 }
 
+// The line feeds of [s, s + n) in byte counters: four vectors per step, the counters summed
+// before they can overflow (63 steps add at most 252 to a byte).
+template <class V>
+inline std::uint64_t countLineFeeds(const unsigned char* s, std::size_t& i, std::size_t n)
+{
+    constexpr std::size_t W = V::width;
+    const auto lf = V::splat('\n');
+    std::uint64_t lines = 0;
+    while (i + 4 * W <= n) {
+        auto acc = V::zero();
+        for (int k = 0; k < 63 && i + 4 * W <= n; ++k, i += 4 * W) {
+            acc = V::sub(acc, V::eq(V::load(s + i), lf));
+            acc = V::sub(acc, V::eq(V::load(s + i + W), lf));
+            acc = V::sub(acc, V::eq(V::load(s + i + 2 * W), lf));
+            acc = V::sub(acc, V::eq(V::load(s + i + 3 * W), lf));
+        }
+        lines += V::sumBytes(acc);
+    }
+    return lines;
+}
+
 template <class V>
 inline std::uint32_t scanStretch(const unsigned char* s, std::size_t n, std::size_t* binaryAt)
 {
     constexpr std::size_t W = V::width;
     const auto lf = V::splat('\n');
-    std::uint32_t lines = 0;
+    std::uint64_t lines = 0;
     std::size_t i = 0;
     if (binaryAt) {
         *binaryAt = n;
-        for (; i + W <= n; i += W) {
-            const auto v = V::load(s + i);
-            if (const std::uint64_t bin = V::bits(V::binary(v))) {
-                const std::size_t at = static_cast<std::size_t>(__builtin_ctzll(bin));
-                *binaryAt = i + at;
-                lines += static_cast<std::uint32_t>(__builtin_popcountll(V::bits(V::eq(v, lf))));
-                i += W;
-                binaryAt = nullptr;
-                break;
+        // Four vectors per step until a step holds a byte that makes the file binary; that step
+        // is then looked at vector by vector for the first such byte.
+        bool found = false;
+        while (!found && i + 4 * W <= n) {
+            auto acc = V::zero();
+            int k = 0;
+            for (; k < 63 && i + 4 * W <= n; ++k, i += 4 * W) {
+                const auto v0 = V::load(s + i), v1 = V::load(s + i + W);
+                const auto v2 = V::load(s + i + 2 * W), v3 = V::load(s + i + 3 * W);
+                if (V::any(V::orv(V::orv(V::binary(v0), V::binary(v1)), V::orv(V::binary(v2), V::binary(v3))))) {
+                    found = true;
+                    break;
+                }
+                acc = V::sub(acc, V::eq(v0, lf));
+                acc = V::sub(acc, V::eq(v1, lf));
+                acc = V::sub(acc, V::eq(v2, lf));
+                acc = V::sub(acc, V::eq(v3, lf));
             }
-            lines += static_cast<std::uint32_t>(__builtin_popcountll(V::bits(V::eq(v, lf))));
+            lines += V::sumBytes(acc);
         }
-        if (binaryAt) {
+        if (found) {
+            for (std::size_t v = 0; v < 4; ++v) {
+                const auto x = V::load(s + i + v * W);
+                if (const std::uint64_t bin = V::bits(V::binary(x)); bin && *binaryAt == n)
+                    *binaryAt = i + v * W + static_cast<std::size_t>(__builtin_ctzll(bin));
+                lines += static_cast<std::uint64_t>(__builtin_popcountll(V::bits(V::eq(x, lf))));
+            }
+            i += 4 * W;
+        } else {
             std::size_t tailBinary = 0;
             lines += scanStretchScalar(s + i, n - i, &tailBinary);
             if (tailBinary < n - i)
                 *binaryAt = i + tailBinary;
-            return lines;
+            return static_cast<std::uint32_t>(lines);
         }
     }
-    for (; i + 2 * W <= n; i += 2 * W)
-        lines += static_cast<std::uint32_t>(__builtin_popcountll(V::bits(V::eq(V::load(s + i), lf))) +
-                                            __builtin_popcountll(V::bits(V::eq(V::load(s + i + W), lf))));
-    return lines + scanStretchScalar(s + i, n - i, nullptr);
+    lines += countLineFeeds<V>(s, i, n);
+    return static_cast<std::uint32_t>(lines + scanStretchScalar(s + i, n - i, nullptr));
 }
 
 }  // namespace

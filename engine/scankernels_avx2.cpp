@@ -15,6 +15,15 @@ struct Avx2 {
     static __m256i orv(__m256i a, __m256i b) { return _mm256_or_si256(a, b); }
     static __m256i andv(__m256i a, __m256i b) { return _mm256_and_si256(a, b); }
     static std::uint64_t bits(__m256i v) { return static_cast<std::uint32_t>(_mm256_movemask_epi8(v)); }
+    static __m256i zero() { return _mm256_setzero_si256(); }
+    static __m256i sub(__m256i a, __m256i b) { return _mm256_sub_epi8(a, b); }
+    static bool any(__m256i v) { return !_mm256_testz_si256(v, v); }
+    static std::uint64_t sumBytes(__m256i v)
+    {
+        const __m256i sums = _mm256_sad_epu8(v, _mm256_setzero_si256());
+        return static_cast<std::uint64_t>(_mm256_extract_epi64(sums, 0) + _mm256_extract_epi64(sums, 1) +
+                                          _mm256_extract_epi64(sums, 2) + _mm256_extract_epi64(sums, 3));
+    }
     static __m256i binary(__m256i v)
     {
         // Bytes 0x00-0x1F; of those 0x09, 0x0A, 0x0C and 0x0D are text. Adding 0x70 with
