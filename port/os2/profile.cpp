@@ -6,13 +6,16 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <ctime>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -345,6 +348,38 @@ bool writeAll(int fd, std::string_view bytes)
     return true;
 }
 
+// Removes the temporary files that writers killed in the middle of a write left beside the
+// profile. A writer locks its temporary file right after creating it and holds the lock until
+// the rename, so a file that can be locked and is not empty, or is older than the moment between
+// creating and locking, belongs to no writer any more.
+void removeStaleTemporaries(const std::string& dir, const std::string& base)
+{
+    DIR* d = opendir(dir.c_str());
+    if (!d)
+        return;
+    const std::string prefix = base + ".tmp";
+    const int dirFd = dirfd(d);
+    while (dirent* e = readdir(d)) {
+        const std::string_view name = e->d_name;
+        if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix
+            || name.find_first_not_of("0123456789-", prefix.size()) != std::string_view::npos)
+            continue;
+        const int fd = openat(dirFd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st;
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+            const auto age = (now.tv_sec - st.st_mtim.tv_sec) * 1000000000LL + (now.tv_nsec - st.st_mtim.tv_nsec);
+            if ((st.st_size > 0 || age >= 2000000000LL) && flock(fd, LOCK_EX | LOCK_NB) == 0)
+                unlinkat(dirFd, e->d_name, 0);
+        }
+        ::close(fd);
+    }
+    closedir(d);
+}
+
 // Replaces the file by the bytes: a new file beside it, flushed, renamed over the old one. The
 // old file's permissions are kept; a new file gets the umask's.
 bool replaceFile(const std::string& host, std::string_view bytes)
@@ -362,22 +397,24 @@ bool replaceFile(const std::string& host, std::string_view bytes)
     }
     if (fd < 0)
         return false;
+    (void)flock(fd, LOCK_EX);   // ours until the rename: see removeStaleTemporaries
     struct stat st;
     if (::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode))
         (void)fchmod(fd, st.st_mode & 07777);
     bool ok = writeAll(fd, bytes) && fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
     if (ok)
         ok = ::rename(temp.c_str(), host.c_str()) == 0;
-    if (!ok) {
+    if (!ok)
         ::unlink(temp.c_str());
+    ::close(fd);   // the bytes are flushed; the lock ends here
+    if (!ok)
         return false;
-    }
     int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
         (void)fsync(dfd);
         ::close(dfd);
     }
+    removeStaleTemporaries(dir, host.substr(slash == std::string::npos ? 0 : slash + 1));
     return true;
 }
 
