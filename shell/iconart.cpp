@@ -1,4 +1,4 @@
-// Drawing the icons relies on QPainter; the layer takes XPM images, so the pictures are drawn
+// Drawing the icons relies on Qt's SVG renderer; the layer takes XPM images, so the pictures are drawn
 // once at start-up and handed over in that form.
 #include "iconart.h"
 
@@ -7,136 +7,22 @@
 
 #include "pm.h"
 
-#include <QColor>
 #include <QImage>
 #include <QPainter>
-#include <QPainterPath>
-#include <QRegularExpression>
-#include <QXmlStreamReader>
+#include <QSvgRenderer>
 
 #include <cstdio>
 #include <map>
 
 namespace {
 
-QList<double> numbers(const QString& text)
-{
-    QList<double> out;
-    static const QRegularExpression number(
-        QStringLiteral("[-+]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][-+]?\\d+)?"));
-    for (auto it = number.globalMatch(text); it.hasNext();)
-        out.append(it.next().captured().toDouble());
-    return out;
-}
-
-// Paths of straight segments: M, L, H, V and Z, absolute and relative.
-QPainterPath parsePath(const QString& d)
-{
-    QPainterPath path;
-    static const QRegularExpression command(QStringLiteral("([MmLlHhVvZz])([^MmLlHhVvZz]*)"));
-    QPointF at, start;
-    for (auto it = command.globalMatch(d); it.hasNext();) {
-        auto m = it.next();
-        const QChar c = m.captured(1).at(0);
-        const QList<double> v = numbers(m.captured(2));
-        const bool rel = c.isLower();
-        switch (c.toUpper().unicode()) {
-        case 'M':
-        case 'L':
-            for (qsizetype i = 0; i + 1 < v.size(); i += 2) {
-                QPointF p(v[i], v[i + 1]);
-                at = rel ? at + p : p;
-                if (c.toUpper() == QLatin1Char('M') && i == 0) {
-                    path.moveTo(at);
-                    start = at;
-                } else {
-                    path.lineTo(at);
-                }
-            }
-            break;
-        case 'H':
-            for (double x : v) {
-                at.setX(rel ? at.x() + x : x);
-                path.lineTo(at);
-            }
-            break;
-        case 'V':
-            for (double y : v) {
-                at.setY(rel ? at.y() + y : y);
-                path.lineTo(at);
-            }
-            break;
-        case 'Z':
-            path.closeSubpath();
-            at = start;
-            break;
-        default:
-            break;
-        }
-    }
-    return path;
-}
-
-void paintShape(QPainter& p, const QXmlStreamAttributes& a, const QPainterPath& shape)
-{
-    const QString fill = a.value(QStringLiteral("fill")).toString();
-    if (fill != QStringLiteral("none")) {
-        QColor c(fill.isEmpty() ? QStringLiteral("#000000") : fill);
-        if (a.hasAttribute(QStringLiteral("fill-opacity")))
-            c.setAlphaF(static_cast<float>(a.value(QStringLiteral("fill-opacity")).toDouble()));
-        p.fillPath(shape, c);
-    }
-    const QString stroke = a.value(QStringLiteral("stroke")).toString();
-    if (!stroke.isEmpty() && stroke != QStringLiteral("none")) {
-        QPen pen{QColor(stroke)};
-        pen.setWidthF(a.hasAttribute(QStringLiteral("stroke-width"))
-                          ? a.value(QStringLiteral("stroke-width")).toDouble()
-                          : 1.0);
-        const auto cap = a.value(QStringLiteral("stroke-linecap"));
-        pen.setCapStyle(cap == QStringLiteral("round")    ? Qt::RoundCap
-                        : cap == QStringLiteral("square") ? Qt::SquareCap
-                                                          : Qt::FlatCap);
-        const auto join = a.value(QStringLiteral("stroke-linejoin"));
-        pen.setJoinStyle(join == QStringLiteral("round")   ? Qt::RoundJoin
-                         : join == QStringLiteral("bevel") ? Qt::BevelJoin
-                                                           : Qt::MiterJoin);
-        p.strokePath(shape, pen);
-    }
-}
-
 QImage drawSvg(const char* svg, int size)
 {
     QImage image(size, size, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
+    QSvgRenderer renderer{QByteArray(svg)};
     QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    QXmlStreamReader xml{QByteArray(svg)};
-    while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement)
-            continue;
-        const auto a = xml.attributes();
-        const auto name = xml.name();
-        auto num = [&a](const char* key) { return a.value(QLatin1String(key)).toDouble(); };
-        if (name == QStringLiteral("svg")) {
-            const QList<double> box = numbers(a.value(QStringLiteral("viewBox")).toString());
-            if (box.size() == 4 && box[2] > 0 && box[3] > 0) {
-                p.scale(size / box[2], size / box[3]);
-                p.translate(-box[0], -box[1]);
-            }
-        } else if (name == QStringLiteral("path")) {
-            paintShape(p, a, parsePath(a.value(QStringLiteral("d")).toString()));
-        } else if (name == QStringLiteral("circle")) {
-            QPainterPath s;
-            s.addEllipse(QPointF(num("cx"), num("cy")), num("r"), num("r"));
-            paintShape(p, a, s);
-        } else if (name == QStringLiteral("rect")) {
-            QPainterPath s;
-            const double rx = num("rx");
-            s.addRoundedRect(QRectF(num("x"), num("y"), num("width"), num("height")), rx,
-                             a.hasAttribute(QStringLiteral("ry")) ? num("ry") : rx);
-            paintShape(p, a, s);
-        }
-    }
+    renderer.render(&p);
     p.end();
     return image;
 }

@@ -9,8 +9,6 @@
 // once by the start-up (and by tests) before the first window is created.
 void registerIcons();
 
-// Draws one SVG picture (the subset the icons use: path with straight segments, circle, rect with
-// round corners; fill, stroke, stroke-width, line caps and joins, fill-opacity) into an XPM image
-// of size x size pixels. Returns the XPM lines; the caller keeps them alive while the image is in
+// Draws one SVG picture into an XPM image of size x size pixels. Returns the XPM lines; the caller keeps them alive while the image is in
 // use. Pixels more than half transparent are transparent, the others opaque.
 std::vector<std::string> drawIconXpm(const char* svg, int size);
