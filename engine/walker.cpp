@@ -124,6 +124,9 @@ int walkLevel(SearchSink& sink, const std::string& spec, int recurse)
         readAhead->flush();
 
     if (recurse && running()) {
+        // A failed read ended the listing above, not this one: the subdirectories are still
+        // walked (the code would otherwise end this listing at its first entry, ".").
+        code = 0;
         path.replace(namePos, std::string::npos, "*.*");
         for (int rc = search.first(path, incFlags | dos::kAttrDirectory, &entry, dos::FindScope::Directories);
              rc == 0 && running();

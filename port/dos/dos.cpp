@@ -3,6 +3,7 @@
 #include "dos.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -807,6 +808,53 @@ int errnoCode(int e, int fallback)
 
 namespace {
 
+// The read failures tests ask for: off (one relaxed load per read) unless a test sets them.
+struct ReadFailures {
+    std::atomic<bool> on{false};
+    std::mutex lock;
+    std::string suffix;
+    std::uint64_t from = 0;
+    std::vector<int> files;
+};
+
+ReadFailures& readFailures()
+{
+    static ReadFailures f;
+    return f;
+}
+
+void noteOpened(const std::string& host, int fd)
+{
+    ReadFailures& f = readFailures();
+    if (!f.on.load(std::memory_order_relaxed))
+        return;
+    std::lock_guard<std::mutex> guard(f.lock);
+    if (!f.suffix.empty() && host.size() >= f.suffix.size() &&
+        host.compare(host.size() - f.suffix.size(), f.suffix.size(), f.suffix) == 0)
+        f.files.push_back(fd);
+}
+
+bool readFails(int fd)
+{
+    ReadFailures& f = readFailures();
+    if (!f.on.load(std::memory_order_relaxed))
+        return false;
+    std::lock_guard<std::mutex> guard(f.lock);
+    if (std::find(f.files.begin(), f.files.end(), fd) == f.files.end())
+        return false;
+    const off_t at = lseek(fd, 0, SEEK_CUR);
+    return at >= 0 && static_cast<std::uint64_t>(at) >= f.from;
+}
+
+void noteClosed(int fd)
+{
+    ReadFailures& f = readFailures();
+    if (!f.on.load(std::memory_order_relaxed))
+        return;
+    std::lock_guard<std::mutex> guard(f.lock);
+    f.files.erase(std::remove(f.files.begin(), f.files.end(), fd), f.files.end());
+}
+
 // Opens a regular file by its host path; *opened is the stat of the open descriptor.
 int openRegular(const std::string& host, HFILE* file, struct stat* opened)
 {
@@ -824,11 +872,22 @@ int openRegular(const std::string& host, HFILE* file, struct stat* opened)
         ::close(fd);
         return kAccessDenied;
     }
+    noteOpened(host, fd);
     *file = fd;
     return kOk;
 }
 
 }  // namespace
+
+void test::failReads(std::string suffix, std::uint64_t from)
+{
+    ReadFailures& f = readFailures();
+    std::lock_guard<std::mutex> guard(f.lock);
+    f.suffix = std::move(suffix);
+    f.from = from;
+    f.files.clear();
+    f.on.store(!f.suffix.empty(), std::memory_order_relaxed);
+}
 
 int openFile(std::string_view path, HFILE* file)
 {
@@ -873,6 +932,8 @@ int readFile(HFILE file, void* buffer, std::size_t n, std::size_t* got)
     *got = 0;
     if (file < 0)
         return kInvalidHandle;
+    if (readFails(file))
+        return kReadFault;
     char* out = static_cast<char*>(buffer);
     while (*got < n) {
         ssize_t r = ::read(file, out + *got, n - *got);
@@ -893,6 +954,8 @@ int readToEnd(HFILE file, void* buffer, std::size_t n, std::size_t* got)
     *got = 0;
     if (file < 0)
         return kInvalidHandle;
+    if (readFails(file))
+        return kReadFault;
     char* out = static_cast<char*>(buffer);
     while (*got < n) {
         ssize_t r = ::read(file, out + *got, n - *got);
@@ -933,6 +996,7 @@ int closeFile(HFILE file)
 {
     if (file < 0)
         return kInvalidHandle;
+    noteClosed(file);
     ::close(file);
     return kOk;
 }

@@ -209,4 +209,11 @@ int createFile(std::string_view path, CreateAction action, HFILE* file, bool* ex
 // Writes n bytes; *written is the count written.
 int writeFile(HFILE file, const void* buffer, std::size_t n, std::size_t* written);
 
+namespace test {
+// For tests: every read of a file whose host path ends with `suffix` and that starts at or beyond
+// `from` bytes into the file fails with kReadFault. An empty suffix ends it. Files opened before
+// the call are not affected.
+void failReads(std::string suffix, std::uint64_t from);
+}  // namespace test
+
 }  // namespace dos

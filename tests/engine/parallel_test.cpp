@@ -172,6 +172,29 @@ TEST_F(Parallel, SameStoreListCountersAndTextsAsTheSequentialRun)
     }
 }
 
+// A failed read ends the file (counted) and the listing of its directory; subdirectories are
+// still searched. The same with read-ahead, where the files behind it were read already.
+TEST_F(Parallel, ReadErrorEndsTheListingAsInTheSequentialRun)
+{
+    std::string big;
+    while (big.size() < 150000)
+        big += "a needle in a line\n";
+    for (const char* dir : {"P/", "P/sub/", "P/sub/deep/"}) {
+        file(std::string(dir) + "a.txt", "needle\n");
+        file(std::string(dir) + "bad.txt", big);
+        for (int i = 0; i < 20; ++i)
+            file(std::string(dir) + "c" + std::to_string(10 + i) + ".txt", "needle\n");
+    }
+    dos::test::failReads("bad.txt", 60000);   // the first block reads, the second fails
+    const Outcome sequential = run(1, "needle", false, false, false);
+    EXPECT_EQ(App.FileCount, 6u);   // a.txt and bad.txt of each directory
+    for (int threads : {2, 5}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        EXPECT_EQ(run(threads, "needle", false, false, false), sequential);
+    }
+    dos::test::failReads("", 0);
+}
+
 // A search that fills the store ends with 704 at the same record with and without read-ahead.
 TEST_F(Parallel, FullStoreEndsAtTheSameRecord)
 {
