@@ -233,6 +233,56 @@ TEST_F(Listing, LinksToFilesAppearOthersDoNot)
     EXPECT_EQ(dos::setCurrentDir(dir() + "\\dirlink"), 0);
 }
 
+// The narrowed listings keep exactly the entries of the whole listing that they are for, and a
+// file listed by name alone gets the same entry from its opening as the whole listing gives.
+TEST_F(Listing, ScopesKeepTheirKindAndPendingFilesCompleteOnOpening)
+{
+    tree.file("t/a.txt", "abc");
+    tree.file("t/.hidden", "hidden text");
+    tree.file("t/locked.txt", "x");
+    chmod(tree.path("t/locked.txt").c_str(), 0444);
+    tree.setDate("t/a.txt", 1999, 12, 31);
+    tree.dir("t/Sub");
+    tree.dir("t/.cache");
+    symlink("a.txt", tree.path("t/link").c_str());
+    mkfifo(tree.path("t/pipe").c_str(), 0600);
+    auto names = [](const std::string& path, std::uint32_t mask, dos::FindScope scope) {
+        std::vector<std::string> out;
+        dos::DirSearch search;
+        dos::FindEntry e;
+        for (int rc = search.first(path, mask, &e, scope); rc == 0; rc = search.next(&e))
+            out.push_back(e.name);
+        return out;
+    };
+    const std::string all = dir() + "\\*.*";
+    EXPECT_EQ(names(all, 0x37, dos::FindScope::Directories), (std::vector<std::string>{".", "..", ".cache", "Sub"}));
+    EXPECT_EQ(names(all, 0x35, dos::FindScope::Directories), (std::vector<std::string>{".", "..", "Sub"}));
+    const std::vector<std::string> files{".hidden", "a.txt", "link", "locked.txt", "pipe"};
+    EXPECT_EQ(names(all, 0x37, dos::FindScope::Files), files);
+    EXPECT_EQ(names(all, 0x37, dos::FindScope::FilesByName), files);
+    EXPECT_EQ(names(dir() + "\\*.TXT", 0x33, dos::FindScope::FilesByName), (std::vector<std::string>{"a.txt", "locked.txt"}));
+
+    dos::DirSearch search;
+    dos::FindEntry e;
+    for (int rc = search.first(all, 0x37, &e, dos::FindScope::FilesByName); rc == 0; rc = search.next(&e)) {
+        SCOPED_TRACE(e.name);
+        const dos::FindEntry whole = entryOf(dir(), e.name);
+        dos::HFILE f = dos::kNoFile;
+        const int opened = dos::openListedFile(search.hostDirectory() + "/" + e.name, &e, &f);
+        if (e.name == "pipe") {
+            EXPECT_NE(opened, 0);   // listed, never opened
+            continue;
+        }
+        ASSERT_EQ(opened, 0);
+        dos::closeFile(f);
+        EXPECT_FALSE(e.pending);
+        EXPECT_EQ(e.attr, whole.attr);
+        EXPECT_EQ(e.size, whole.size);
+        EXPECT_EQ(e.date, whole.date);
+        EXPECT_EQ(e.time, whole.time);
+    }
+}
+
 TEST_F(Listing, NamesWithBackslashDoNotAppear)
 {
     tree.file("t/a\\b");
