@@ -27,3 +27,27 @@ struct BTNCDATA {
     USHORT fsHiliteState = 0;
     HPOINTER hImage = 0;
 };
+
+// ---- multi-line editor ------------------------------------------------------------------------
+// Record of MLM_SEARCH: the text to find (cchFind 0: up to its NUL), searched from iptStart up to
+// iptStop (-1: the end of the text); cchFound receives the length found. Case-blind unless
+// MLFSEARCH_CASESENSITIVE; MLFSEARCH_SELECTMATCH selects what is found (anchor at its start,
+// cursor after it). Replacing is not offered.
+struct MLE_SEARCHDATA {
+    USHORT cb = sizeof(MLE_SEARCHDATA);
+    PCSZ pchFind = nullptr;
+    PCSZ pchReplace = nullptr;
+    SHORT cchFind = 0;
+    SHORT cchReplace = 0;
+    IPT iptStart = 0;
+    IPT iptStop = -1;
+    USHORT cchFound = 0;
+};
+// Multi-line editors (WC_MLE) send their owner WM_CONTROL (id, MLN_OVERFLOW) when an import meets
+// the text limit (the default limit is kMleDefaultTextLimit bytes; the rest is left out), and
+// (id, MLN_CHANGE) when the user changes the text. MLM_IMPORT reads the transfer buffer of
+// MLM_SETIMPORTEXPORT as bytes: a CR LF pair (also split between two imports) is one line break,
+// UTF-8 is decoded (a sequence split between two imports is shown whole), any other byte shows as
+// its Latin-1 character, control bytes other than TAB as their visible symbols.
+constexpr ULONG kMleDefaultTextLimit = 8u * 1024u * 1024u;
+// ---- end of multi-line editor ----

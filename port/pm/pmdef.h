@@ -537,3 +537,65 @@ constexpr PCSZ WC_MLE = "pm.mle";             // multi-line editor
 constexpr PCSZ WC_NOTEBOOK = "pm.notebook";
 constexpr PCSZ WC_SPINBUTTON = "pm.spinbutton";
 constexpr PCSZ WC_TITLEBAR = "pm.titlebar";   // a frame's FID_TITLEBAR: its text is the title
+
+// ---- multi-line editor (WC_MLE) ------------------------------------------------------------------
+// Character positions (IPT) count the characters of the editor's text as Qt holds it: every
+// character of the Basic Multilingual Plane and every line break one position, a character beyond
+// it two. Lines are the editor's display lines (with word wrap a long line is several).
+
+using IPT = LONG;
+
+constexpr ULONG MLS_WORDWRAP = 0x0001;
+constexpr ULONG MLS_BORDER = 0x0002;
+constexpr ULONG MLS_VSCROLL = 0x0004;
+constexpr ULONG MLS_HSCROLL = 0x0008;
+constexpr ULONG MLS_READONLY = 0x0010;
+constexpr ULONG MLS_IGNORETAB = 0x0020;
+
+constexpr ULONG MLM_SETTEXTLIMIT = 0x01B0;     // mp1: the most bytes imports take; answer 0
+constexpr ULONG MLM_QUERYTEXTLIMIT = 0x01B1;
+constexpr ULONG MLM_SETREADONLY = 0x01B2;      // mp1: TRUE / FALSE; answer the previous state
+constexpr ULONG MLM_QUERYREADONLY = 0x01B3;
+constexpr ULONG MLM_SETWRAP = 0x01B4;          // mp1: TRUE / FALSE; answer TRUE
+constexpr ULONG MLM_QUERYWRAP = 0x01B5;
+constexpr ULONG MLM_QUERYTEXTLENGTH = 0x01B6;  // answer the positions the text holds
+constexpr ULONG MLM_SETIMPORTEXPORT = 0x01B7;  // mp1: the transfer buffer, mp2: its size; TRUE
+constexpr ULONG MLM_IMPORT = 0x01B8;           // mp1: IPT* (advanced), mp2: bytes; answer taken
+constexpr ULONG MLM_SEARCH = 0x01B9;           // mp1: MLFSEARCH_*, mp2: MLE_SEARCHDATA*; found
+constexpr ULONG MLM_QUERYSEL = 0x01BA;         // mp1: MLFQS_*; answer the position
+constexpr ULONG MLM_SETSEL = 0x01BB;           // mp1: anchor, mp2: cursor; answer TRUE
+constexpr ULONG MLM_LINEFROMCHAR = 0x01BC;     // mp1: position (-1: the cursor's); answer line
+constexpr ULONG MLM_CHARFROMLINE = 0x01BD;     // mp1: line (-1: the cursor's); answer its start
+constexpr ULONG MLM_SETFIRSTCHAR = 0x01BE;     // mp1: position; its line becomes the first shown
+constexpr ULONG MLM_QUERYFIRSTCHAR = 0x01BF;   // answer the first position of the first line shown
+constexpr ULONG MLM_DELETE = 0x01C0;           // mp1: start, mp2: count of positions; answer TRUE
+// The port's own: the position that shows byte mp1 of the text imported since the editor was
+// empty (the end when mp1 lies beyond it); -1 when imports went elsewhere than the end.
+constexpr ULONG MLM_CHARFROMOFFSET = 0x01C1;
+// The port's own: mp1 TRUE makes later imports show every byte as one character (Latin-1, each
+// control byte as its visible symbol, LF still ending a line); FALSE (the default) shows text.
+constexpr ULONG MLM_SETBYTEVIEW = 0x01C2;
+
+constexpr ULONG MLFSEARCH_CASESENSITIVE = 0x0001;
+constexpr ULONG MLFSEARCH_SELECTMATCH = 0x0002;
+
+constexpr ULONG MLFQS_MINSEL = 0;
+constexpr ULONG MLFQS_MAXSEL = 1;
+constexpr ULONG MLFQS_ANCHORSEL = 2;
+constexpr ULONG MLFQS_CURSORSEL = 3;
+
+constexpr USHORT MLN_OVERFLOW = 0x0001;       // an import met the text limit and was cut
+constexpr USHORT MLN_PIXHORZOVERFLOW = 0x0002;
+constexpr USHORT MLN_PIXVERTOVERFLOW = 0x0003;
+constexpr USHORT MLN_TEXTOVERFLOW = 0x0004;
+constexpr USHORT MLN_VSCROLL = 0x0005;
+constexpr USHORT MLN_HSCROLL = 0x0006;
+constexpr USHORT MLN_CHANGE = 0x0007;
+constexpr USHORT MLN_SETFOCUS = 0x0008;
+constexpr USHORT MLN_KILLFOCUS = 0x0009;
+constexpr USHORT MLN_MEMERROR = 0x000C;
+
+// The editor's scroll bars are its children with these ids; a key sent to one scrolls the view.
+constexpr USHORT MLE_VSCROLLID = 20;
+constexpr USHORT MLE_HSCROLLID = 21;
+// ---- end of multi-line editor ----
