@@ -60,6 +60,9 @@ public:
     explicit GroupBox(QWidget* parent) : ControlWidget<QGroupBox>(parent)
     {
         setFocusPolicy(Qt::NoFocus);
+        // A frame drawn around other controls never takes the pointer: it often comes later in
+        // its template than the buttons it frames, and would otherwise swallow their clicks.
+        setAttribute(Qt::WA_TransparentForMouseEvents);
     }
     void setText(const std::string& bytes) override
     {

@@ -801,6 +801,34 @@ TEST(PmControls, ButtonsFieldsAndCombosTellTheirOwner)
     WinDestroyWindow(owner);
 }
 
+TEST(PmControls, AGroupBoxCreatedAfterAButtonDoesNotSwallowItsClicks)
+{
+    WinRegisterClass(gHab, "test.notes", notesProc, 0, 4);
+    HWND frame = WinCreateWindow(HWND_DESKTOP, WC_FRAME, "t", 0, 0, 0, 300, 200, 0, HWND_TOP, 1,
+                                 nullptr, nullptr);
+    HWND owner = WinCreateWindow(HWND_OBJECT, "test.notes", "", 0, 0, 0, 0, 0, 0, HWND_BOTTOM, 0,
+                                 nullptr, nullptr);
+    WinSetWindowPos(frame, HWND_TOP, 0, 0, 300, 200, SWP_SIZE | SWP_MOVE | SWP_SHOW);
+    HWND push = WinCreateWindow(frame, WC_BUTTON, "Go", BS_PUSHBUTTON | WS_VISIBLE, 20, 20, 80, 30,
+                                owner, HWND_TOP, 21, nullptr, nullptr);
+    WinCreateWindow(frame, WC_STATIC, "", SS_GROUPBOX | WS_VISIBLE, 5, 5, 200, 100, owner, HWND_TOP,
+                    22, nullptr, nullptr);
+    WinShowWindow(frame, TRUE);
+    QWidget* button = pm::detail::widgetOf(push);
+    QWidget* top = button->window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(top));
+    gOwnerNotes.clear();
+    // Through the window, as the pointer arrives, so the widget under it is looked up.
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      button->mapTo(top, button->rect().center()));
+    pm::test::pumpUntil([] { return !gOwnerNotes.empty(); }, 2000);
+    ASSERT_EQ(gOwnerNotes.size(), 1u);
+    EXPECT_EQ(gOwnerNotes[0].msg, WM_COMMAND);
+    EXPECT_EQ(gOwnerNotes[0].id, 21);
+    WinDestroyWindow(frame);
+    WinDestroyWindow(owner);
+}
+
 TEST(PmControls, AColourDroppedSetsTheBackgroundAndWithCtrlTheForeground)
 {
     HWND frame = WinCreateWindow(HWND_DESKTOP, WC_FRAME, "t", 0, 0, 0, 300, 200, 0, HWND_TOP, 1,
