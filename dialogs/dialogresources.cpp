@@ -75,9 +75,9 @@ const DlgItem kSearchInfoItems[] = {
 // Dialog 101, product information: the program's icon in a small frame at each side, title,
 // build line, a rule, six lines, a rule and OK.
 const DlgItem kProductInfoItems[] = {
-    {WC_STATIC, "", SS_FGNDFRAME | kVisible, 8, 116, 28, 26, 0},
+    {WC_STATIC, "", SS_GROUPBOX | kVisible, 8, 116, 28, 26, 0},
     {WC_STATIC, "#1", SS_ICON | kVisible, 12, 119, 20, 20, 0},
-    {WC_STATIC, "", SS_FGNDFRAME | kVisible, 264, 116, 28, 26, 0},
+    {WC_STATIC, "", SS_GROUPBOX | kVisible, 264, 116, 28, 26, 0},
     {WC_STATIC, "#1", SS_ICON | kVisible, 268, 119, 20, 20, 0},
     {WC_STATIC, "", kCentred, 40, 130, 220, 10, IDD_TITLE, nullptr, kRed},
     {WC_STATIC, "", kCentred, 40, 118, 220, 9, IDD_BUILD, "8.Helv"},
