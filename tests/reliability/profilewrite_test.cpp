@@ -52,9 +52,11 @@ TEST(InterruptedStore, TheProfileIsAlwaysOneWholeVersion)
     }
     ASSERT_EQ(versions.size(), 3u);
 
+    // Kills at random moments until several have landed inside a write (a temporary file is
+    // left), whatever the machine's speed.
     std::mt19937 random(5);
     int killedWhileWriting = 0;
-    for (int round = 0; round < 25; ++round) {
+    for (int round = 0; round < 400 && killedWhileWriting < 5; ++round) {
         std::fflush(nullptr);
         const pid_t pid = fork();
         if (pid == 0) {
@@ -63,7 +65,7 @@ TEST(InterruptedStore, TheProfileIsAlwaysOneWholeVersion)
                 storeSettings(nullptr, kAppName, true);
             }
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(2000 + random() % 20000));
+        std::this_thread::sleep_for(std::chrono::microseconds(1000 + random() % (round < 20 ? 20000 : 200000)));
         kill(pid, SIGKILL);
         int status = 0;
         waitpid(pid, &status, 0);

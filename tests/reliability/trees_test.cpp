@@ -324,7 +324,11 @@ TEST_F(HostileTree, HugeSparseFile)
     EXPECT_EQ(paths(), Strings{"D:\\HUGE\\big.bin"});
     App.CriteriaFlags = 0;
 
-    // One full scan, through vdlc: the offset is the true one.
+    // One full scan, through vdlc: the offset is the true one. Reading 4 GiB takes seconds, and
+    // minutes under ThreadSanitizer, which has nothing to watch in a one-threaded scan.
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the full scan of 5 GiB is left to the other builds";
+#endif
     const ProgramResult r = hostile::vdlc(tree, {"/S-", "D:\\HUGE\\*.BIN", "needle"});
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("5368709120 "), std::string::npos) << r.out;
