@@ -1,0 +1,30 @@
+// The file browser of vdl2 as the main window and the loader worker call it. Every function but
+// serveLoadRequest runs on the main thread.
+#pragma once
+
+#include "pmdef.h"
+
+struct RunState;
+
+// Command 211 (View): opens a browser on the first selected line of the result list
+// (App.ListHwnd; a directory line stands for the match after it) and starts loading its file on
+// the loader worker (LoaderRun.ObjectHwnd). Returns the browser's frame, or 0 when no line is
+// selected or the window could not be made (an error box has then been shown). The browser owns
+// its record; the caller keeps nothing.
+HWND createBrowser(HWND mainWindow);
+
+// The loader worker's handling of UM_LOADFILE (mp1 the browser frame, mp2 its record), called by
+// its object window procedure: loads the file with loadBrowserFile and posts UM_REQUESTDONE
+// (mp1 UM_LOADFILE, mp2 the result) to the frame. A browser closed meanwhile gets no reply; its
+// record is freed here instead. Returns 0 (the object window's answer).
+MRESULT serveLoadRequest(RunState* run, MPARAM mp1, MPARAM mp2);
+
+// Destroys every open browser. Called by the main window when the program ends
+// (WM_SAVEAPPLICATION, after the workers have ended) and before a search or a sort is posted:
+// those empty or reorder the match store that the browsers stand on, so no browser outlives the
+// records it refers to. A load still running is cancelled; its record is freed when the loader
+// worker lets go of it.
+void closeAllBrowsers();
+
+// The number of open browsers.
+int openBrowserCount();

@@ -1,0 +1,58 @@
+// Dialog 113, "Find other text in this file".
+#include "browserids.h"
+#include "browserrecord.h"
+
+#include "pm.h"
+
+char FindOtherText[80] = "";
+
+namespace {
+
+void centre(HWND dialog)
+{
+    SWP swp;
+    if (!WinQueryWindowPos(dialog, &swp))
+        return;
+    const LONG cx = WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN);
+    const LONG cy = WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN);
+    WinSetWindowPos(dialog, HWND_TOP, (cx - swp.cx) / 2, (cy - swp.cy) / 2, 0, 0, SWP_MOVE);
+}
+
+}  // namespace
+
+MRESULT wpFindOtherDlg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    switch (msg) {
+    case WM_INITDLG:
+        centre(hwnd);
+        WinSetWindowText(hwnd, browserText(IDS_BROWSERPROGRAM));
+        WinSendDlgItemMsg(hwnd, IDF_TEXT, EM_SETTEXTLIMIT, MPFROMSHORT(sizeof FindOtherText - 1), 0);
+        WinSetDlgItemText(hwnd, IDF_TEXT, FindOtherText);
+        WinEnableWindow(WinWindowFromID(hwnd, IDF_OK), FindOtherText[0] != '\0');
+        return FALSE;
+    case WM_CONTROL:
+        if (USHORT1FROMMP(mp1) == IDF_TEXT && USHORT2FROMMP(mp1) == EN_CHANGE)
+            WinEnableWindow(WinWindowFromID(hwnd, IDF_OK),
+                            WinQueryWindowTextLength(WinWindowFromID(hwnd, IDF_TEXT)) > 0);
+        return 0;
+    case WM_COMMAND:
+        switch (USHORT1FROMMP(mp1)) {
+        case IDF_OK:
+            // The default button answers Enter even while it is disabled: an empty text is no OK.
+            if (WinQueryWindowTextLength(WinWindowFromID(hwnd, IDF_TEXT)) == 0)
+                return 0;
+            WinQueryDlgItemText(hwnd, IDF_TEXT, sizeof FindOtherText, FindOtherText);
+            WinDismissDlg(hwnd, 1);
+            return 0;
+        case IDF_CANCEL: WinDismissDlg(hwnd, 0); return 0;
+        default: return 0;
+        }
+    default: return WinDefDlgProc(hwnd, msg, mp1, mp2);
+    }
+}
+
+bool runFindOtherDialog(HWND frame)
+{
+    registerBrowserResources();
+    return WinDlgBox(HWND_DESKTOP, frame, wpFindOtherDlg, 0, DLG_FINDOTHER, nullptr) == 1;
+}

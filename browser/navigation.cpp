@@ -1,0 +1,219 @@
+// Moving a browser between matches and files, finding text in it, and its title.
+#include "browserids.h"
+#include "browserrecord.h"
+
+#include "matchstore.h"
+#include "sharedrecords.h"
+
+#include "pm.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr std::size_t kMaxTitle = 255;
+
+const MatchRecord& record(int r)
+{
+    return MatchTable[static_cast<std::size_t>(r)];
+}
+
+bool isDirectory(int r)
+{
+    return record(r).value == kDirectoryRecord;
+}
+
+// One step over the records, skipping one directory record; may leave 0..count-1 (the caller
+// tests the bounds before the record is looked at).
+int stepBack(int r)
+{
+    --r;
+    if (r >= 0 && isDirectory(r))
+        --r;
+    return r;
+}
+
+int stepForward(int r, int count)
+{
+    ++r;
+    if (r < count && isDirectory(r))
+        ++r;
+    return r;
+}
+
+void reload(HWND frame)
+{
+    WinSendMsg(frame, WM_COMMAND, MPFROMSHORT(IDB_LOAD), MPFROM2SHORT(CMDSRC_OTHER, FALSE));
+}
+
+void showCurrent(HWND frame, BrowserRecord* rec)
+{
+    if (rec->LoadedFile && rec->LoadedFile == record(rec->CurrentRecord).path)
+        findInBrowser(frame, rec->EditorHwnd, Settings.LastSearch,
+                      startPosition(rec->EditorHwnd, rec->CurrentRecord));
+    else
+        reload(frame);
+}
+
+void findOther(HWND frame, BrowserRecord* rec)
+{
+    const IPT cursor = static_cast<IPT>(
+        WinSendMsg(rec->EditorHwnd, MLM_QUERYSEL, MPFROMLONG(MLFQS_CURSORSEL), 0));
+    findInBrowser(frame, rec->EditorHwnd, FindOtherText, cursor);
+}
+
+// Cuts a title to the most bytes a title takes, never inside a UTF-8 sequence.
+void cutTitle(std::string* t)
+{
+    if (t->size() <= kMaxTitle)
+        return;
+    std::size_t n = kMaxTitle;
+    while (n > 0 && (static_cast<unsigned char>((*t)[n]) & 0xC0) == 0x80)
+        --n;
+    t->resize(n);
+}
+
+template <typename... Args>
+std::string format(const char* fmt, Args... args)
+{
+    const int n = std::snprintf(nullptr, 0, fmt, args...);
+    if (n <= 0)
+        return {};
+    std::string out(static_cast<std::size_t>(n) + 1, '\0');
+    std::snprintf(out.data(), out.size(), fmt, args...);
+    out.resize(static_cast<std::size_t>(n));
+    return out;
+}
+
+HWND resultList()
+{
+    return static_cast<HWND>(reinterpret_cast<std::uintptr_t>(App.ListHwnd));
+}
+
+}  // namespace
+
+IPT startPosition(HWND editor, int r)
+{
+    const MatchRecord& m = record(r);
+    if (m.value <= 0)
+        return 0;
+    const auto pos = static_cast<IPT>(
+        WinSendMsg(editor, MLM_CHARFROMOFFSET, static_cast<MPARAM>(m.value), 0));
+    if (pos >= 0)
+        return pos;
+    // Without the editor's map: every line before the match ended with CR LF.
+    return static_cast<IPT>(std::max<std::int64_t>(0, m.value - static_cast<std::int64_t>(m.line) + 1));
+}
+
+bool findInBrowser(HWND frame, HWND editor, const char* text, IPT start)
+{
+    bool found = false;
+    if (text && text[0]) {
+        WinShowWindow(editor, FALSE);
+        MLE_SEARCHDATA search;
+        search.pchFind = text;
+        search.iptStart = start;
+        search.iptStop = -1;
+        found = WinSendMsg(editor, MLM_SEARCH, MPFROMLONG(MLFSEARCH_SELECTMATCH), MPFROMP(&search)) != 0;
+        if (found) {
+            const auto min = static_cast<IPT>(WinSendMsg(editor, MLM_QUERYSEL, MPFROMLONG(MLFQS_MINSEL), 0));
+            const auto max = static_cast<IPT>(WinSendMsg(editor, MLM_QUERYSEL, MPFROMLONG(MLFQS_MAXSEL), 0));
+            const auto line = static_cast<LONG>(WinSendMsg(editor, MLM_LINEFROMCHAR, MPFROMLONG(min), 0));
+            const LONG first = std::max<LONG>(0, line - 8);
+            const MRESULT firstChar = WinSendMsg(editor, MLM_CHARFROMLINE, MPFROMLONG(first), 0);
+            WinSendMsg(editor, MLM_SETFIRSTCHAR, firstChar, 0);
+            WinSendMsg(editor, MLM_SETSEL, MPFROMLONG(min), MPFROMLONG(max));
+        }
+    }
+    WinShowWindow(editor, TRUE);
+    WinSendMsg(frame, WM_COMMAND, MPFROMSHORT(IDB_TITLE), MPFROMSHORT(found ? 0 : 1));
+    WinSetFocus(HWND_DESKTOP, editor);
+    return found;
+}
+
+void setBrowserTitle(HWND frame, bool notFound, int r)
+{
+    if (r < 0 || r >= App.RecordCount)
+        return;
+    const MatchRecord& m = record(r);
+    const HWND list = resultList();
+    WinSendMsg(list, LM_SELECTITEM, MPFROMSHORT(LIT_NONE), MPFROMSHORT(FALSE));
+    WinSendMsg(list, LM_SELECTITEM, MPFROMSHORT(m.listPos), MPFROMSHORT(TRUE));
+    WinSendMsg(list, LM_SETTOPINDEX, MPFROMSHORT(std::max(0, static_cast<int>(m.listPos) - 5)), 0);
+
+    const char* path = m.path ? m.path : "";
+    std::string title;
+    if (!notFound) {
+        title = format(browserText(IDS_TITLEMATCH), path, r, App.RecordCount - 1);
+        if (m.binary == 1)
+            title += format(browserText(IDS_TITLEOFFSET), static_cast<unsigned long>(m.value));
+        else
+            title += format(browserText(IDS_TITLELINE), static_cast<unsigned long>(m.line));
+    } else if (Settings.LastSearch[0]) {
+        title = format(browserText(IDS_TITLENOTFOUND), path);
+    } else {
+        title = path;
+    }
+    cutTitle(&title);
+    WinSetWindowText(frame, title.c_str());
+}
+
+void navigate(HWND frame, BrowserRecord* rec, unsigned short command)
+{
+    const int count = App.RecordCount;
+    if (count <= 0)
+        return;
+    switch (command) {
+    case IDB_PREVIOUS: {
+        const int r = stepBack(rec->CurrentRecord);
+        if (r < 0) {
+            browserBeep();
+            rec->CurrentRecord = static_cast<std::int16_t>(isDirectory(0) && count > 1 ? 1 : 0);
+            return;
+        }
+        rec->CurrentRecord = static_cast<std::int16_t>(r);
+        showCurrent(frame, rec);
+        return;
+    }
+    case IDB_NEXT: {
+        const int r = stepForward(rec->CurrentRecord, count);
+        if (r > count - 1) {
+            browserBeep();
+            rec->CurrentRecord = static_cast<std::int16_t>(count - 1);
+            return;
+        }
+        rec->CurrentRecord = static_cast<std::int16_t>(r);
+        showCurrent(frame, rec);
+        return;
+    }
+    case IDB_PREVFILE:
+    case IDB_NEXTFILE: {
+        const bool back = command == IDB_PREVFILE;
+        int r = rec->CurrentRecord;
+        while (record(r).path == rec->LoadedFile) {
+            r = back ? stepBack(r) : stepForward(r, count);
+            if (r < 0 || r > count - 1) {
+                browserBeep();
+                return;
+            }
+        }
+        rec->CurrentRecord = static_cast<std::int16_t>(r);
+        reload(frame);
+        return;
+    }
+    case IDB_FINDOTHER:
+        if (runFindOtherDialog(frame))
+            findOther(frame, rec);
+        return;
+    case IDB_FINDNEXT:
+        if (FindOtherText[0] == '\0' && !runFindOtherDialog(frame))
+            return;
+        findOther(frame, rec);
+        return;
+    default: return;
+    }
+}

@@ -1,0 +1,546 @@
+// Browser windows on searched trees: opening, loading on a loader thread, failures, moving
+// between matches and files, the title and the result list, "Find other", closing during a load.
+#include "browser.h"
+#include "browserids.h"
+#include "browserrecord.h"
+
+#include "matchstore.h"
+#include "searchrun.h"
+#include "searchsink.h"
+#include "sharedrecords.h"
+
+#include "os2sound.h"
+#include "pm.h"
+#include "pmtest.h"
+#include "temptree.h"
+#include "window.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+
+namespace {
+
+class Environment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        HAB hab = WinInitialize(0);
+        WinCreateMsgQueue(hab, 0);
+        os2::setBeepHandler(nullptr);
+    }
+};
+const auto* gEnv = ::testing::AddGlobalTestEnvironment(new Environment);
+
+// Aborts the test program when a test hangs.
+class Watchdog {
+public:
+    explicit Watchdog(int seconds = 60)
+        : thread_([this, seconds] {
+              for (int i = 0; i < seconds * 10 && !done_; ++i)
+                  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+              if (!done_) {
+                  std::fprintf(stderr, "watchdog: test hung\n");
+                  std::_Exit(3);
+              }
+          })
+    {
+    }
+    ~Watchdog()
+    {
+        done_ = true;
+        thread_.join();
+    }
+
+private:
+    std::atomic<bool> done_{false};
+    std::thread thread_;
+};
+
+HWND hwndOf(void* p)
+{
+    return static_cast<HWND>(reinterpret_cast<std::uintptr_t>(p));
+}
+
+// The loader worker as the main window starts it, reduced to UM_LOADFILE. While gHold is set a
+// request waits before it starts, so a test can close its browser first.
+std::atomic<bool> gHold{false};
+
+MRESULT wpTestLoader(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    if (msg == UM_LOADFILE) {
+        for (int i = 0; gHold && i < 10000; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return serveLoadRequest(&LoaderRun, mp1, mp2);
+    }
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+void loaderThread(void*)
+{
+    HAB hab = WinInitialize(0);
+    HMQ queue = WinCreateMsgQueue(hab, 0);
+    WinRegisterClass(hab, "BrowserTestLoader", wpTestLoader, 0, 4);
+    HWND object = WinCreateWindow(HWND_OBJECT, "BrowserTestLoader", "", 0, 0, 0, 0, 0, HWND_OBJECT,
+                                  HWND_BOTTOM, 0, nullptr, nullptr);
+    LoaderRun.ObjectHwnd = reinterpret_cast<void*>(static_cast<std::uintptr_t>(object));
+    QMSG qmsg;
+    while (WinGetMsg(hab, &qmsg, 0, 0, 0))
+        WinDispatchMsg(hab, &qmsg);
+    WinDestroyWindow(object);
+    WinDestroyMsgQueue(queue);
+}
+
+// The result list of the main window, filled as the search appends.
+class ListSink : public SearchSink {
+public:
+    ListSink(HWND list, std::string text) : list_(list), text_(std::move(text)) {}
+    bool isChecked(int id) override { return id == kSubdirsCheck || id == kIgnoreCaseCheck; }
+    std::string searchText(std::size_t limit) override { return text_.substr(0, limit); }
+    void clearStatusLine() override {}
+    void clearResultList() override { WinSendMsg(list_, LM_DELETEALL, 0, 0); }
+    void setTitle(std::string_view) override {}
+    int findHistoryItem(int, std::string_view) override { return LIT_NONE; }
+    void appendHistoryItem(int, std::string_view) override {}
+    int insertListItem() override
+    {
+        return SHORT1FROMMR(WinSendMsg(list_, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP("")));
+    }
+    void postSearchState(int) override {}
+    void postProgress(std::uint32_t, std::string) override {}
+    void restoreIfMinimised() override {}
+    void setStatusText(std::string_view) override {}
+    void showWaitPointer(bool) override {}
+
+private:
+    HWND list_;
+    std::string text_;
+};
+
+class Browser : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        resetSharedRecords();
+        createStore();
+        std::memset(FindOtherText, 0, sizeof FindOtherText);
+        os2::test::clearBeeps();
+        pm::test::clearMessageBoxes();
+        tree.mapDrives({{'D', "d"}});
+        ULONG flags = FCF_TITLEBAR;
+        main = WinCreateWindow(HWND_DESKTOP, WC_FRAME, "main", WS_VISIBLE, 0, 0, 400, 300, 0,
+                               HWND_TOP, 103, &flags, nullptr);
+        list = WinCreateWindow(main, WC_LISTBOX, "", WS_VISIBLE | LS_MULTIPLESEL | LS_EXTENDEDSEL, 0, 0,
+                               400, 280, main, HWND_TOP, 234, nullptr, nullptr);
+        App.MainHwnd = reinterpret_cast<void*>(static_cast<std::uintptr_t>(main));
+        App.ListHwnd = reinterpret_cast<void*>(static_cast<std::uintptr_t>(list));
+        loader = static_cast<TID>(_beginthread(loaderThread, nullptr, 16384, nullptr));
+        ASSERT_TRUE(pm::test::pumpUntil([] { return LoaderRun.ObjectHwnd != nullptr; }));
+    }
+    void TearDown() override
+    {
+        gHold = false;
+        closeAllBrowsers();
+        WinPostMsg(hwndOf(LoaderRun.ObjectHwnd), WM_QUIT, 0, 0);
+        DosWaitThread(&loader, DCWW_WAIT);
+        LoaderRun.ObjectHwnd = nullptr;
+        closeAllBrowsers();
+        WinDestroyWindow(main);
+        freeStore();
+    }
+
+    // A search of drive D: (with subdirectories) for text, run as the request worker runs it.
+    void search(const std::string& text, const char* spec = "D:\\*.*")
+    {
+        std::snprintf(Settings.LastPath, sizeof Settings.LastPath, "%s", spec);
+        std::snprintf(DriveList, sizeof DriveList, "D");
+        std::snprintf(StartDir, sizeof StartDir, "D:\\");
+        RequestRun.Running = true;
+        std::atomic<bool> done{false};
+        ListSink sink(list, text);
+        std::thread worker([&] {
+            runSearch(sink);
+            done = true;
+        });
+        ASSERT_TRUE(pm::test::pumpUntil([&] { return done.load(); }, 20000));
+        worker.join();
+        os2::test::clearBeeps();
+    }
+
+    // Opens a browser on list line `line` and waits for its load.
+    HWND view(int line)
+    {
+        WinSendMsg(list, LM_SELECTITEM, MPFROMSHORT(LIT_NONE), MPFROMSHORT(FALSE));
+        WinSendMsg(list, LM_SELECTITEM, MPFROMSHORT(line), MPFROMSHORT(TRUE));
+        HWND frame = createBrowser(main);
+        EXPECT_NE(frame, 0u);
+        if (frame) {
+            EXPECT_TRUE(waitLoaded(frame));
+        }
+        return frame;
+    }
+    static BrowserRecord* rec(HWND frame)
+    {
+        return static_cast<BrowserRecord*>(WinQueryWindowPtr(frame, QWL_USER));
+    }
+    static bool waitLoaded(HWND frame)
+    {
+        return pm::test::pumpUntil([frame] { return rec(frame) && !rec(frame)->awaitingReply; });
+    }
+    // A key of the browser, as its accelerator table posts it; waits for a load it starts.
+    void key(HWND frame, unsigned short command)
+    {
+        WinSendMsg(frame, WM_COMMAND, MPFROMSHORT(command), MPFROM2SHORT(CMDSRC_ACCELERATOR, FALSE));
+        ASSERT_TRUE(waitLoaded(frame));
+    }
+    static std::string title(HWND hwnd)
+    {
+        char buffer[300];
+        WinQueryWindowText(hwnd, sizeof buffer, buffer);
+        return buffer;
+    }
+    static QPlainTextEdit* editor(HWND frame)
+    {
+        return dynamic_cast<QPlainTextEdit*>(pm::detail::widgetOf(rec(frame)->EditorHwnd));
+    }
+    static std::string selected(HWND frame)
+    {
+        return editor(frame)->textCursor().selectedText().toStdString();
+    }
+    static LONG selStart(HWND frame)
+    {
+        return static_cast<LONG>(
+            WinSendMsg(rec(frame)->EditorHwnd, MLM_QUERYSEL, MPFROMLONG(MLFQS_MINSEL), 0));
+    }
+    std::vector<int> selectedLines()
+    {
+        std::vector<int> out;
+        for (SHORT i = SHORT1FROMMR(WinSendMsg(list, LM_QUERYSELECTION, MPFROMSHORT(LIT_FIRST), 0));
+             i != LIT_NONE;
+             i = SHORT1FROMMR(WinSendMsg(list, LM_QUERYSELECTION, MPFROMSHORT(i), 0)))
+            out.push_back(i);
+        return out;
+    }
+    bool lowBeep()
+    {
+        for (const os2::Beep& b : os2::test::beeps())
+            if (b == os2::Beep{200, 100})
+                return true;
+        return false;
+    }
+
+    testsupport::TempTree tree;
+    Watchdog watchdog;
+    HWND main = 0, list = 0;
+    TID loader = 0;
+};
+
+TEST_F(Browser, OpeningOnADirectoryLineShowsTheMatchAfterIt)
+{
+    tree.file("d/a.txt", "first line\nthe needle here\n");
+    search("needle");
+    ASSERT_EQ(App.RecordCount, 2);   // the directory and the match
+    HWND frame = view(0);
+    EXPECT_EQ(rec(frame)->CurrentRecord, 1);
+    EXPECT_EQ(title(frame), "D:\\a.txt: string 1 / 1, Line: 2");
+    EXPECT_EQ(selected(frame), "needle");
+    EXPECT_EQ(rec(frame)->LoadedFile, MatchTable[1].path);
+    EXPECT_FALSE(WinSendMsg(rec(frame)->EditorHwnd, MLM_QUERYWRAP, 0, 0));
+    EXPECT_TRUE(WinIsWindowEnabled(WinWindowFromID(frame, FID_MENU)));
+    // Placed in the top three quarters of the screen, centred across.
+    SWP swp;
+    WinQueryWindowPos(frame, &swp);
+    const LONG cx = WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN), cy = WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN);
+    EXPECT_EQ(swp.cx, cx * 3 / 4);
+    EXPECT_EQ(swp.x, (cx - cx * 3 / 4) / 2);
+    EXPECT_EQ(swp.y + swp.cy, cy);
+}
+
+// The match is found from its byte offset, whatever the line ends and the encoding: the old
+// start position (value - line + 1) landed on the first "needle" of the line.
+TEST_F(Browser, TheHighlightIsTheMatchTheRecordStandsFor)
+{
+    struct Case {
+        const char* name;
+        std::string before;   // ten lines
+        LONG expected;        // where the second "needle" of the last line starts in the editor
+    };
+    std::string lf, crlf, utf8;
+    for (int i = 0; i < 10; ++i) {
+        lf += "x\n";
+        crlf += "x\r\n";
+        utf8 += "\xC3\xA9\xE2\x82\xAC\n";   // two characters in five bytes
+    }
+    const Case cases[] = {{"lf", lf, 27}, {"crlf", crlf, 27}, {"utf8", utf8, 37}};
+    for (const Case& c : cases) {
+        tree.file(std::string("d/") + c.name + ".txt", c.before + "needle needle\n");
+        search("needle", (std::string("D:\\") + c.name + ".txt").c_str());
+        ASSERT_EQ(App.RecordCount, 3) << c.name;
+        HWND frame = view(2);
+        EXPECT_EQ(selStart(frame), c.expected) << c.name;
+        EXPECT_EQ(selected(frame), "needle") << c.name;
+        EXPECT_EQ(title(frame), std::string("D:\\") + c.name + ".txt: string 2 / 2, Line: 11");
+        WinDestroyWindow(frame);
+    }
+}
+
+TEST_F(Browser, TwoBrowsersAreIndependent)
+{
+    tree.file("d/a.txt", "needle one\n");
+    tree.file("d/b.txt", "two needle\n");
+    search("needle");
+    ASSERT_EQ(App.RecordCount, 3);
+    HWND first = view(1);
+    HWND second = view(2);
+    ASSERT_NE(first, second);
+    EXPECT_EQ(openBrowserCount(), 2);
+    EXPECT_EQ(title(first), "D:\\a.txt: string 1 / 2, Line: 1");
+    EXPECT_EQ(title(second), "D:\\b.txt: string 2 / 2, Line: 1");
+    WinDestroyWindow(second);
+    EXPECT_EQ(openBrowserCount(), 1);
+    key(first, IDB_NEXT);
+    EXPECT_EQ(title(first), "D:\\b.txt: string 2 / 2, Line: 1");
+    WinSendMsg(first, WM_SYSCOMMAND, MPFROMSHORT(SC_CLOSE), 0);   // the system menu's Close
+    EXPECT_FALSE(WinIsWindow(0, first));
+    EXPECT_EQ(OpenBrowsers, nullptr);
+}
+
+TEST_F(Browser, AFileOf200000BytesLoadsInFourBlocks)
+{
+    std::string text;
+    while (text.size() < 200000)
+        text += "line of text\n";
+    text.resize(199991);
+    text += "\nneedle\n\n";   // 200,000 bytes in all
+    tree.file("d/big.txt", text);
+    search("needle");
+    HWND frame = view(1);
+    EXPECT_EQ(rec(frame)->loadBlocks, 4);
+    EXPECT_EQ(editor(frame)->toPlainText().size(), 200000);
+    EXPECT_EQ(selected(frame), "needle");
+}
+
+TEST_F(Browser, AnEmptyFileGivesAnEmptyEditorTitledWithItsName)
+{
+    tree.file("d/empty.txt", "");
+    search("");   // files-only: one record per file
+    ASSERT_EQ(App.RecordCount, 1);
+    HWND frame = view(0);
+    EXPECT_TRUE(editor(frame)->toPlainText().isEmpty());
+    EXPECT_EQ(title(frame), "D:\\empty.txt");
+}
+
+TEST_F(Browser, ABinaryFileOpensWithWordWrapAndItsOffsetInTheTitle)
+{
+    std::string bytes(1024, '\0');
+    bytes += "needle";
+    bytes += std::string(100, '\x01');
+    tree.file("d/data.bin", bytes);
+    search("needle");
+    ASSERT_EQ(App.RecordCount, 2);
+    ASSERT_EQ(MatchTable[1].binary, 1);
+    HWND frame = view(1);
+    EXPECT_TRUE(WinSendMsg(rec(frame)->EditorHwnd, MLM_QUERYWRAP, 0, 0));
+    EXPECT_EQ(title(frame), "D:\\data.bin: string 1 / 1, Offset: 1024");
+    EXPECT_EQ(selStart(frame), 1024);   // one character per byte
+    EXPECT_EQ(selected(frame), "needle");
+    EXPECT_EQ(editor(frame)->toPlainText().at(0), QChar(0x2400));
+}
+
+TEST_F(Browser, ADeletedFileCannotBeOpenedAndBeeps)
+{
+    const std::string host = tree.file("d/gone.txt", "needle\n");
+    search("needle");
+    std::remove(host.c_str());
+    HWND frame = view(1);
+    EXPECT_EQ(title(frame), "Cannot open file.");
+    EXPECT_EQ(rec(frame)->LoadedFile, nullptr);
+    EXPECT_TRUE(lowBeep());
+    EXPECT_TRUE(WinIsWindowEnabled(WinWindowFromID(frame, FID_MENU)));
+    // The keys still work: a move loads again (and fails again).
+    os2::test::clearBeeps();
+    Settings.Sound = 0;
+    key(frame, IDB_NEXTFILE);
+    EXPECT_EQ(title(frame), "Cannot open file.");
+    EXPECT_FALSE(lowBeep());
+}
+
+// Two files in two directories: records 0 dir, 1-3 a.txt, 4 dir, 5-6 b.txt.
+class Moves : public Browser {
+protected:
+    void SetUp() override
+    {
+        Browser::SetUp();
+        tree.file("d/one/a.txt", "needle\nxx needle\nneedle yy\n");
+        tree.file("d/two/b.txt", "needle\n\nneedle\n");
+        search("needle");
+        ASSERT_EQ(App.RecordCount, 7);
+        ASSERT_TRUE(MatchTable[4].value == kDirectoryRecord);
+    }
+};
+
+TEST_F(Moves, NextAndPreviousMatchStepOverDirectoriesAndStopAtTheBounds)
+{
+    HWND frame = view(1);
+    const HWND editorOfA = rec(frame)->EditorHwnd;
+    key(frame, IDB_NEXT);
+    EXPECT_EQ(rec(frame)->CurrentRecord, 2);
+    EXPECT_EQ(rec(frame)->EditorHwnd, editorOfA);   // the same file: no reload
+    EXPECT_EQ(title(frame), "D:\\one\\a.txt: string 2 / 6, Line: 2");
+    EXPECT_EQ(selStart(frame), 10);
+    key(frame, IDB_NEXT);
+    key(frame, IDB_NEXT);   // past the directory record into the next file
+    EXPECT_EQ(rec(frame)->CurrentRecord, 5);
+    EXPECT_NE(rec(frame)->EditorHwnd, editorOfA);
+    EXPECT_EQ(title(frame), "D:\\two\\b.txt: string 5 / 6, Line: 1");
+    key(frame, IDB_NEXT);
+    EXPECT_EQ(rec(frame)->CurrentRecord, 6);
+    EXPECT_FALSE(lowBeep());
+    const HWND editorOfB = rec(frame)->EditorHwnd;
+    key(frame, IDB_NEXT);   // the last record
+    EXPECT_TRUE(lowBeep());
+    EXPECT_EQ(rec(frame)->CurrentRecord, 6);
+    EXPECT_EQ(rec(frame)->EditorHwnd, editorOfB);
+    EXPECT_EQ(title(frame), "D:\\two\\b.txt: string 6 / 6, Line: 3");
+
+    key(frame, IDB_PREVIOUS);
+    key(frame, IDB_PREVIOUS);   // back over the directory record
+    EXPECT_EQ(rec(frame)->CurrentRecord, 3);
+    EXPECT_EQ(title(frame), "D:\\one\\a.txt: string 3 / 6, Line: 3");
+    key(frame, IDB_PREVIOUS);
+    key(frame, IDB_PREVIOUS);
+    os2::test::clearBeeps();
+    key(frame, IDB_PREVIOUS);   // below record 1 lies only the directory record 0
+    EXPECT_TRUE(lowBeep());
+    EXPECT_EQ(rec(frame)->CurrentRecord, 1);
+}
+
+TEST_F(Moves, NextAndPreviousFileLandOnTheFirstAndLastMatches)
+{
+    HWND frame = view(2);
+    key(frame, IDB_PREVFILE);   // the first file
+    EXPECT_TRUE(lowBeep());
+    EXPECT_EQ(rec(frame)->CurrentRecord, 2);
+    key(frame, IDB_NEXTFILE);
+    EXPECT_EQ(rec(frame)->CurrentRecord, 5);   // the first match of the next file
+    EXPECT_EQ(selStart(frame), 0);
+    os2::test::clearBeeps();
+    key(frame, IDB_NEXTFILE);   // the last file
+    EXPECT_TRUE(lowBeep());
+    EXPECT_EQ(rec(frame)->CurrentRecord, 5);
+    key(frame, IDB_PREVFILE);
+    EXPECT_EQ(rec(frame)->CurrentRecord, 3);   // the last match of the previous file
+    EXPECT_EQ(title(frame), "D:\\one\\a.txt: string 3 / 6, Line: 3");
+}
+
+TEST_F(Moves, TheResultListFollowsTheBrowser)
+{
+    // Enough lines that the list can scroll.
+    for (int i = 0; i < 40; ++i)
+        tree.file("d/three/f" + std::to_string(100 + i) + ".txt", "needle\n");
+    search("needle");
+    HWND frame = view(1);
+    key(frame, IDB_NEXTFILE);
+    EXPECT_EQ(selectedLines(), std::vector<int>{5});
+    EXPECT_EQ(WinSendMsg(list, LM_QUERYTOPINDEX, 0, 0), 0);
+    for (int i = 0; i < 10; ++i)
+        key(frame, IDB_NEXT);
+    const int line = MatchTable[static_cast<std::size_t>(rec(frame)->CurrentRecord)].listPos;
+    EXPECT_EQ(selectedLines(), std::vector<int>{line});
+    EXPECT_EQ(WinSendMsg(list, LM_QUERYTOPINDEX, 0, 0), line - 5);
+}
+
+// Answers dialog 113 as soon as it shows: types text (when given) and presses OK or Cancel.
+void answerFindDialog(const char* text, bool ok)
+{
+    QTimer::singleShot(0, [text, ok] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            HWND h = pm::detail::windowOfWidget(w);
+            if (!w->isVisible() || !WinWindowFromID(h, IDF_TEXT))
+                continue;
+            if (text)
+                WinSetDlgItemText(h, IDF_TEXT, text);
+            WinPostMsg(h, WM_COMMAND, MPFROMSHORT(ok ? IDF_OK : IDF_CANCEL),
+                       MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
+            return;
+        }
+        answerFindDialog(text, ok);   // not shown yet
+    });
+}
+
+TEST_F(Browser, FindOtherIsCaseBlindAndFindNextGoesOn)
+{
+    tree.file("d/a.txt", "needle\nabc one\nxABC two\nabc three\n");
+    search("needle");
+    HWND frame = view(1);
+    answerFindDialog(nullptr, false);
+    key(frame, IDB_FINDNEXT);   // no find text yet: asks for one, and Cancel stops
+    EXPECT_EQ(selected(frame), "needle");
+    answerFindDialog("ABC", true);
+    key(frame, IDB_FINDOTHER);
+    EXPECT_STREQ(FindOtherText, "ABC");
+    EXPECT_EQ(selStart(frame), 7);
+    key(frame, IDB_FINDNEXT);
+    EXPECT_EQ(selStart(frame), 16);
+    EXPECT_EQ(selected(frame), "ABC");
+    key(frame, IDB_FINDNEXT);
+    EXPECT_EQ(selStart(frame), 24);
+    key(frame, IDB_FINDNEXT);   // no further occurrence: selection stays, title says so
+    EXPECT_EQ(selStart(frame), 24);
+    EXPECT_EQ(title(frame), "D:\\a.txt: search item not found!");
+}
+
+TEST_F(Browser, ClosingABrowserWhileItLoadsCancelsTheLoad)
+{
+    std::string text(300000, 'x');
+    text += "needle\n";
+    tree.file("d/slow.txt", text);
+    tree.file("d/z.txt", "needle\n");
+    search("needle");
+    gHold = true;
+    WinSendMsg(list, LM_SELECTITEM, MPFROMSHORT(1), MPFROMSHORT(TRUE));
+    HWND frame = createBrowser(main);
+    ASSERT_NE(frame, 0u);
+    EXPECT_EQ(title(frame), "Loading file...");
+    EXPECT_FALSE(WinIsWindowEnabled(WinWindowFromID(frame, FID_MENU)));
+    WinSendMsg(frame, WM_COMMAND, MPFROMSHORT(IDB_NEXT), 0);   // keys during the load are dropped
+    EXPECT_EQ(rec(frame)->CurrentRecord, 1);
+    WinSendMsg(frame, WM_COMMAND, MPFROMSHORT(IDB_CLOSE), 0);   // Esc
+    EXPECT_FALSE(WinIsWindow(0, frame));
+    EXPECT_EQ(OpenBrowsers, nullptr);
+    gHold = false;
+    // The loader lets go of the closed browser and serves the next one.
+    HWND next = view(2);
+    EXPECT_EQ(title(next), "D:\\z.txt: string 2 / 2, Line: 1");
+}
+
+// Not a check: shows a browser on a source file for a look at it (run with a display and
+// BROWSER_SHOW_SECONDS set).
+TEST_F(Browser, ShowOnScreen)
+{
+    const char* seconds = std::getenv("BROWSER_SHOW_SECONDS");
+    if (!seconds)
+        GTEST_SKIP();
+    std::string source = "// Grüße aus der Quelle: a small C file\n#include <stdio.h>\n\n";
+    for (int i = 0; i < 40; ++i)
+        source += "static int zähler" + std::to_string(i) + " = " + std::to_string(i) + ";   /* café */\n";
+    source += "int main(void)\n{\n    printf(\"%d\\n\", zähler7 + needle_count);\n    return 0;\n}\n";
+    tree.file("d/src/main.c", source);
+    search("needle_count");
+    HWND frame = view(1);
+    pm::test::pumpUntil([] { return false; }, std::atoi(seconds) * 1000);
+    WinDestroyWindow(frame);
+}
+
+}  // namespace
