@@ -36,14 +36,19 @@ ReadAhead::ReadAhead(int threads, const ScanPattern& pattern)
     : pattern_(pattern), firstOnly_(FirstOnly != 0)
 {
     const std::size_t readers = static_cast<std::size_t>(std::max(threads, 1));
-    jobCount_ = readers * kJobsPerReader;
-    jobs_.reset(new Job[jobCount_]);
-    readers_.reserve(readers);
     try {
+        jobCount_ = readers * kJobsPerReader;
+        jobs_.reset(new Job[jobCount_]);
+        // Room for every match a reader keeps, so that a reader never allocates.
+        for (std::size_t i = 0; i < jobCount_; ++i)
+            jobs_[i].matches.reserve(kPauseMatches);
+        readers_.reserve(readers);
         for (std::size_t i = 0; i < readers; ++i)
             readers_.emplace_back([this] { readerLoop(); });
     } catch (...) {
         // Fewer readers than asked for; with none, ok() tells the search run to scan alone.
+        if (readers_.empty())
+            jobCount_ = 0;
     }
 }
 
@@ -78,7 +83,15 @@ void ReadAhead::readerLoop()
             ++next_;
             job->state = JobState::Taken;
         }
-        scanJob(*job, buffer.get());
+        try {
+            scanJob(*job, buffer.get());
+        } catch (...) {
+            // Out of memory in the platform layer: the request worker scans this file itself.
+            if (job->file != dos::kNoFile)
+                dos::closeFile(job->file);
+            job->file = dos::kNoFile;
+            job->failed = true;
+        }
         bool wake = false;
         {
             std::lock_guard<std::mutex> guard(lock_);
@@ -154,6 +167,7 @@ int ReadAhead::submit(SearchSink& sink, std::uint64_t level, const std::string& 
     job.firstOnly = firstOnly_;
     job.opened = false;
     job.paused = false;
+    job.failed = false;
     job.error = 0;
     job.scan = FileScanState{};
     job.matches.clear();
@@ -234,6 +248,12 @@ int ReadAhead::commitJob(SearchSink& sink, Job& job)
     }
     // The walk, running ahead, has prepared later levels since: their text is not this file's.
     CurDirText = job.levelText;
+    if (job.failed) {
+        const int code = scanListedFile(sink, job.path, job.host, pattern_.length, job.entry);
+        if (code != 0 && code < kOutOfOutputSpace)
+            ended_ = job.level;
+        return code;
+    }
     if (!job.opened)
         return 0;   // cannot be opened: passed over, not counted
     sink.postProgress(App.MatchCount, job.path);

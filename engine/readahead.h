@@ -76,6 +76,7 @@ private:
         dos::HFILE file = dos::kNoFile;
         bool opened = false;
         bool paused = false;   // stopped early with the file open: the request worker goes on
+        bool failed = false;   // the reader could not scan it: the request worker scans it whole
         int error = 0;         // a failed read or seek after the stored matches
         FileScanState scan;
         std::vector<Stored> matches;

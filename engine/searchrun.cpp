@@ -91,7 +91,11 @@ void runSearch(SearchSink& sink)
     if (!FilesOnly && searchThreadCount() > 1) {
         ScanPattern pattern;
         makeSearchPattern(std::strlen(Settings.LastSearch), &pattern);
-        readAhead.reset(new (std::nothrow) ReadAhead(searchThreadCount(), pattern));
+        try {
+            readAhead = std::make_unique<ReadAhead>(searchThreadCount(), pattern);
+        } catch (...) {
+            // No memory or threads for it: the search scans sequentially.
+        }
         if (readAhead && !readAhead->ok())
             readAhead.reset();
     }
