@@ -51,3 +51,26 @@ struct MLE_SEARCHDATA {
 // its Latin-1 character, control bytes other than TAB as their visible symbols.
 constexpr ULONG kMleDefaultTextLimit = 8u * 1024u * 1024u;
 // ---- end of multi-line editor ----
+
+// ==== notebook and spin button =====================================================================
+// Notebooks (WC_NOTEBOOK, BKM_* in pmdef.h) show one page at a time with a tab per page and the
+// page's status line under it; with BKS_MAJORTABRIGHT the tabs stand at the right, each showing
+// its text across. Inserting pages sends nothing; BKM_TURNTOPAGE and a click on a tab send the
+// owner WM_CONTROL (id, BKN_PAGESELECTED) with a PAGESELECTNOTIFY (BKM_TURNTOPAGE also when the
+// page is on top already, so the owner can load it), and then send the page window, if it has one,
+// WM_SETFOCUS (mp1 its handle, mp2 TRUE). A page window (BKM_SETPAGEWINDOWHWND, usually a dialog)
+// is moved into the page and keeps the size of its template at the page's top left. The frame
+// that holds a notebook gets WM_TRANSLATEACCEL for the keys of its windows (pmdef.h).
+// Spin buttons (WC_SPINBUTTON, SPBM_*) hold a number within their limits (0 to 100 until
+// SPBM_SETLIMITS); whenever the number changes, also when the program sets it or a new limit
+// moves it, they send their owner WM_CONTROL (id, SPBN_CHANGE).
+struct PAGESELECTNOTIFY {
+    HWND hwndBook = 0;
+    ULONG ulPageIdCur = 0;   // the page on top before, 0 when none
+    ULONG ulPageIdNew = 0;
+};
+struct BOOKTEXT {
+    PSZ pString = nullptr;   // receives at most textLen - 1 bytes and a NUL
+    ULONG textLen = 0;
+};
+// ==== end of notebook and spin button =============================================================

@@ -599,3 +599,99 @@ constexpr USHORT MLN_MEMERROR = 0x000C;
 constexpr USHORT MLE_VSCROLLID = 20;
 constexpr USHORT MLE_HSCROLLID = 21;
 // ---- end of multi-line editor ----
+
+// ==== notebook and spin button (BKM_*, BKN_*, SPBM_*, SPBN_*) ====================================
+// Structures that go with these messages are in pmcontrols.h.
+
+// A frame that holds a notebook is sent WM_TRANSLATEACCEL for each key message (press and
+// release) of its windows before the focus window sees it: mp1 is a QMSG* holding WM_CHAR and its
+// parameters; answering TRUE consumes the key. A frame's default answers FALSE.
+constexpr ULONG WM_TRANSLATEACCEL = 0x004F;
+
+// Notebook styles.
+constexpr ULONG BKS_BACKPAGESBR = 0x00000001;
+constexpr ULONG BKS_BACKPAGESBL = 0x00000002;
+constexpr ULONG BKS_BACKPAGESTR = 0x00000004;
+constexpr ULONG BKS_BACKPAGESTL = 0x00000008;
+constexpr ULONG BKS_MAJORTABRIGHT = 0x00000010;
+constexpr ULONG BKS_MAJORTABLEFT = 0x00000020;
+constexpr ULONG BKS_MAJORTABTOP = 0x00000040;
+constexpr ULONG BKS_MAJORTABBOTTOM = 0x00000080;
+constexpr ULONG BKS_SQUARETABS = 0x00000000;
+constexpr ULONG BKS_ROUNDEDTABS = 0x00000100;
+constexpr ULONG BKS_POLYGONTABS = 0x00000200;
+constexpr ULONG BKS_SOLIDBIND = 0x00000000;
+constexpr ULONG BKS_SPIRALBIND = 0x00000400;
+constexpr ULONG BKS_STATUSTEXTLEFT = 0x00000000;
+constexpr ULONG BKS_STATUSTEXTRIGHT = 0x00001000;
+constexpr ULONG BKS_STATUSTEXTCENTER = 0x00002000;
+
+// Notebook messages. Pages are named by page ids (never 0).
+constexpr ULONG BKM_INSERTPAGE = 0x0360;          // mp1: reference page, mp2: BKA_ style, order
+                                                  // answer: the new page's id, 0 on failure
+constexpr ULONG BKM_DELETEPAGE = 0x0361;          // mp1: page; answer TRUE
+constexpr ULONG BKM_TURNTOPAGE = 0x0362;          // mp1: page; answer TRUE (always notifies)
+constexpr ULONG BKM_QUERYPAGECOUNT = 0x0363;      // answer the number of pages
+constexpr ULONG BKM_QUERYPAGEID = 0x0364;         // mp1: reference page, mp2: BKA_ order
+constexpr ULONG BKM_SETPAGEDATA = 0x0365;         // mp1: page, mp2: the data; answer TRUE
+constexpr ULONG BKM_QUERYPAGEDATA = 0x0366;       // mp1: page; answer the data
+constexpr ULONG BKM_SETPAGEWINDOWHWND = 0x0367;   // mp1: page, mp2: the page window
+constexpr ULONG BKM_QUERYPAGEWINDOWHWND = 0x0368; // mp1: page; answer the window or 0
+constexpr ULONG BKM_SETSTATUSLINETEXT = 0x0369;   // mp1: page, mp2: PCSZ
+constexpr ULONG BKM_QUERYSTATUSLINETEXT = 0x036A; // mp1: page, mp2: BOOKTEXT*; answer length
+constexpr ULONG BKM_SETTABTEXT = 0x036B;          // mp1: page, mp2: PCSZ ("~" marks a mnemonic)
+constexpr ULONG BKM_QUERYTABTEXT = 0x036C;        // mp1: page, mp2: BOOKTEXT*; answer length
+constexpr ULONG BKM_SETDIMENSIONS = 0x036D;       // mp1: cx, cy in pixels, mp2: BKA_MAJORTAB...
+constexpr ULONG BKM_SETNOTEBOOKCOLORS = 0x036E;   // mp1: colour, mp2: BKA_BACKGROUND...
+constexpr ULONG BKM_CALCPAGERECT = 0x036F;        // mp1: RECTL*, mp2: TRUE notebook -> page,
+                                                  // FALSE page -> notebook; answer TRUE
+
+// BKM_INSERTPAGE styles (low half of mp2) and orders (high half; BKM_QUERYPAGEID's mp2).
+constexpr USHORT BKA_MAJOR = 0x0040;
+constexpr USHORT BKA_MINOR = 0x0080;
+constexpr USHORT BKA_AUTOPAGESIZE = 0x0100;
+constexpr USHORT BKA_STATUSTEXTON = 0x0001;
+constexpr USHORT BKA_FIRST = 0x0004;
+constexpr USHORT BKA_LAST = 0x0002;
+constexpr USHORT BKA_NEXT = 0x0008;
+constexpr USHORT BKA_PREV = 0x0010;
+constexpr USHORT BKA_TOP = 0x0020;
+// BKM_SETDIMENSIONS.
+constexpr USHORT BKA_MAJORTAB = 0x0001;
+constexpr USHORT BKA_MINORTAB = 0x0002;
+constexpr USHORT BKA_PAGEBUTTON = 0x0100;
+// BKM_SETNOTEBOOKCOLORS: the colour is RGB, or a system colour (SYSCLR_*) with ..INDEX.
+constexpr ULONG BKA_BACKGROUNDPAGECOLOR = 0x0001;
+constexpr ULONG BKA_BACKGROUNDPAGECOLORINDEX = 0x0002;
+constexpr ULONG BKA_BACKGROUNDMAJORCOLOR = 0x0004;
+constexpr ULONG BKA_BACKGROUNDMAJORCOLORINDEX = 0x0008;
+
+// Notifications (WM_CONTROL from the notebook; mp2 a PAGESELECTNOTIFY*).
+constexpr USHORT BKN_PAGESELECTED = 130;
+
+// Spin button styles.
+constexpr ULONG SPBS_MASTER = 0x0010;
+constexpr ULONG SPBS_NUMERICONLY = 0x0004;
+constexpr ULONG SPBS_READONLY = 0x0008;
+constexpr ULONG SPBS_JUSTRIGHT = 0x0100;
+constexpr ULONG SPBS_FASTSPIN = 0x0200;
+
+// Spin button messages.
+constexpr ULONG SPBM_SETLIMITS = 0x0390;         // mp1: upper, mp2: lower limit; answer TRUE
+constexpr ULONG SPBM_SETCURRENTVALUE = 0x0391;   // mp1: value (kept within the limits)
+constexpr ULONG SPBM_QUERYVALUE = 0x0392;        // mp1: LONG* (may be 0), mp2: 0, SPBQ_*;
+                                                 // answer TRUE when the value could be had
+constexpr ULONG SPBM_QUERYLIMITS = 0x0393;       // mp1: LONG* upper, mp2: LONG* lower
+constexpr ULONG SPBM_SPINUP = 0x0394;            // mp1: steps
+constexpr ULONG SPBM_SPINDOWN = 0x0395;
+constexpr USHORT SPBQ_UPDATEIFVALID = 0;
+constexpr USHORT SPBQ_ALWAYSUPDATE = 1;
+constexpr USHORT SPBQ_DONOTUPDATE = 3;
+
+// Notifications (WM_CONTROL from the spin button).
+constexpr USHORT SPBN_UPARROW = 0x020A;
+constexpr USHORT SPBN_DOWNARROW = 0x020B;
+constexpr USHORT SPBN_CHANGE = 0x020D;
+constexpr USHORT SPBN_SETFOCUS = 0x020E;
+constexpr USHORT SPBN_KILLFOCUS = 0x020F;
+// ==== end of notebook and spin button =============================================================

@@ -1,0 +1,135 @@
+// The notebook's resources as constant tables: the three page templates (positions and sizes in
+// dialog units, origin at the bottom left, tab order the order of the table), the page table and
+// the texts.
+#include "notebookpages.h"
+
+#include "pm.h"
+
+#include <iterator>
+#include <mutex>
+
+namespace {
+
+constexpr ULONG kVisible = WS_VISIBLE;
+constexpr ULONG kGroupBox = SS_GROUPBOX | WS_GROUP | kVisible;
+constexpr ULONG kCheck = BS_AUTOCHECKBOX | WS_TABSTOP | kVisible;
+constexpr ULONG kRadio = BS_AUTORADIOBUTTON | kVisible;
+constexpr ULONG kFirstRadio = kRadio | WS_TABSTOP | WS_GROUP;
+constexpr ULONG kSpin = SPBS_NUMERICONLY | SPBS_MASTER | SPBS_JUSTRIGHT | WS_TABSTOP | kVisible;
+constexpr ULONG kField = ES_LEFT | ES_AUTOSCROLL | ES_MARGIN | WS_TABSTOP | kVisible;
+constexpr ULONG kLabel = SS_TEXT | DT_LEFT | DT_VCENTER | kVisible;
+constexpr ULONG kButton = BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP | kVisible;
+constexpr ULONG kHelpButton = BS_PUSHBUTTON | BS_HELP | WS_DISABLED | kVisible;
+
+// Page 1, "~Search Options" (dialog 321).
+const DlgItem kSearchOptionsItems[] = {
+    {WC_STATIC, " Include ", kGroupBox, 4, 104, 183, 36, 0},
+    {WC_BUTTON, "~Read-only files", kCheck | WS_GROUP, 10, 118, 60, 10, IDP_READONLY},
+    {WC_BUTTON, "~Normal files", kCheck, 72, 118, 54, 10, IDP_NORMAL},
+    {WC_BUTTON, "~Directories", kCheck, 128, 118, 56, 10, IDP_DIRECTORIES},
+    {WC_BUTTON, "H~idden files", kCheck, 10, 107, 60, 10, IDP_HIDDEN},
+    {WC_BUTTON, "~System files", kCheck, 72, 107, 54, 10, IDP_SYSTEM},
+    {WC_STATIC, " Search criteria", kGroupBox, 4, 22, 183, 80, 0},
+    {WC_STATIC, "Day", kLabel, 108, 86, 22, 8, 0},
+    {WC_STATIC, "Month", kLabel, 132, 86, 24, 8, 0},
+    {WC_STATIC, "Year", kLabel, 158, 86, 26, 8, 0},
+    {WC_BUTTON, "Date is ~before:", kCheck | WS_GROUP, 8, 73, 96, 10, IDP_DATEBEFORE},
+    {WC_SPINBUTTON, "", kSpin, 106, 72, 24, 12, IDP_BEFOREDAY},
+    {WC_SPINBUTTON, "", kSpin, 132, 72, 24, 12, IDP_BEFOREMONTH},
+    {WC_SPINBUTTON, "", kSpin, 158, 72, 27, 12, IDP_BEFOREYEAR},
+    {WC_BUTTON, "Date is ~after:", kCheck, 8, 58, 96, 10, IDP_DATEAFTER},
+    {WC_SPINBUTTON, "", kSpin, 106, 57, 24, 12, IDP_AFTERDAY},
+    {WC_SPINBUTTON, "", kSpin, 132, 57, 24, 12, IDP_AFTERMONTH},
+    {WC_SPINBUTTON, "", kSpin, 158, 57, 27, 12, IDP_AFTERYEAR},
+    {WC_BUTTON, "Size is ~less than:", kCheck, 8, 42, 96, 10, IDP_SIZELESS},
+    {WC_ENTRYFIELD, "", kField, 108, 42, 48, 10, IDP_MAXSIZE},
+    {WC_STATIC, "bytes", kLabel, 160, 42, 24, 10, 0},
+    {WC_BUTTON, "Size is ~greater than:", kCheck, 8, 28, 96, 10, IDP_SIZEGREATER},
+    {WC_ENTRYFIELD, "", kField, 108, 28, 48, 10, IDP_MINSIZE},
+    {WC_STATIC, "bytes", kLabel, 160, 28, 24, 10, 0},
+    {WC_BUTTON, "~Undo", kButton, 4, 4, 44, 14, IDP_UNDO},
+    {WC_BUTTON, "~Help", kHelpButton, 52, 4, 44, 14, IDP_HELP},
+};
+
+// Page 2, "~List Options" (dialog 322).
+const DlgItem kListOptionsItems[] = {
+    {WC_STATIC, " Show filename +", kGroupBox, 4, 74, 84, 58, 0},
+    {WC_BUTTON, "~Size", kCheck | WS_GROUP, 10, 110, 74, 10, IDP_SHOWSIZE},
+    {WC_BUTTON, "~Date", kCheck, 10, 100, 74, 10, IDP_SHOWDATE},
+    {WC_BUTTON, "Attri~butes", kCheck, 10, 90, 74, 10, IDP_SHOWATTRIBUTES},
+    {WC_BUTTON, "Found ~text", kCheck, 10, 80, 74, 10, IDP_SHOWTEXT},
+    {WC_BUTTON, "~One match per line", kCheck | WS_GROUP, 6, 60, 84, 10, IDP_ONEPERLINE},
+    {WC_STATIC, " Sort options: ", kGroupBox, 92, 52, 82, 80, 0},
+    {WC_BUTTON, "U~nsorted", kFirstRadio, 98, 110, 72, 10, IDP_UNSORTED},
+    {WC_BUTTON, "~Path", kRadio, 98, 100, 72, 10, IDP_UNSORTED + 1},
+    {WC_BUTTON, "Filena~me", kRadio, 98, 90, 72, 10, IDP_UNSORTED + 2},
+    {WC_BUTTON, "E~xtension", kRadio, 98, 80, 72, 10, IDP_UNSORTED + 3},
+    {WC_BUTTON, "D~ate & Time", kRadio, 98, 70, 72, 10, IDP_UNSORTED + 4},
+    {WC_BUTTON, "Si~ze", kRadio, 98, 60, 72, 10, IDP_SORTSIZE},
+    {WC_STATIC, " Filesonly mode shows: ", kGroupBox, 4, 22, 108, 34, 0},
+    {WC_BUTTON, "~D:\\PATH\\FILE.EXT", kFirstRadio, 10, 37, 98, 10, IDP_PATHFIRST},
+    {WC_BUTTON, "~FILE.EXT  D:\\PATH", kRadio, 10, 26, 98, 10, IDP_FILEFIRST},
+    {WC_STATIC, " Sort order: ", kGroupBox, 116, 22, 58, 28, 0},
+    {WC_BUTTON, "As~cending", kFirstRadio, 120, 34, 52, 10, IDP_ASCENDING},
+    {WC_BUTTON, "D~escending", kRadio, 120, 24, 52, 10, IDP_DESCENDING},
+    {WC_BUTTON, "~Undo", kButton, 4, 4, 44, 14, IDP_UNDO},
+    {WC_BUTTON, "~Help", kHelpButton, 52, 4, 44, 14, IDP_HELP},
+};
+
+// Page 3, "~User Settings" (dialog 323).
+const DlgItem kUserSettingsItems[] = {
+    {WC_STATIC, "Editor:", kLabel, 6, 66, 86, 8, 0},
+    {WC_ENTRYFIELD, "", kField | WS_GROUP, 8, 54, 84, 10, IDP_EDITOR},
+    {WC_BUTTON, "~Save settings", kCheck | WS_GROUP, 6, 38, 88, 10, IDP_SAVESETTINGS},
+    {WC_BUTTON, "S~ound", kCheck, 6, 27, 88, 10, IDP_SOUND},
+    {WC_BUTTON, "~Undo", kButton, 4, 4, 44, 14, IDP_UNDO},
+    {WC_BUTTON, "~Help", kHelpButton, 51, 4, 44, 14, IDP_HELP},
+};
+
+const DlgTemplate kPages[] = {
+    {DLG_SEARCHOPTIONS, "", 0, 0, 0, 0, 191, 142, "8.Helv", kSearchOptionsItems,
+     std::size(kSearchOptionsItems)},
+    {DLG_LISTOPTIONS, "", 0, 0, 0, 0, 178, 136, "8.Helv", kListOptionsItems,
+     std::size(kListOptionsItems)},
+    {DLG_USERSETTINGS, "", 0, 0, 0, 0, 99, 81, "8.Helv", kUserSettingsItems,
+     std::size(kUserSettingsItems)},
+};
+
+const char* const kTexts[] = {
+    "Settings",
+    "Cannot create Notebook",
+    "Cannot create Notebook page",
+    "Error in Notebook TurnToPage",
+};
+
+}  // namespace
+
+const PageInfoEntry PageInfo[3] = {
+    {wpSearchOptionsPage, "Page 1 of 3", "~Search Options", 1, DLG_SEARCHOPTIONS, IDP_READONLY},
+    {wpListOptionsPage, "Page 2 of 3", "~List Options", 2, DLG_LISTOPTIONS, IDP_SHOWSIZE},
+    {wpUserSettingsPage, "Page 3 of 3", "~User Settings", 3, DLG_USERSETTINGS, IDP_EDITOR},
+};
+
+const int DaysInMonth[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+
+const char* notebookText(NotebookText id)
+{
+    return kTexts[id];
+}
+
+bool pageTemplateSize(ULONG dialog, LONG* cx, LONG* cy)
+{
+    for (const DlgTemplate& t : kPages)
+        if (t.id == dialog) {
+            *cx = t.cx;
+            *cy = t.cy;
+            return true;
+        }
+    return false;
+}
+
+void registerPageTemplates()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { WinRegisterDialogs(kPages, std::size(kPages)); });
+}
