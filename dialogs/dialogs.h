@@ -9,6 +9,15 @@
 // alarm, open nothing and change nothing. The caller says whether that is so (busy: the main
 // window passes !requestIdle()). Edit, Execute and Product information stay available: they copy
 // what they take before anything runs and read nothing a search writes.
+//
+// In the command dispatcher (path: the selected line's full path, when a line is selected):
+//   case IDM_DRIVES:      runDrivesDialog(hwnd, !requestIdle()); break;
+//   case IDM_DIRECTORY:   runDirectoryDialog(hwnd, !requestIdle()); break;
+//   case IDM_EDIT:        editFile(path); break;
+//   case IDM_EXECUTE:     runExecuteDialog(hwnd, path); break;
+//   case IDM_INFO:        runSearchInfoDialog(hwnd, !requestIdle()); break;
+//   case IDM_PRODUCTINFO: runProductInfoDialog(hwnd); break;
+// and in the initialisation, after parseCommandLine: if (flags & CMD_USAGE) runUsageDialog();
 #pragma once
 
 #include "pmdef.h"
