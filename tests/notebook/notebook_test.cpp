@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QWidget>
 
@@ -197,6 +199,33 @@ TEST_F(NotebookTest, AnotherCommandRestoresTheOpenNotebookAndTurnsToItsPage)
     EXPECT_EQ(statusOfTop(), "Page 3 of 3");
     EXPECT_NE(page(3), 0u);
     EXPECT_NE(page(1), 0u);
+}
+
+TEST_F(NotebookTest, ClickingATabLoadsItsPage)
+{
+    open(1);
+    auto* book = dynamic_cast<QTabWidget*>(widget(NotebookHwnd));
+    ASSERT_NE(book, nullptr);
+    QTabBar* tabs = book->tabBar();
+    EXPECT_EQ(book->tabPosition(), QTabWidget::East);
+    EXPECT_EQ(tabs->tabText(1), "&List Options");
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(2).center());
+    EXPECT_TRUE(pm::test::pumpUntil([&] { return page(3) != 0; }));
+    EXPECT_EQ(statusOfTop(), "Page 3 of 3");
+    EXPECT_TRUE(pm::test::pumpUntil([&] { return WinQueryFocus(HWND_DESKTOP) == item(3, IDP_EDITOR); }));
+    EXPECT_EQ(page(2), 0u);
+}
+
+TEST_F(NotebookTest, APageThatCannotBeTurnedToIsReportedAndTheNotebookStays)
+{
+    open(2);
+    pm::test::answerMessageBox(MBID_OK);
+    EXPECT_EQ(openNotebook(main, 4), frame);
+    ASSERT_EQ(pm::test::messageBoxes().size(), 1u);
+    EXPECT_EQ(pm::test::messageBoxes()[0].text, "Error in Notebook TurnToPage");
+    EXPECT_EQ(pm::test::messageBoxes()[0].title, "Vandrel for OS/2 (beta 0.99.4)");
+    pm::test::clearMessageBoxes();
+    EXPECT_EQ(statusOfTop(), "Page 2 of 3");
 }
 
 TEST_F(NotebookTest, MonthLimitsTheDayOfItsLine)
