@@ -41,6 +41,17 @@ void cutToColumns(std::string& text, std::size_t columns)
     }
 }
 
+// On a terminal, control bytes of names and found texts would be carried out as escape
+// sequences (a file name can retitle the window or move the cursor): they are shown as "?".
+void quoteControls(std::string& text)
+{
+    for (char& c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if ((u < 0x20 && u != '\t') || u == 0x7F)
+            c = '?';
+    }
+}
+
 }  // namespace
 
 ConsoleSink::ConsoleSink(std::FILE* out, std::FILE* err)
@@ -101,6 +112,8 @@ int ConsoleSink::insertListItem()
     const int record = IndexTable[static_cast<std::size_t>(line)];
     std::string text;
     formatLine(record, text);
+    if (outTerminal_)
+        quoteControls(text);
     const bool red = colour_ && MatchTable[static_cast<std::size_t>(record)].value == kDirectoryRecord;
     if (red)
         text = "\x1b[31m" + text + "\x1b[0m";
@@ -133,6 +146,7 @@ void ConsoleSink::postProgress(std::uint32_t count, std::string text)
     std::string line(static_cast<std::size_t>(n) + 1, '\0');
     std::snprintf(line.data(), line.size(), format, found, text.c_str());
     line.pop_back();
+    quoteControls(line);
     cutToColumns(line, terminalWidth(err_) - 1);
     std::fflush(out_);
     std::fprintf(err_, "\r%s\x1b[K", line.c_str());

@@ -1,7 +1,7 @@
 // The result list, status line and check boxes of vdlc: what the engine and the refill tell "the
 // main window" goes to the console. Each list item is printed to stdout as it is appended (its
-// record is complete then), one formatLine line and a line feed, bytes as found; directory lines
-// are red when stdout is a terminal. Progress refreshes one line on stderr when stderr is a
+// record is complete then), one formatLine line and a line feed, bytes as found; when stdout is
+// a terminal, directory lines are red and control bytes are shown as "?". Progress refreshes one line on stderr when stderr is a
 // terminal; the last status text is kept for the caller to print.
 #pragma once
 

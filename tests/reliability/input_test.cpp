@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <pty.h>
 #include <random>
 #include <sstream>
 #include <sys/stat.h>
@@ -398,3 +399,47 @@ TEST_F(BadProfile, VdlcWithDamagedProfiles)
 }
 
 }  // namespace
+
+namespace {
+
+// Runs vdlc with stdout and stderr on a pseudo-terminal and returns what the terminal received.
+std::string vdlcOnTerminal(const testsupport::TempTree& tree, const Strings& args)
+{
+    int master = -1;
+    const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+        if (chdir(tree.path("d").c_str()) != 0)
+            _exit(126);
+        setenv("LC_ALL", "C", 1);
+        setenv("NO_COLOR", "1", 1);
+        std::vector<char*> argv{const_cast<char*>(VDLC_PATH)};
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(VDLC_PATH, argv.data());
+        _exit(127);
+    }
+    std::string screen;
+    char buffer[4096];
+    for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;)
+        screen.append(buffer, static_cast<std::size_t>(n));
+    close(master);
+    waitpid(pid, nullptr, 0);
+    return screen;
+}
+
+}  // namespace
+
+// A name or a found text can hold escape sequences; on a terminal they are shown, not obeyed.
+TEST_F(BadInput, TerminalGetsNoControlBytesFromNamesOrTexts)
+{
+    file("\x1b]0;owned\x07.txt", "hello \x1b[2J there\n");
+    const std::string screen = vdlcOnTerminal(tree, {"/S-", "*.txt", "hello"});
+    EXPECT_EQ(screen.find("\x1b]0;owned"), std::string::npos);
+    EXPECT_EQ(screen.find("\x1b[2J"), std::string::npos);
+    EXPECT_NE(screen.find("?]0;owned?.txt"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("hello ?[2J there"), std::string::npos) << screen;
+    // Into a file or a pipe the bytes go as found.
+    const ProgramResult piped = hostile::vdlc(tree, {"/S-", "*.txt", "hello"});
+    EXPECT_NE(piped.out.find("hello \x1b[2J there"), std::string::npos);
+}
