@@ -131,9 +131,12 @@ void normaliseSpec()
 void prepareSpec(std::string_view spec, PreparedSpec* out)
 {
     std::string& path = out->searchPath;
-    if (dos::queryFullPath(spec, &path) != 0)
+    bool entered = false;
+    if (dos::resolveAndEnter(spec, &path, &entered) != 0) {
         path.assign(spec);
-    out->wasDirectory = dos::setCurrentDir(path) == 0;
+        entered = dos::setCurrentDir(path) == 0;
+    }
+    out->wasDirectory = entered;
     if (out->wasDirectory) {
         if (path.empty() || path.back() != '\\')
             path += '\\';

@@ -420,6 +420,28 @@ int setCurrentDir(std::string_view path)
     return kOk;
 }
 
+int resolveAndEnter(std::string_view path, std::string* full, bool* entered)
+{
+    *entered = false;
+    Parsed p;
+    std::string root;
+    if (int rc = resolve(path, &p, &root))
+        return rc;
+    *full = dosText(p.drive, p.parts);
+    // As setCurrentDir of *full: its components are already in their real case.
+    std::string host = joinHost(root, p.parts, p.parts.size());
+    struct stat st;
+    if (stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || access(host.c_str(), X_OK) != 0)
+        return kOk;
+    std::unique_lock<std::mutex> guard;
+    State& s = lockedState(guard);
+    if (validDrive(s, p.drive)) {
+        s.current[p.drive] = std::move(p.parts);
+        *entered = true;
+    }
+    return kOk;
+}
+
 int driveStatus(int drive)
 {
     std::string root;

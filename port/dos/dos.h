@@ -73,6 +73,10 @@ std::string currentDirText(int drive);
 // drive does not change. kPathNotFound when the path is not an existing directory.
 int setCurrentDir(std::string_view path);
 
+// queryFullPath, and then setCurrentDir of the full path when it names a directory (*entered),
+// with one resolution of the path instead of two. The walk of a search calls it per level.
+int resolveAndEnter(std::string_view path, std::string* full, bool* entered);
+
 // 0 when the drive can be read, kNotReady (21) for a mapped drive whose directory is missing or
 // unreadable, kInvalidDrive for a letter that is not mapped.
 int driveStatus(int drive);
