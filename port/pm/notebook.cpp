@@ -1,5 +1,6 @@
-// Stands in for PM's notebook; relies on QTabWidget with a tab bar that writes across, and on an
-// application event filter for the holding frame's WM_TRANSLATEACCEL.
+// Stands in for PM's notebook control; relies on QTabWidget and an application key filter.
+// The tab bar at a side draws its texts across; the filter gives the holding frame its
+// WM_TRANSLATEACCEL.
 #include "control.h"
 
 #include "pmcontrols.h"

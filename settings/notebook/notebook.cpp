@@ -46,9 +46,10 @@ HWND mainWindow()
     return gMainWindow ? gMainWindow : static_cast<HWND>(reinterpret_cast<std::uintptr_t>(App.MainHwnd));
 }
 
-// Writes the applied pages' fields into Settings and App, then asks for the refill when the list
-// options changed, or when the results are unsorted while a sort key is set.
-void commitHandover()
+// Writes the applied pages' fields into Settings and App, then (unless the program is ending)
+// asks for the refill when the list options changed, or when the results are unsorted while a
+// sort key is set.
+void commitHandover(bool refill = true)
 {
     Handover h = gHandover;
     gHandover = Handover{};
@@ -73,7 +74,7 @@ void commitHandover()
         Settings.SortOpts = v.SortOpts;
         Settings.FileFirst = v.FileFirst;
         Settings.SortOrder = v.SortOrder;
-        if (h.listOptionsChanged || (ListSorted == 0 && Settings.SortOpts > 0))
+        if (refill && (h.listOptionsChanged || (ListSorted == 0 && Settings.SortOpts > 0)))
             if (HWND main = mainWindow())
                 WinSendMsg(main, WM_COMMAND, MPFROMSHORT(kResortCommand),
                            MPFROM2SHORT(CMDSRC_OTHER, FALSE));
@@ -412,6 +413,9 @@ void closeNotebook()
 {
     if (NotebookHwnd)
         WinDestroyWindow(WinQueryWindow(NotebookHwnd, QW_PARENT));
+    // No request runs any more: what waited for one is written now.
+    if (gHandover.pending)
+        commitHandover(false);
 }
 
 void setNotebookRequestIdle(bool (*idle)())

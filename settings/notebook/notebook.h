@@ -24,8 +24,9 @@ HWND openNotebook(HWND mainWindow, int page);
 // The notebook control while a notebook is open, else 0. Its parent is the notebook's frame.
 extern HWND NotebookHwnd;
 
-// Closes an open notebook as its Close does: the shown pages give their values back. Nothing
-// when none is open. For the end of the program, before the settings are stored.
+// The end of the program, once the request worker has ended and before the settings are stored:
+// closes an open notebook as its Close does and writes at once every value the shown pages give
+// back, also values still kept back from an earlier close; the list is not refilled.
 void closeNotebook();
 
 // The test whether the request worker is idle (no request runs and none winds down); without it

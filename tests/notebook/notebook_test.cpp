@@ -485,6 +485,21 @@ TEST_F(NotebookTest, ClosingDuringARequestWaitsForItsEnd)
     EXPECT_EQ(refills(), 1);
 }
 
+TEST_F(NotebookTest, TheEndOfTheProgramWritesWhatWaitedWithoutARefill)
+{
+    setNotebookRequestIdle([] { return false; });
+    open(2);
+    click(2, IDP_SORTSIZE);
+    close();
+    open(3);
+    WinSetDlgItemText(page(3), IDP_EDITOR, "vi");
+    closeNotebook();
+    EXPECT_EQ(NotebookHwnd, 0u);
+    EXPECT_EQ(Settings.SortOpts, 5);
+    EXPECT_STREQ(Settings.Editor, "VI");
+    EXPECT_EQ(refills(), 0);
+}
+
 TEST_F(NotebookTest, SpinButtonRefusesTypedTextThatIsNoNumberInItsLimits)
 {
     open(1);
