@@ -171,6 +171,9 @@ public:
         int i = indexOf(id);
         if (i < 0)
             return false;
+        // The page window goes with its page.
+        if (pages[i].window)
+            WinDestroyWindow(pages[i].window);
         quiet_ = true;
         QWidget* c = pages[i].container;
         removeTab(i);

@@ -629,7 +629,7 @@ constexpr ULONG BKS_STATUSTEXTCENTER = 0x00002000;
 // Notebook messages. Pages are named by page ids (never 0).
 constexpr ULONG BKM_INSERTPAGE = 0x0360;          // mp1: reference page, mp2: BKA_ style, order
                                                   // answer: the new page's id, 0 on failure
-constexpr ULONG BKM_DELETEPAGE = 0x0361;          // mp1: page; answer TRUE
+constexpr ULONG BKM_DELETEPAGE = 0x0361;          // mp1: page (its window is destroyed)
 constexpr ULONG BKM_TURNTOPAGE = 0x0362;          // mp1: page; answer TRUE (always notifies)
 constexpr ULONG BKM_QUERYPAGECOUNT = 0x0363;      // answer the number of pages
 constexpr ULONG BKM_QUERYPAGEID = 0x0364;         // mp1: reference page, mp2: BKA_ order
