@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 int SearchThreads = 0;
 ReadAhead* ActiveReadAhead = nullptr;
@@ -75,10 +76,26 @@ void ReadAhead::readerLoop()
         {
             std::unique_lock<std::mutex> guard(lock_);
             ++idle_;
-            work_.wait(guard, [this] { return quit_ || next_ != tail_; });
+            work_.wait(guard, [this] { return quit_ || next_ != tail_ || !pendingListings_.empty(); });
             --idle_;
             if (quit_)
                 return;
+            if (!pendingListings_.empty()) {
+                // Listings first: the walk waits for them, and they feed everything else.
+                // The newest first: the walk enters the levels it asked for last soonest.
+                Listing* listing = pendingListings_.back();
+                pendingListings_.pop_back();
+                listing->started = true;
+                guard.unlock();
+                makeListing(*listing);
+                guard.lock();
+                listing->done = true;
+                const bool wake = waitingForListing_ == listing;
+                guard.unlock();
+                if (wake)
+                    done_.notify_all();
+                continue;
+            }
             job = &jobs_[next_ % jobCount_];
             ++next_;
             job->state = JobState::Taken;
@@ -291,6 +308,66 @@ int ReadAhead::commitJob(SearchSink& sink, Job& job)
     if (code != 0 && code < kOutOfOutputSpace)
         ended_ = job.level;
     return code;
+}
+
+void ReadAhead::makeListing(Listing& listing)
+{
+    try {
+        listing.filesCode = listing.files.first(listing.searchPath, listing.mask, &listing.filesFirst, listing.scope);
+        std::string subdirs = listing.searchPath.substr(0, listing.namePos);
+        subdirs += "*.*";
+        listing.dirsCode = listing.dirs.first(subdirs, listing.mask | dos::kAttrDirectory, &listing.dirsFirst,
+                                              dos::FindScope::Directories);
+    } catch (...) {
+        listing.failed = true;   // the walk lists the level itself
+    }
+}
+
+void ReadAhead::prefetchListing(std::string searchPath, std::size_t namePos, std::uint32_t mask, dos::FindScope scope)
+{
+    auto listing = std::make_unique<Listing>();
+    listing->namePos = namePos;
+    listing->mask = mask;
+    listing->scope = scope;
+    listing->searchPath = std::move(searchPath);
+    bool wake = false;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        Listing* raw = listing.get();
+        if (!listings_.emplace(raw->searchPath, std::move(listing)).second)
+            return;   // asked for already
+        pendingListings_.push_back(raw);
+        wake = idle_ > 0;
+    }
+    if (wake)
+        work_.notify_one();
+}
+
+std::unique_ptr<ReadAhead::Listing> ReadAhead::takeListing(const std::string& searchPath)
+{
+    std::unique_ptr<Listing> listing;
+    bool own = false;
+    {
+        std::unique_lock<std::mutex> guard(lock_);
+        auto it = listings_.find(searchPath);
+        if (it == listings_.end())
+            return nullptr;
+        listing = std::move(it->second);
+        listings_.erase(it);
+        if (!listing->started) {
+            pendingListings_.erase(std::find(pendingListings_.begin(), pendingListings_.end(), listing.get()));
+            own = true;
+        } else {
+            waitingForListing_ = listing.get();
+            done_.wait(guard, [&] { return listing->done; });
+            waitingForListing_ = nullptr;
+        }
+    }
+    if (own)
+        makeListing(*listing);
+    if (listing->failed)
+        return nullptr;
+    return listing;
 }
 
 int ReadAhead::drain(SearchSink& sink)

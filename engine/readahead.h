@@ -11,6 +11,8 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <deque>
+#include <unordered_map>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -50,6 +52,30 @@ public:
     bool levelEnded(std::uint64_t level) const { return ended_ == level; }
     // Wakes sleeping readers for the files handed over; called at the end of each listing.
     void flush();
+
+    // The two listings of a walk level, made ahead by a reader: its files (`searchPath`, the
+    // mask and scope of the walk) and its subdirectories (the same directory with "*.*").
+    struct Listing {
+        std::string searchPath;
+        std::size_t namePos = 0;
+        std::uint32_t mask = 0;
+        dos::FindScope scope = dos::FindScope::All;
+        dos::DirSearch files;
+        dos::DirSearch dirs;
+        int filesCode = 0;
+        int dirsCode = 0;
+        dos::FindEntry filesFirst;
+        dos::FindEntry dirsFirst;
+        bool started = false;
+        bool done = false;
+        bool failed = false;
+    };
+    // The walk will enter these levels: their listings are made ahead.
+    void prefetchListing(std::string searchPath, std::size_t namePos, std::uint32_t mask, dos::FindScope scope);
+    // The listings made ahead for a level whose prepared search path is `searchPath`, waiting for
+    // them or making them here when no reader has begun; null when none were asked for (or they
+    // failed): the walk then lists the level itself. The caller owns the answer.
+    std::unique_ptr<Listing> takeListing(const std::string& searchPath);
     // Commits every file handed over; returns the first 704 or 705 any commit gave since the
     // last drain, else 0. The store then holds what the sequential walk would have added.
     int drain(SearchSink& sink);
@@ -83,6 +109,7 @@ private:
     };
 
     void readerLoop();
+    static void makeListing(Listing& listing);
     void scanJob(Job& job, unsigned char* buffer);
     static bool storeMatch(void* context, const BlockMatch& match);
     int commitHead(SearchSink& sink);
@@ -100,8 +127,11 @@ private:
     std::size_t tail_ = 0;   // next job the walk fills
     std::size_t next_ = 0;   // next job a reader takes
     bool quit_ = false;
+    std::unordered_map<std::string, std::unique_ptr<Listing>> listings_;   // asked for, not taken
+    std::deque<Listing*> pendingListings_;                                 // not begun, oldest first
     int idle_ = 0;                   // readers waiting for work
     const Job* waitingFor_ = nullptr;   // the job the request worker waits for
+    const Listing* waitingForListing_ = nullptr;
     std::mutex lock_;
     std::condition_variable work_;
     std::condition_variable done_;

@@ -10,8 +10,10 @@
 #include "sharedrecords.h"
 
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -60,11 +62,12 @@ int recordEntry(SearchSink& sink, const std::string& fullPath, std::size_t nameP
     return code != 0 ? code : r;
 }
 
-// One level of the walk. `spec` is used with the case it has: the user's specification was
-// upper-cased by the top level, and paths made from names on disk keep their real case.
 // With read-ahead, the level the walk began last and its directory text.
 std::uint64_t LastLevel = 0;
 std::string LastLevelText;
+
+// One level of the walk. `spec` is used with the case it has: the user's specification was
+// upper-cased by the top level, and paths made from names on disk keep their real case.
 
 int walkLevel(SearchSink& sink, const std::string& spec, int recurse)
 {
@@ -89,16 +92,28 @@ int walkLevel(SearchSink& sink, const std::string& spec, int recurse)
     const std::size_t namePos = level.namePos;
 
     int code = 0;
-    dos::DirSearch search;
+    dos::DirSearch own;
     dos::FindEntry entry;
     std::string host;
     // A content search passes directories over (they cannot be opened as files): the listing
-    // leaves them out.
-    // Without date or size criteria, files are examined only when they are opened.
+    // leaves them out. Without date or size criteria, files are examined only when opened.
     const dos::FindScope scope = FilesOnly ? dos::FindScope::All
                                  : App.CriteriaFlags == 0 ? dos::FindScope::FilesByName
                                                           : dos::FindScope::Files;
-    for (int rc = search.first(path, incFlags, &entry, scope); rc == 0 && running(); rc = search.next(&entry)) {
+    // With read-ahead a reader has made this level's listings already, when the walk could tell
+    // its search path beforehand.
+    std::unique_ptr<ReadAhead::Listing> made = readAhead ? readAhead->takeListing(path) : nullptr;
+    if (made && made->namePos != namePos)
+        made.reset();
+    dos::DirSearch& search = made ? made->files : own;
+    int first = 0;
+    if (made) {
+        first = made->filesCode;
+        entry = made->filesFirst;
+    } else {
+        first = search.first(path, incFlags, &entry, scope);
+    }
+    for (int rc = first; rc == 0 && running(); rc = search.next(&entry)) {
         if (passesCriteria(entry)) {
             path.replace(namePos, std::string::npos, entry.name);
             if (FilesOnly) {
@@ -128,9 +143,36 @@ int walkLevel(SearchSink& sink, const std::string& spec, int recurse)
         // walked (the code would otherwise end this listing at its first entry, ".").
         code = 0;
         path.replace(namePos, std::string::npos, "*.*");
-        for (int rc = search.first(path, incFlags | dos::kAttrDirectory, &entry, dos::FindScope::Directories);
-             rc == 0 && running();
-             rc = search.next(&entry)) {
+        dos::DirSearch& dirs = made ? made->dirs : own;
+        if (made) {
+            first = made->dirsCode;
+            entry = made->dirsFirst;
+        } else {
+            first = dirs.first(path, incFlags | dos::kAttrDirectory, &entry, dos::FindScope::Directories);
+        }
+        if (readAhead && first == 0) {
+            // Ask for the listings of the subdirectories the walk will enter, the first last:
+            // readers take the newest first.
+            std::vector<std::string> names;
+            dos::FindEntry e = entry;
+            for (int rc = 0; rc == 0; rc = dirs.next(&e))
+                if ((e.attr & dos::kAttrDirectory) && !isSelfOrParent(e.name))
+                    names.push_back(e.name);
+            for (auto it = names.rbegin(); it != names.rend(); ++it) {
+                std::string sub = path.substr(0, namePos) + *it;
+                std::size_t subNamePos = sub.size() + 1;
+                if (level.savedPattern.empty()) {
+                    sub += "\\*.*";
+                } else {
+                    sub += '\\';
+                    sub += level.savedPattern;
+                }
+                readAhead->prefetchListing(std::move(sub), subNamePos, incFlags, scope);
+            }
+            dirs.rewind();
+            dirs.next(&entry);
+        }
+        for (int rc = first; rc == 0 && running(); rc = dirs.next(&entry)) {
             if ((entry.attr & dos::kAttrDirectory) && !isSelfOrParent(entry.name)) {
                 std::string sub = path.substr(0, namePos);
                 sub += entry.name;
@@ -143,7 +185,7 @@ int walkLevel(SearchSink& sink, const std::string& spec, int recurse)
             if (code != 0)
                 break;
         }
-        search.close();
+        dirs.close();
     }
     return code < kOutOfOutputSpace ? 0 : code;
 }

@@ -152,6 +152,9 @@ public:
     DirSearch() = default;
     DirSearch(const DirSearch&) = delete;
     DirSearch& operator=(const DirSearch&) = delete;
+    // A listing made on one thread may be handed to another and read on there.
+    DirSearch(DirSearch&&) = default;
+    DirSearch& operator=(DirSearch&&) = default;
     ~DirSearch() { close(); }
 
     // 0 with the first entry; kNoMoreFiles when nothing matches; kPathNotFound when the directory
@@ -159,6 +162,8 @@ public:
     int first(std::string_view path, std::uint32_t attrMask, FindEntry* entry, FindScope scope = FindScope::All);
     // 0 with the next entry, kNoMoreFiles at the end.
     int next(FindEntry* entry);
+    // The entries of the last first() once more: the next next() gives the first entry again.
+    void rewind() { pos_ = 0; }
     // Ends the search; a later first() starts a new one.
     void close();
     // The host directory of the last first() that could list it ("" otherwise), so that a caller

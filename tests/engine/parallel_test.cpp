@@ -90,7 +90,7 @@ protected:
     }
 
     Outcome run(int threads, const std::string& text, bool ignoreCase, bool firstOnly, bool onePerLine,
-                int refuseFrom = -1, int stopAt = -1)
+                int refuseFrom = -1, int stopAt = -1, const char* spec = "D:\\P")
     {
         SearchThreads = threads;
         RecordingSink s;
@@ -106,7 +106,7 @@ protected:
         Settings.OnePerLine = onePerLine;
         setStart("D:\\");
         std::strcpy(DriveList, "D");
-        std::strcpy(Settings.LastPath, "D:\\P");
+        std::strcpy(Settings.LastPath, spec);
         RequestRun.Running = true;
         runSearch(s);
         SearchThreads = 0;
@@ -145,6 +145,7 @@ TEST_F(Parallel, SameStoreListCountersAndTextsAsTheSequentialRun)
             const char* name;
             bool ignoreCase, firstOnly, onePerLine;
             int refuseFrom, stopAt;
+            const char* spec = "D:\\P";
         };
         const int some = 1 + static_cast<int>(random() % 400);
         const Variant variants[] = {
@@ -154,14 +155,16 @@ TEST_F(Parallel, SameStoreListCountersAndTextsAsTheSequentialRun)
             {"one per line", true, false, true, -1, -1},
             {"list full", false, false, false, some, -1},
             {"stopped", true, false, false, -1, some},
+            {"pattern", true, false, false, -1, -1, "D:\\P\\*.TXT"},
         };
         for (const Variant& v : variants) {
             SCOPED_TRACE("tree " + std::to_string(t) + ", " + v.name + ", at " + std::to_string(some));
-            const Outcome sequential = run(1, "needle", v.ignoreCase, v.firstOnly, v.onePerLine, v.refuseFrom, v.stopAt);
+            const Outcome sequential =
+                run(1, "needle", v.ignoreCase, v.firstOnly, v.onePerLine, v.refuseFrom, v.stopAt, v.spec);
             for (int threads : {2, 5}) {
                 SCOPED_TRACE(std::to_string(threads) + " threads");
                 const Outcome parallel = run(threads, "needle", v.ignoreCase, v.firstOnly, v.onePerLine, v.refuseFrom,
-                                             v.stopAt);
+                                             v.stopAt, v.spec);
                 ASSERT_EQ(parallel.counters, sequential.counters);
                 ASSERT_EQ(parallel.status, sequential.status);
                 ASSERT_EQ(firstDifference(parallel.records, sequential.records), "");
