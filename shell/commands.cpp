@@ -4,6 +4,7 @@
 #include "mainsettingswindow.h"
 #include "mainwindow.h"
 #include "matchstore.h"
+#include "notebook.h"
 #include "pathspec.h"
 #include "profilesettings.h"
 #include "sharedrecords.h"
@@ -110,8 +111,10 @@ void dispatchCommand(HWND hwnd, USHORT id)
         resetSettings(&window, kAppName);
         break;
     }
-    // 211 View (the browser) and 321-323 (the settings notebook) open windows that are not part
-    // of the program yet.
+    case IDM_SEARCHOPTIONS: openNotebook(hwnd, 1); break;
+    case IDM_LISTOPTIONS: openNotebook(hwnd, 2); break;
+    case IDM_USERSETTINGS: openNotebook(hwnd, 3); break;
+    // 211 View (the browser) opens a window that is not part of the program yet.
     default: break;
     }
 }

@@ -9,6 +9,7 @@
 #include "mainsettingswindow.h"
 #include "mainsink.h"
 #include "matchstore.h"
+#include "notebook.h"
 #include "pathspec.h"
 #include "profiledlg.h"
 #include "profilesettings.h"
@@ -153,6 +154,7 @@ void initialise(HWND hwnd, const MainCreateData* args)
     WinSetDlgItemText(hwnd, IDC_CURDIR, StartDir);
     WinSetWindowText(hwnd, shellString(IDS_MAINTITLE));
     // 18.
+    setNotebookRequestIdle(requestIdle);
     startWorkers();
 }
 
@@ -186,6 +188,8 @@ void saveApplication(HWND hwnd)
     // for both here, so that what is stored and freed below is no longer theirs; the wait keeps
     // answering what they send meanwhile.
     waitForWorkers();
+    // What the notebook holds back for a request is written before the settings are stored.
+    closeNotebook();
     // Browsers do not exist yet; when they do, they are closed here.
     Settings.Recurse = isChecked(hwnd, IDC_SUBDIRS) ? 1 : 0;
     Settings.IgnoreCase = isChecked(hwnd, IDC_IGNORECASE) ? 1 : 0;
@@ -275,6 +279,7 @@ MRESULT wpMainDlg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         return TRUE;
     case UM_REQUESTDONE:
         handleReply(hwnd, ULONGFROMMP(mp1), mp2);
+        notebookRequestDone();
         return 0;
     case UM_ENABLEMENUS:
         setSettingsMenus(true);
