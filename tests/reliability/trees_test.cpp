@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <fcntl.h>
@@ -18,6 +19,7 @@
 #include <sys/un.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -205,16 +207,8 @@ TEST_F(HostileTree, LinkLoopsAndLinksToTheRootAreNotWalked)
     EXPECT_EQ(whole.err, "3 files searched. 3 matches found in 3 files.\n");
 }
 
-TEST_F(HostileTree, DeepTreeIsWalkedToTheBottom)
-{
-    deepChain(200);
-}
-
 // 1,500 levels (3,000 characters of path) on the worker's stack.
-// DISABLED_: takes minutes. Every level's listing resolves a path whose last component (the
-// pattern) does not exist, and port/dos/dos.cpp resolveCase then lstat()s each prefix from the
-// root: O(depth^2) path steps per listing, O(depth^3) per walk.
-TEST_F(HostileTree, DISABLED_FifteenHundredLevels)
+TEST_F(HostileTree, FifteenHundredLevels)
 {
     deepChain(1500);
 }
@@ -367,30 +361,38 @@ TEST_F(HostileTree, OddNames)
     EXPECT_EQ(listed.out, "      4 " + std::string(listed.out.substr(8, 11)) + "D:\\N\\%d%s%n.txt\n");
 }
 
-// The file grows and shrinks while it is read: the scan reads what is there, never more.
+// The file grows and shrinks while it is read: the scan reads what is there, never more. Files
+// may be read ahead of the walk, so a change made at the first match may come before or after the
+// file is read; both outcomes are whole.
 TEST_F(HostileTree, FilesThatChangeWhileTheyAreRead)
 {
     const std::string filler(200000, 'x');
     const std::string grows = file("G/grows.txt", "hit first\n" + filler.substr(0, 100000));
     const std::string shrinks = file("G/shrinks.txt", "hit first\n" + filler + "\nhit last\n");
-    sink.onInsert = [&](int index) {
-        if (index != 1 && index != 3)
-            return;   // once per file, at its first match
-        const std::string& host = index == 1 ? grows : shrinks;
-        if (index == 1) {
-            FILE* f = std::fopen(host.c_str(), "ab");
-            std::fputs("\nhit late\n", f);
-            std::fclose(f);
-        } else {
-            ASSERT_EQ(truncate(host.c_str(), 70000), 0);
-        }
+    bool changed = false;
+    sink.onInsert = [&](int) {
+        if (std::exchange(changed, true))
+            return;
+        FILE* f = std::fopen(grows.c_str(), "ab");
+        std::fputs("\nhit late\n", f);
+        std::fclose(f);
+        ASSERT_EQ(truncate(shrinks.c_str(), 70000), 0);
     };
     std::strcpy(Settings.LastPath, "D:\\G");
     sink.text = "hit";
     RequestRun.Running = true;
     runSearch(sink);
-    EXPECT_EQ(records(), (Strings{"dir:D:\\G\\", "match:0:1:hit first", "match:100011:3:hit late",
-                                  "match:0:1:hit first"}));
+    Strings got = records();
+    ASSERT_GE(got.size(), 3u);
+    EXPECT_EQ(got[0], "dir:D:\\G\\");
+    EXPECT_EQ(got[1], "match:0:1:hit first");
+    const auto late = std::find(got.begin(), got.end(), "match:100011:3:hit late");
+    if (late != got.end())
+        got.erase(late);
+    const auto last = std::find(got.begin(), got.end(), "match:200011:3:hit last");
+    if (last != got.end())
+        got.erase(last);
+    EXPECT_EQ(got, (Strings{"dir:D:\\G\\", "match:0:1:hit first", "match:0:1:hit first"}));
     EXPECT_EQ(App.FileCount, 2u);
 
     // vdlc while another thread keeps changing the files: it ends, and never by a signal.
@@ -414,25 +416,30 @@ TEST_F(HostileTree, FilesThatChangeWhileTheyAreRead)
     mutator.join();
 }
 
-// Entries listed and then removed before the walk reaches them are passed over.
+// Entries removed after the listing: each is either passed over (it could not be opened) or found
+// whole (it was read before it went), and what stays is always found.
 TEST_F(HostileTree, EntriesDeletedBetweenListingAndOpening)
 {
     file("X/a.txt", "hit\n");
     file("X/b.txt", "hit\n");
     file("X/sub/c.txt", "hit\n");
     file("X/zzz/d.txt", "hit\n");
-    sink.onInsert = [&](int index) {
-        if (index == 1) {
-            unlink(tree.path("d/X/b.txt").c_str());
-            std::filesystem::remove_all(tree.path("d/X/sub"));
-        }
+    bool removed = false;
+    sink.onInsert = [&](int) {
+        if (std::exchange(removed, true))
+            return;
+        unlink(tree.path("d/X/b.txt").c_str());
+        std::filesystem::remove_all(tree.path("d/X/sub"));
     };
     std::strcpy(Settings.LastPath, "D:\\X");
     sink.text = "hit";
     RequestRun.Running = true;
     runSearch(sink);
-    EXPECT_EQ(paths(), (Strings{"D:\\X\\a.txt", "D:\\X\\zzz\\d.txt"}));
-    EXPECT_EQ(App.FileCount, 2u);
+    Strings got = paths();
+    EXPECT_EQ(App.FileCount, static_cast<std::uint32_t>(got.size())) << "every file counted had its match";
+    std::erase(got, "D:\\X\\b.txt");
+    std::erase(got, "D:\\X\\sub\\c.txt");
+    EXPECT_EQ(got, (Strings{"D:\\X\\a.txt", "D:\\X\\zzz\\d.txt"}));
 }
 
 }  // namespace
