@@ -2,7 +2,8 @@
 // which open, read and scan it into results of their own (never the sink, never the store); the
 // request worker commits each file's results to the store in walk order, as the sequential scan
 // would have added them, so the store, the list, the counters and the status texts do not depend
-// on the number of threads or on their timing.
+// on the number of threads or on their timing. The readers also make, ahead of the walk, the
+// listings of the subdirectories it will enter; the walk itself stays on the request worker.
 #pragma once
 
 #include "blockscan.h"
