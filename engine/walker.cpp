@@ -69,7 +69,7 @@ std::string LastLevelText;
 // One level of the walk. `spec` is used with the case it has: the user's specification was
 // upper-cased by the top level, and paths made from names on disk keep their real case.
 
-int walkLevel(SearchSink& sink, const std::string& spec, int recurse)
+int walkLevel(SearchSink& sink, const std::string& spec, int recurse, bool directory = false)
 {
     // With read-ahead the walk runs ahead of the commits, which clear DirRecorded and set
     // CurDirText themselves when they reach a file of a new level.
@@ -78,6 +78,16 @@ int walkLevel(SearchSink& sink, const std::string& spec, int recurse)
         DirRecorded = 0;
     PreparedSpec level;
     prepareSpec(spec, &level);
+    if (directory && !level.wasDirectory) {
+        // A subdirectory found by the walk that cannot be entered is still a directory, not a
+        // pattern to look for in its parent: its level lists it, and finds nothing there.
+        if (level.searchPath.empty() || level.searchPath.back() != '\\')
+            level.searchPath += '\\';
+        level.namePos = level.searchPath.size();
+        level.searchPath += "*.*";
+        level.savedPattern.clear();
+        CurDirText.assign(level.searchPath, 0, level.namePos);
+    }
     std::uint64_t levelNumber = 0;
     if (readAhead) {
         levelNumber = readAhead->beginLevel();
@@ -180,7 +190,7 @@ int walkLevel(SearchSink& sink, const std::string& spec, int recurse)
                     sub += '\\';
                     sub += level.savedPattern;
                 }
-                code = walkLevel(sink, sub, recurse);
+                code = walkLevel(sink, sub, recurse, level.savedPattern.empty());
             }
             if (code != 0)
                 break;
