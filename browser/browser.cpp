@@ -31,6 +31,7 @@ constexpr unsigned kNoErrorCode = 0;
 
 constexpr ULONG kFrameFlags = FCF_TITLEBAR | FCF_SYSMENU | FCF_MENU | FCF_SIZEBORDER |
                               FCF_MINBUTTON | FCF_MAXBUTTON | FCF_TASKLIST | FCF_ACCELTABLE;
+constexpr LONG kBinaryTextLimit = 1024 * 1024;
 constexpr ULONG kEditorStyle = WS_VISIBLE | MLS_READONLY | MLS_HSCROLL | MLS_VSCROLL;
 
 HWND mainWindow()
@@ -87,6 +88,9 @@ void createEditorAndLoad(HWND frame, BrowserRecord* rec)
     if (r.binary == 1) {
         WinSendMsg(editor, MLM_SETWRAP, MPFROMLONG(TRUE), 0);
         WinSendMsg(editor, MLM_SETBYTEVIEW, MPFROMLONG(TRUE), 0);
+        // Bytes make few and long lines, which the editor lays out slowly: a smaller cut keeps
+        // the window answering (about as long as the default cut of a text file takes).
+        WinSendMsg(editor, MLM_SETTEXTLIMIT, MPFROMLONG(kBinaryTextLimit), 0);
     }
     rec->EditorHwnd = editor;
     WinSetWindowText(frame, browserText(IDS_LOADING));

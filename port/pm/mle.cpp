@@ -11,6 +11,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstring>
@@ -142,11 +143,31 @@ public:
             return;
         IPT at = 0;
         importBytes(&at, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+        flush();
     }
-    std::string text() const override { return bytesFromText(toPlainText()); }
+    std::string text() const override
+    {
+        const_cast<Mle*>(this)->flush();
+        return bytesFromText(toPlainText());
+    }
+
+    // Puts the appended text that waits into the document.
+    void flush()
+    {
+        if (tail_.isEmpty())
+            return;
+        importing_ = true;
+        QTextCursor c(document());
+        c.setPosition(std::clamp<int>(streamEnd_ - static_cast<int>(tail_.size()), 0,
+                                      document()->characterCount() - 1));
+        c.insertText(tail_);
+        importing_ = false;
+        tail_.clear();
+    }
 
     void resetStream()
     {
+        tail_.clear();
         imported_.clear();
         streamEnd_ = 0;
         provisional_ = 0;
@@ -187,16 +208,35 @@ public:
             decodeInto(p, take, &out, &provisional, &pending);
         }
 
-        importing_ = true;
-        QTextCursor c(document());
-        c.setPosition(std::clamp(start, 0, document()->characterCount() - 1));
-        if (removeCount > 0)
-            c.setPosition(start + removeCount, QTextCursor::KeepAnchor);
-        c.insertText(out);
-        importing_ = false;
-        *at = start + static_cast<IPT>(out.size());
-        if (stream)
+        if (stream) {
+            // Appended text waits until something looks at it: one insertion of a whole file
+            // lays a long line out once instead of once per block.
+            if (removeCount > 0) {
+                if (tail_.size() >= removeCount) {
+                    tail_.chop(removeCount);
+                } else {
+                    importing_ = true;
+                    QTextCursor c(document());
+                    c.setPosition(start);
+                    c.setPosition(start + removeCount, QTextCursor::KeepAnchor);
+                    c.removeSelectedText();
+                    importing_ = false;
+                }
+            }
+            tail_ += out;
+            *at = start + static_cast<IPT>(out.size());
             streamEnd_ = *at;
+            if (isVisible())
+                QTimer::singleShot(0, this, [this] { flush(); });
+        } else {
+            flush();
+            importing_ = true;
+            QTextCursor c(document());
+            c.setPosition(std::clamp(start, 0, document()->characterCount() - 1));
+            c.insertText(out);
+            importing_ = false;
+            *at = start + static_cast<IPT>(out.size());
+        }
         if (overflow && hwnd)
             notifyOwner(hwnd, MLN_OVERFLOW);
         return take;
@@ -295,6 +335,13 @@ public:
     std::size_t bufferSize_ = 0;
     bool byteView_ = false;
 
+protected:
+    void showEvent(QShowEvent* e) override
+    {
+        flush();
+        QPlainTextEdit::showEvent(e);
+    }
+
 private:
     void layOut(const QTextBlock& b)
     {
@@ -310,6 +357,7 @@ private:
 
     bool wrap_ = false;
     bool importing_ = false;
+    QString tail_;   // imported, not yet in the document
     // What imports at the end of the text have brought, for MLM_CHARFROMOFFSET and for joining
     // what one import leaves open with the next.
     std::string imported_;
@@ -389,6 +437,8 @@ MRESULT mleProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     Mle* m = mleOf(hwnd);
     if (!m)
         return controlDefProc(hwnd, msg, mp1, mp2);
+    if (msg != MLM_IMPORT && msg != MLM_SETIMPORTEXPORT && msg != MLM_CHARFROMOFFSET)
+        m->flush();
     switch (msg) {
     case WM_CREATE:
         // The frame keeps its client filling its area.
@@ -408,7 +458,13 @@ MRESULT mleProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     case MLM_QUERYREADONLY: return m->isReadOnly();
     case MLM_SETWRAP: m->setWrap(LONGFROMMP(mp1) != 0); return TRUE;
     case MLM_QUERYWRAP: return m->wrap();
-    case MLM_SETBYTEVIEW: m->byteView_ = LONGFROMMP(mp1) != 0; return TRUE;
+    case MLM_SETBYTEVIEW:
+        m->byteView_ = LONGFROMMP(mp1) != 0;
+        // Bytes seldom offer a word boundary, and wrapping a long line at words costs Qt time
+        // that grows with the square of its length.
+        m->setWordWrapMode(m->byteView_ ? QTextOption::WrapAnywhere
+                                        : QTextOption::WrapAtWordBoundaryOrAnywhere);
+        return TRUE;
     case MLM_QUERYTEXTLENGTH: return m->document()->characterCount() - 1;
     case MLM_SETIMPORTEXPORT:
         m->buffer_ = static_cast<const unsigned char*>(PVOIDFROMMP(mp1));

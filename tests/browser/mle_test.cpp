@@ -59,7 +59,11 @@ protected:
         }
     }
     QPlainTextEdit* edit() { return dynamic_cast<QPlainTextEdit*>(pm::detail::widgetOf(mle)); }
-    QString shown() { return edit()->toPlainText(); }
+    QString shown()
+    {
+        send(MLM_QUERYTEXTLENGTH);   // any message puts what was imported into the view
+        return edit()->toPlainText();
+    }
     LONG send(ULONG msg, MPARAM mp1 = 0, MPARAM mp2 = 0)
     {
         return static_cast<LONG>(WinSendMsg(mle, msg, mp1, mp2));
