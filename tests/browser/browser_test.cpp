@@ -536,9 +536,12 @@ TEST_F(Browser, ShowOnScreen)
     for (int i = 0; i < 40; ++i)
         source += "static int zähler" + std::to_string(i) + " = " + std::to_string(i) + ";   /* café */\n";
     source += "int main(void)\n{\n    printf(\"%d\\n\", zähler7 + needle_count);\n    return 0;\n}\n";
+    for (int i = 0; i < 40; ++i)
+        source += "/* Nachtrag " + std::to_string(i) + ": ein Kommentar über Größen */\n";
     tree.file("d/src/main.c", source);
     search("needle_count");
     HWND frame = view(1);
+    std::fprintf(stderr, "title: %s\n", title(frame).c_str());
     pm::test::pumpUntil([] { return false; }, std::atoi(seconds) * 1000);
     WinDestroyWindow(frame);
 }
