@@ -285,6 +285,10 @@ MRESULT wpBrowserFrame(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         if (rec) {
             WinSetWindowPtr(hwnd, QWL_USER, nullptr);
             forget(rec);
+            PID pid = 0;
+            if (WinQueryWindowProcess(hwnd, &pid, nullptr))
+                if (HSWITCH entry = WinQuerySwitchHandle(hwnd, pid))
+                    WinRemoveSwitchEntry(entry);
             if (HWND main = mainWindow()) {
                 WinSetWindowPos(main, HWND_TOP, 0, 0, 0, 0, SWP_ZORDER | SWP_ACTIVATE);
             }

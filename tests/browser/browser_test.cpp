@@ -307,7 +307,12 @@ TEST_F(Browser, TwoBrowsersAreIndependent)
     EXPECT_EQ(openBrowserCount(), 2);
     EXPECT_EQ(title(first), "D:\\a.txt: string 1 / 2, Line: 1");
     EXPECT_EQ(title(second), "D:\\b.txt: string 2 / 2, Line: 1");
+    PID pid = 0;
+    WinQueryWindowProcess(second, &pid, nullptr);
+    EXPECT_NE(WinQuerySwitchHandle(first, pid), 0u);   // each in the window list
+    EXPECT_NE(WinQuerySwitchHandle(second, pid), 0u);
     WinDestroyWindow(second);
+    EXPECT_EQ(WinQuerySwitchHandle(second, pid), 0u);
     EXPECT_EQ(openBrowserCount(), 1);
     key(first, IDB_NEXT);
     EXPECT_EQ(title(first), "D:\\b.txt: string 2 / 2, Line: 1");
