@@ -381,6 +381,37 @@ TEST_F(Browser, ADeletedFileCannotBeOpenedAndBeeps)
     EXPECT_FALSE(lowBeep());
 }
 
+TEST_F(Browser, ScrollKeysMoveTheViewAndKeepTheHighlight)
+{
+    std::string text;
+    for (int i = 0; i < 300; ++i)
+        text += "line " + std::to_string(i) + (i == 150 ? " needle" : "") + "\n";
+    tree.file("d/long.txt", text);
+    search("needle");
+    HWND frame = view(1);
+    const HWND editorWindow = rec(frame)->EditorHwnd;
+    const MRESULT first = WinSendMsg(editorWindow, MLM_QUERYFIRSTCHAR, 0, 0);
+    EXPECT_EQ(WinSendMsg(editorWindow, MLM_LINEFROMCHAR, first, 0), 150 - 8);   // ninth line
+    const LONG start = selStart(frame);
+    WinSendMsg(editorWindow, WM_CHAR, MPFROMSH2CH(KC_VIRTUALKEY, 1, 0), MPFROM2SHORT(0, VK_PAGEDOWN));
+    WinSendMsg(editorWindow, WM_CHAR, MPFROMSH2CH(KC_VIRTUALKEY, 1, 0), MPFROM2SHORT(0, VK_DOWN));
+    EXPECT_GT(WinSendMsg(editorWindow, MLM_QUERYFIRSTCHAR, 0, 0), first);
+    EXPECT_EQ(selStart(frame), start);
+    EXPECT_EQ(selected(frame), "needle");
+}
+
+TEST_F(Browser, ALongPathIsCutInTheTitle)
+{
+    const std::string part(60, 'p');
+    const std::string dir = "d/" + part + "/" + part + "/" + part + "/" + part + "/" + part;
+    tree.file(dir + "/" + "\xC3\xA9" + std::string(40, 'e') + ".txt", "needle\n");
+    search("needle");
+    HWND frame = view(1);
+    const std::string t = title(frame);
+    EXPECT_EQ(t.size(), 255u);
+    EXPECT_EQ(t.rfind("D:\\ppp", 0), 0u);
+}
+
 // Two files in two directories: records 0 dir, 1-3 a.txt, 4 dir, 5-6 b.txt.
 class Moves : public Browser {
 protected:
