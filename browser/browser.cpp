@@ -104,8 +104,9 @@ void createEditorAndLoad(HWND frame, BrowserRecord* rec)
         std::lock_guard<std::mutex> guard(browserLoadLock());
         rec->workerHolds = true;
     }
-    if (!WinPostMsg(loaderWindow(), UM_LOADFILE, MPFROMHWND(frame), MPFROMP(rec))) {
-        // No loader to take it (the program is ending): the load fails at once.
+    const HWND loader = loaderWindow();
+    if (!loader || !WinPostMsg(loader, UM_LOADFILE, MPFROMHWND(frame), MPFROMP(rec))) {
+        // No loader to take it (not started yet, or the program is ending): the load fails.
         {
             std::lock_guard<std::mutex> guard(browserLoadLock());
             rec->workerHolds = false;

@@ -179,7 +179,7 @@ public:
     // Inserts n bytes at *at and advances it; returns the bytes taken.
     std::size_t importBytes(IPT* at, const unsigned char* p, std::size_t n)
     {
-        if (document()->isEmpty() && *at == 0 && (!streamValid_ || streamEnd_ != 0))
+        if (document()->isEmpty() && tail_.isEmpty() && *at == 0 && (!streamValid_ || streamEnd_ != 0))
             resetStream();
         bool stream = streamValid_ && *at == streamEnd_;
         std::size_t room = limit_ > imported_.size() ? limit_ - imported_.size() : 0;

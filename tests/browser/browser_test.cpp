@@ -412,6 +412,19 @@ TEST_F(Browser, ALongPathIsCutInTheTitle)
     EXPECT_EQ(t.rfind("D:\\ppp", 0), 0u);
 }
 
+TEST_F(Browser, WithoutALoaderTheLoadFails)
+{
+    tree.file("d/a.txt", "needle\n");
+    search("needle");
+    void* loaderWindow = LoaderRun.ObjectHwnd;
+    LoaderRun.ObjectHwnd = nullptr;   // not ready yet
+    HWND frame = view(1);
+    LoaderRun.ObjectHwnd = loaderWindow;
+    EXPECT_EQ(title(frame), "Cannot open file.");
+    key(frame, IDB_NEXTFILE);   // tries again, now with the loader
+    EXPECT_EQ(title(frame), "D:\\a.txt: string 1 / 1, Line: 1");
+}
+
 // Two files in two directories: records 0 dir, 1-3 a.txt, 4 dir, 5-6 b.txt.
 class Moves : public Browser {
 protected:
