@@ -6,15 +6,15 @@
 // rarest byte of the literal (finding the candidates a scanner would test), memchr for a byte the
 // text never holds (the bare speed of one pass over the bytes), and memmem for the whole literal.
 //
-// The scanner's own case belongs beside them once the engine can scan a block in memory without
-// a file, a sink or the match store; scanFile reads files, so it does not fit yet. See
-// BM_ScanBlock below.
+// BM_ScanBlock is the scanner itself on the same block.
+#include "blockscan.h"
 #include "corpustext.h"
 
 #include <benchmark/benchmark.h>
 
 #include <array>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -92,23 +92,30 @@ void BM_MemmemRareLiteral(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(b.size()));
 }
 
-// BM_ScanBlock: the scanner over the same block, searching for corpus::kRareLiteral with
-// IgnoreCase off (and a second registration with it on, the literal upper-cased first), counting
-// the matches it reports (one, at the end). It needs an entry point of the engine that scans
-// bytes in memory with scanFile's rules and reports the matches; when there is one, define
-// VDL_BENCH_HAVE_BLOCK_SCANNER in CMakeLists.txt, link vdl_engine, and fill in the loop.
-#ifdef VDL_BENCH_HAVE_BLOCK_SCANNER
+// BM_ScanBlock: the scanner over the same block with scanFile's rules (binary test, line feeds,
+// non-overlapping matches), searching for the rare literal; the second argument turns IgnoreCase
+// on (the literal upper-cased, as the search run does). The label names the vector code in use.
 void BM_ScanBlock(benchmark::State& state)
 {
     const auto& b = block(static_cast<std::size_t>(state.range(0)));
+    const bool ignoreCase = state.range(1) != 0;
+    std::string text(corpus::kRareLiteral);
+    if (ignoreCase)
+        for (char& c : text)
+            if (c >= 'a' && c <= 'z')
+                c = static_cast<char>(c - 'a' + 'A');
+    ScanPattern pattern;
+    makeScanPattern(text.data(), text.size(), ignoreCase, &pattern);
+    std::size_t hits = 0;
     for (auto _ : state) {
-        // scan b.data(), b.size() for corpus::kRareLiteral here
-        benchmark::DoNotOptimize(b.data());
+        hits = countBlockMatches(pattern, b.data(), b.size());
+        benchmark::DoNotOptimize(hits);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(b.size()));
+    state.counters["hits"] = static_cast<double>(hits);
+    state.SetLabel(scanKernelName());
 }
-BENCHMARK(BM_ScanBlock)->Arg(65535)->Arg(64 << 20);
-#endif
+BENCHMARK(BM_ScanBlock)->Args({65535, 0})->Args({65535, 1})->Args({64 << 20, 0})->Args({64 << 20, 1});
 
 } // namespace
 
