@@ -1,5 +1,16 @@
 // The file browser of vdl2 as the main window and the loader worker call it. Every function but
 // serveLoadRequest runs on the main thread.
+//
+// How it behaves where the old design left room:
+// - The match is found from its byte offset (the editor maps offsets to positions as it decoded
+//   the bytes), so LF line ends and UTF-8 text highlight the very match the record stands for.
+// - The editor takes the first 8 MiB of a text file and the first 1 MiB of a binary one (bytes
+//   make few, long lines, which lay out slowly); either loads in well under a second. What lies
+//   beyond is left out, as the editor's overflow notice says.
+// - Keys that arrive while a file loads are dropped; Esc and Close still work. A browser closed
+//   during a load cancels it after the block in hand; the loader frees its record.
+// - A new search or sort closes every browser (closeAllBrowsers), so none steps through records
+//   that were renumbered or freed.
 #pragma once
 
 #include "pmdef.h"
