@@ -5,7 +5,7 @@
 // - The match is found from its byte offset (the editor maps offsets to positions as it decoded
 //   the bytes), so LF line ends and UTF-8 text highlight the very match the record stands for.
 // - The editor takes the first 8 MiB of a text file and the first 1 MiB of a binary one (bytes
-//   make few, long lines, which lay out slowly); either loads in well under a second. What lies
+//   make few, long lines, which lay out slowly); either takes about a second at worst. What lies
 //   beyond is left out, as the editor's overflow notice says.
 // - Keys that arrive while a file loads are dropped; Esc and Close still work. A browser closed
 //   during a load cancels it after the block in hand; the loader frees its record.
