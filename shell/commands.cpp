@@ -1,5 +1,6 @@
 #include "commands.h"
 
+#include "browser.h"
 #include "dialogs.h"
 #include "mainsettingswindow.h"
 #include "mainwindow.h"
@@ -114,7 +115,7 @@ void dispatchCommand(HWND hwnd, USHORT id)
     case IDM_SEARCHOPTIONS: openNotebook(hwnd, 1); break;
     case IDM_LISTOPTIONS: openNotebook(hwnd, 2); break;
     case IDM_USERSETTINGS: openNotebook(hwnd, 3); break;
-    // 211 View (the browser) opens a window that is not part of the program yet.
+    case IDM_VIEW: createBrowser(hwnd); break;
     default: break;
     }
 }

@@ -2,6 +2,7 @@
 // menus and keys, starts the workers, shows what they report and runs the end of the program.
 #include "mainwindow.h"
 
+#include "browser.h"
 #include "commandline.h"
 #include "commands.h"
 #include "dialogs.h"
@@ -190,7 +191,10 @@ void saveApplication(HWND hwnd)
     waitForWorkers();
     // What the notebook holds back for a request is written before the settings are stored.
     closeNotebook();
-    // Browsers do not exist yet; when they do, they are closed here.
+    if (openBrowserCount()) {
+        WinSetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_ZORDER | SWP_ACTIVATE);
+        closeAllBrowsers();
+    }
     Settings.Recurse = isChecked(hwnd, IDC_SUBDIRS) ? 1 : 0;
     Settings.IgnoreCase = isChecked(hwnd, IDC_IGNORECASE) ? 1 : 0;
     MainSettingsWindow window(hwnd);

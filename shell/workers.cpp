@@ -3,6 +3,7 @@
 // it only by posted requests and hears back by UM_REQUESTDONE.
 #include "workers.h"
 
+#include "browser.h"
 #include "export.h"
 #include "mainsink.h"
 #include "mainwindow.h"
@@ -100,6 +101,7 @@ MRESULT wpObjectWindow(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     }
     case UM_SAVESELECTED: saveLines(main, hab, 0); break;
     case UM_SAVEALL: saveLines(main, hab, 1); break;
+    case UM_LOADFILE: return serveLoadRequest(run, mp1, mp2);   // the loader's only request
     default: return WinDefWindowProc(hwnd, msg, mp1, mp2);
     }
     WinPostMsg(requester, UM_REQUESTDONE, MPFROMLONG(msg), 0);
@@ -131,6 +133,9 @@ void postRequest(HWND hwnd, ULONG code)
     }
     if (code != UM_SAVESELECTED && code != UM_SAVEALL)
         WinSendMsg(hwnd, UM_DISABLEMENUS, 0, 0);
+    // A search or sort rebuilds the records the browsers stand on: they close first.
+    if (code == UM_SEARCH || code == UM_SORT)
+        closeAllBrowsers();
     RequestRun.Running = true;
     Shell.requestOutstanding = true;
     if (!WinPostMsg(hwndOf(RequestRun.ObjectHwnd), code, MPFROMHWND(hwnd), 0)) {
