@@ -167,9 +167,7 @@ TEST_F(HostileTree, ClosedDirectoriesAndFilesArePassedOverSilently)
 // A directory that cannot be entered is still a directory: when the specification names a
 // directory (no pattern to carry down), the walk must not take the closed subdirectory's name for
 // a pattern and search the whole parent tree again for entries of that name.
-// DISABLED_: the walker builds a pattern-less subdirectory's path as the bare name and relies on
-// prepareSpec's setCurrentDir to recognise it as a directory (engine/walker.cpp, walkLevel).
-TEST_F(HostileTree, DISABLED_ClosedSubdirectoryIsNotTakenForAPattern)
+TEST_F(HostileTree, ClosedSubdirectoryIsNotTakenForAPattern)
 {
     file("Q/noexec/x.txt", "hit\n");
     file("Q/other/noexec", "hit\n");   // a file with the closed directory's name
@@ -237,9 +235,7 @@ TEST_F(HostileTree, PathsPastTheSystemLimitEndTheBranch)
 
 // Files-only: every directory and file of the chain is listed once, also where the paths pass the
 // system's limit.
-// DISABLED_: the first directory whose path is too long cannot be made current, so its level takes
-// its name for a pattern and lists it a second time (engine/walker.cpp with pathspec.cpp).
-TEST_F(HostileTree, DISABLED_PathsPastTheLimitAreListedOnce)
+TEST_F(HostileTree, PathsPastTheLimitAreListedOnce)
 {
     ASSERT_TRUE(hostile::buildChain(tree.dir("d/LONG"), std::string(200, 'n'), 100, 101, "", ""));
     deep.push_back(tree.path("d/LONG"));
