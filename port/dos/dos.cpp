@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <mutex>
+#include <sstream>
 #include <dirent.h>
 #include <linux/magic.h>
 #include <sys/stat.h>
@@ -69,6 +70,27 @@ std::string trim(std::string_view s)
     return std::string(s.substr(b, e - b));
 }
 
+// The bytes of a regular file of reasonable size, "" for anything else: a FIFO or device in
+// place of a configuration file must never stop the program, and a huge file is not ours.
+std::string readSmallFile(const std::string& path)
+{
+    constexpr std::size_t kLimit = 16 << 20;
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    std::string bytes;
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) <= kLimit) {
+        char buf[8192];
+        ssize_t n;
+        while (bytes.size() <= kLimit && ((n = ::read(fd, buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR)))
+            if (n > 0)
+                bytes.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return bytes;
+}
+
 // Drive map lines "D=/mnt/data". Unknown letters, relative paths and C: are ignored; the first
 // line for a letter wins; trailing "/" are dropped.
 void readDriveMap(State& s)
@@ -76,7 +98,7 @@ void readDriveMap(State& s)
     for (auto& r : s.roots)
         r.clear();
     s.roots[kDriveC] = "/";
-    std::ifstream in(configHome() + "/vandrel/drives.ini");
+    std::istringstream in(readSmallFile(configHome() + "/vandrel/drives.ini"));
     std::string line;
     while (std::getline(in, line)) {
         auto eq = line.find('=');
@@ -538,7 +560,7 @@ bool matchPattern(std::string_view pattern, std::string_view name)
             ++n;
         } else if (starP != std::string_view::npos) {
             p = starP + 1;
-            starN += charLength(starN);
+            ++starN;   // a run of bytes: literals compare bytewise
             n = starN;
         } else {
             return false;

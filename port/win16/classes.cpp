@@ -84,8 +84,10 @@ QWidget* createBuiltIn(HINSTANCE instance, const DialogItem& item, QWidget* dial
     if (strcasecmp(name, "STATIC") == 0) {
         auto* label = new QLabel(dialog);
         if ((item.style & SS_TYPEMASK) == SS_ICON) {
-            if (HICON icon = LoadIcon(instance, std::atoi(item.text ? item.text : "0")))
+            if (HICON icon = LoadIcon(instance, std::atoi(item.text ? item.text : "0"))) {
                 label->setPixmap(iconOf(icon).pixmap(32, 32));
+                DestroyIcon(icon);   // the label keeps its own copy of the picture
+            }
             return label;
         }
         label->setText(text);

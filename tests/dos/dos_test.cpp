@@ -95,6 +95,7 @@ TEST(Wildcards, MatchTable)
         {"FOO", "foobar", false},
         {"*.", "foo.", true},
         {"**.c", "x.c", true},
+        {"*\xF0*\x98", "\xF0\xF0\x98", true},   // "*" runs over bytes, as literals compare
     };
     for (const auto& c : cases)
         EXPECT_EQ(dos::matchPattern(c.pattern, c.name), c.matches)

@@ -227,9 +227,7 @@ TEST_F(BadInput, DriveMaps)
 }
 
 // A FIFO in place of the drive map must not stop the program at its start.
-// DISABLED_: port/dos/dos.cpp readDriveMap opens the map with std::ifstream, which blocks in
-// open() until some program writes to the FIFO; vdlc and vdl2 hang before their first output.
-TEST_F(BadInput, DISABLED_FifoInPlaceOfTheDriveMap)
+TEST_F(BadInput, FifoInPlaceOfTheDriveMap)
 {
     fs::remove(tree.path(".config-home/vandrel/drives.ini"));
     ASSERT_EQ(mkfifo(tree.path(".config-home/vandrel/drives.ini").c_str(), 0644), 0);
