@@ -13,6 +13,7 @@
 #include "pm.h"
 #include "pmtest.h"
 #include "temptree.h"
+#include "watchdog.h"
 #include "window.h"
 
 #include <gtest/gtest.h>
@@ -43,30 +44,7 @@ public:
 };
 const auto* gEnv = ::testing::AddGlobalTestEnvironment(new Environment);
 
-// Aborts the test program when a test hangs.
-class Watchdog {
-public:
-    explicit Watchdog(int seconds = 60)
-        : thread_([this, seconds] {
-              for (int i = 0; i < seconds * 10 && !done_; ++i)
-                  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-              if (!done_) {
-                  std::fprintf(stderr, "watchdog: test hung\n");
-                  std::_Exit(3);
-              }
-          })
-    {
-    }
-    ~Watchdog()
-    {
-        done_ = true;
-        thread_.join();
-    }
-
-private:
-    std::atomic<bool> done_{false};
-    std::thread thread_;
-};
+using testsupport::Watchdog;
 
 HWND hwndOf(void* p)
 {

@@ -11,6 +11,7 @@
 #include "pmtest.h"
 #include "sharedrecords.h"
 #include "temptree.h"
+#include "watchdog.h"
 #include "window.h"
 
 #include <gtest/gtest.h>
@@ -31,30 +32,7 @@
 
 namespace dialogtest {
 
-// Ends the test program when a test hangs (a modal loop nobody ends).
-class Watchdog {
-public:
-    explicit Watchdog(int seconds = 60)
-        : thread_([this, seconds] {
-              for (int i = 0; i < seconds * 10 && !done_; ++i)
-                  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-              if (!done_) {
-                  std::fprintf(stderr, "watchdog: test hung\n");
-                  std::_Exit(3);
-              }
-          })
-    {
-    }
-    ~Watchdog()
-    {
-        done_ = true;
-        thread_.join();
-    }
-
-private:
-    std::atomic<bool> done_{false};
-    std::thread thread_;
-};
+using testsupport::Watchdog;
 
 class WindowSystem : public ::testing::Environment {
 public:

@@ -10,6 +10,7 @@
 #include "matchstore.h"
 #include "sharedrecords.h"
 #include "temptree.h"
+#include "watchdog.h"
 
 #include <gtest/gtest.h>
 
@@ -30,30 +31,7 @@
 
 namespace {
 
-// Aborts the test program when a test hangs.
-class Watchdog {
-public:
-    explicit Watchdog(int seconds = 60)
-        : thread_([this, seconds] {
-              for (int i = 0; i < seconds * 10 && !done_; ++i)
-                  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-              if (!done_) {
-                  std::fprintf(stderr, "watchdog: test hung\n");
-                  std::_Exit(3);
-              }
-          })
-    {
-    }
-    ~Watchdog()
-    {
-        done_ = true;
-        thread_.join();
-    }
-
-private:
-    std::atomic<bool> done_{false};
-    std::thread thread_;
-};
+using testsupport::Watchdog;
 
 // The commands the notebook sends the main window.
 std::vector<USHORT> gCommands;

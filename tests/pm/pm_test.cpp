@@ -7,6 +7,7 @@
 #include "os2prf.h"
 #include "os2sound.h"
 #include "temptree.h"
+#include "watchdog.h"
 
 #include <gtest/gtest.h>
 
@@ -33,29 +34,10 @@ namespace {
 
 HAB gHab = 0;
 
-// Aborts the test program when a test hangs.
-class Watchdog {
+// A hung test here ends the program after 30 seconds.
+class Watchdog : public testsupport::Watchdog {
 public:
-    explicit Watchdog(int seconds = 30)
-        : thread_([this, seconds] {
-              for (int i = 0; i < seconds * 10 && !done_; ++i)
-                  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-              if (!done_) {
-                  std::fprintf(stderr, "watchdog: test hung\n");
-                  std::_Exit(3);
-              }
-          })
-    {
-    }
-    ~Watchdog()
-    {
-        done_ = true;
-        thread_.join();
-    }
-
-private:
-    std::atomic<bool> done_{false};
-    std::thread thread_;
+    Watchdog() : testsupport::Watchdog(30) {}
 };
 
 class Environment : public ::testing::Environment {
