@@ -971,7 +971,11 @@ int openListedFile(const std::string& host, FindEntry* entry, HFILE* file)
     return kOk;
 }
 
-int readFile(HFILE file, void* buffer, std::size_t n, std::size_t* got)
+namespace {
+
+// Reads until n bytes or the end of the file. A failure after some bytes ends the read with what
+// was read when `keepPartial` is set, and is the read's answer otherwise.
+int readUpTo(HFILE file, void* buffer, std::size_t n, std::size_t* got, bool keepPartial)
 {
     *got = 0;
     if (file < 0)
@@ -984,7 +988,7 @@ int readFile(HFILE file, void* buffer, std::size_t n, std::size_t* got)
         if (r < 0) {
             if (errno == EINTR)
                 continue;
-            return *got ? kOk : kReadFault;
+            return keepPartial && *got ? kOk : kReadFault;
         }
         if (r == 0)
             break;
@@ -993,26 +997,16 @@ int readFile(HFILE file, void* buffer, std::size_t n, std::size_t* got)
     return kOk;
 }
 
+}  // namespace
+
+int readFile(HFILE file, void* buffer, std::size_t n, std::size_t* got)
+{
+    return readUpTo(file, buffer, n, got, true);
+}
+
 int readToEnd(HFILE file, void* buffer, std::size_t n, std::size_t* got)
 {
-    *got = 0;
-    if (file < 0)
-        return kInvalidHandle;
-    if (readFails(file))
-        return kReadFault;
-    char* out = static_cast<char*>(buffer);
-    while (*got < n) {
-        ssize_t r = ::read(file, out + *got, n - *got);
-        if (r < 0) {
-            if (errno == EINTR)
-                continue;
-            return kReadFault;
-        }
-        if (r == 0)
-            break;
-        *got += static_cast<std::size_t>(r);
-    }
-    return kOk;
+    return readUpTo(file, buffer, n, got, false);
 }
 
 int seekFile(HFILE file, std::int64_t delta, std::uint64_t* position)
