@@ -24,15 +24,6 @@ inline char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : 
 inline char upperChar(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
 inline bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
-bool equalsCaseBlind(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (lowerAscii(a[i]) != lowerAscii(b[i]))
-            return false;
-    return true;
-}
 
 // The process-wide "operating system" state.
 struct State {
@@ -569,6 +560,16 @@ bool matchPattern(std::string_view pattern, std::string_view name)
     while (p < pattern.size() && pattern[p] == '*')
         ++p;
     return p == pattern.size();
+}
+
+bool equalsCaseBlind(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (lowerAscii(a[i]) != lowerAscii(b[i]))
+            return false;
+    return true;
 }
 
 int compareNames(std::string_view a, std::string_view b)

@@ -107,6 +107,9 @@ bool matchPattern(std::string_view pattern, std::string_view name);
 // Listing order: case-blind (letters compared as upper case), with a bytewise tie-break. Negative, 0 or positive.
 int compareNames(std::string_view a, std::string_view b);
 
+// Names equal without regard to the case of ASCII letters, as the file system compares them.
+bool equalsCaseBlind(std::string_view a, std::string_view b);
+
 // Upper-cases the letters a-z in place; every other byte stays.
 void upperAscii(std::string& text);
 void upperAscii(char* text);
