@@ -348,9 +348,11 @@ BOOL WinDestroyWindow(HWND hwnd)
                 w->destroying = true;
         for (HWND h : all)
             callProc(h, WM_DESTROY, 0, 0);
-        // A dialog destroyed while its modal loop runs ends that loop.
-        for (HWND h : all)
-            endLoop(h);
+        // A dialog destroyed while its modal loop runs ends that loop. Modal loops run on the
+        // user-interface thread only, and only that thread may look at them.
+        if (isUiThread())
+            for (HWND h : all)
+                endLoop(h);
         QWidget* widget = root->widget;
         for (HWND h : all) {
             auto w = findWindow(h);

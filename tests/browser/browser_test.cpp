@@ -65,6 +65,8 @@ MRESULT wpTestLoader(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
+std::atomic<bool> gLoaderReady{false};
+
 void loaderThread(void*)
 {
     HAB hab = WinInitialize(0);
@@ -73,6 +75,7 @@ void loaderThread(void*)
     HWND object = WinCreateWindow(HWND_OBJECT, "BrowserTestLoader", "", 0, 0, 0, 0, 0, HWND_OBJECT,
                                   HWND_BOTTOM, 0, nullptr, nullptr);
     LoaderRun.ObjectHwnd = reinterpret_cast<void*>(static_cast<std::uintptr_t>(object));
+    gLoaderReady = true;   // publishes ObjectHwnd to the thread that waits for it
     QMSG qmsg;
     while (WinGetMsg(hab, &qmsg, 0, 0, 0))
         WinDispatchMsg(hab, &qmsg);
@@ -123,8 +126,9 @@ protected:
                                400, 280, main, HWND_TOP, 234, nullptr, nullptr);
         App.MainHwnd = reinterpret_cast<void*>(static_cast<std::uintptr_t>(main));
         App.ListHwnd = reinterpret_cast<void*>(static_cast<std::uintptr_t>(list));
+        gLoaderReady = false;
         loader = static_cast<TID>(_beginthread(loaderThread, nullptr, 16384, nullptr));
-        ASSERT_TRUE(pm::test::pumpUntil([] { return LoaderRun.ObjectHwnd != nullptr; }));
+        ASSERT_TRUE(pm::test::pumpUntil([] { return gLoaderReady.load(); }));
     }
     void TearDown() override
     {
