@@ -5,6 +5,9 @@
 #include "dos.h"
 #include "program.h"
 
+#include <algorithm>
+#include <fcntl.h>
+#include <unistd.h>
 #include <QImage>
 #include <QTimer>
 #include <QWidget>
@@ -148,6 +151,52 @@ TEST_F(VdlwSearch, OnlyDirectoriesWithHitsGetALineAndNamesKeepTheirCase)
     EXPECT_EQ(result, (std::vector<std::string>{"D:\\", "  top.txt         1", "D:\\Sub\\", "  a.txt           1",
                                                 "D:\\sub\\", "  b.txt           2", "D:\\sub\\deep\\",
                                                 "  c.TXT           1"}));
+}
+
+// Entries that hurt a walk: special files are passed over without a hang, links never lead the
+// walk in circles or out of the drive, and odd names are searched like any other.
+TEST_F(VdlwSearch, HostileEntriesAreWalkedWithoutHangOrLoss)
+{
+    tree.file("d/plain.txt", "hit");
+    ASSERT_EQ(mkfifo(tree.path("d/fifo.txt").c_str(), 0644), 0);
+    ASSERT_EQ(symlink(".", tree.path("d/loop").c_str()), 0);
+    ASSERT_EQ(symlink("/", tree.path("d/root").c_str()), 0);
+    ASSERT_EQ(symlink("plain.txt", tree.path("d/link.txt").c_str()), 0);
+    const std::vector<std::string> odd = {"a b.txt", "quote\".txt", "star*.txt", "what?.txt", "new\nline.txt",
+                                          "\xff\xfe.txt"};
+    for (const std::string& name : odd)
+        tree.file("d/odd/" + name, "hit");
+    tree.file("d/odd/back\\slash.txt", "hit");   // cannot be written as a DOS path: never listed
+    std::string status = find("hit", "D:\\*.TXT", true);
+    EXPECT_EQ(status, "8 files searched. 8 matches found in 8 files.");
+    for (const std::string& name : odd)
+        EXPECT_NE(std::find_if(result.begin(), result.end(),
+                               [&](const std::string& line) { return line.find(name) != std::string::npos; }),
+                  result.end())
+            << name;
+    for (const std::string& line : result)
+        EXPECT_EQ(line.find("fifo"), std::string::npos) << line;
+}
+
+TEST_F(VdlwSearch, ATreeOf1500LevelsIsWalkedToItsBottom)
+{
+    // Level by level through directory descriptors: the tree is deeper than one call may name.
+    int fd = open(tree.dir("d/deep").c_str(), O_RDONLY | O_DIRECTORY);
+    for (int i = 0; i < 1500 && fd >= 0; ++i) {
+        ASSERT_EQ(mkdirat(fd, "d", 0755), 0);
+        const int next = openat(fd, "d", O_RDONLY | O_DIRECTORY);
+        close(fd);
+        fd = next;
+    }
+    ASSERT_GE(fd, 0);
+    const int file = openat(fd, "x.txt", O_WRONLY | O_CREAT, 0644);
+    ASSERT_EQ(write(file, "hit at the bottom", 17), 17);
+    close(file);
+    close(fd);
+    std::string status = find("hit", "D:\\deep\\*.TXT", true);
+    EXPECT_EQ(status, "1 files searched. 1 matches found in 1 files.");
+    ASSERT_EQ(result.size(), 2u);
+    EXPECT_EQ(result[1], "  x.txt           1");
 }
 
 TEST_F(VdlwSearch, LongNamesWidenTheirColumn)
