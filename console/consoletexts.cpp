@@ -15,7 +15,7 @@ constexpr Text kTexts[] = {
     {643, "/D = Drives a,b,c etc."},
     {644, "/E = Entire drive"},
     {645, "/1 = 1st only"},
-    {IDS_NOSEARCH, "No search: give a search text, or a file specification and an empty search text (\"\")."},
+    {IDS_NOSEARCH, "No search: give a search text, or a filespec and an empty search text (\"\")."},
 };
 
 }  // namespace

@@ -1,4 +1,4 @@
-// File specifications: the path splitter, the bounded copy it uses, the normalisation of LastPath
+// Filespecs: the path splitter, the bounded copy it uses, the normalisation of LastPath
 // at the start of a search, and the preparation of one level of the directory walk.
 #pragma once
 
@@ -33,12 +33,12 @@ int splitPath(const char* path, char* drive, char* dir, char* name, char* ext);
 // and when LastPath names a drive makes that drive (upper-cased) the whole DriveList.
 void normaliseSpec();
 
-// One level of the walk, made from a specification.
+// One level of the walk, made from a filespec.
 struct PreparedSpec {
     std::string searchPath;    // full path with the pattern ("C:\WORK\*.C", "C:\WORK\*.*")
     std::size_t namePos = 0;   // where names go in searchPath (behind the last "\" or ":")
     std::string savedPattern;  // the pattern to carry into subdirectories; empty for a directory
-    bool wasDirectory = false; // the specification named an existing directory
+    bool wasDirectory = false; // the filespec named an existing directory
 };
 
 // Directory text of the level being walked, with its final "\" (or ":" for a bare drive): the text
@@ -48,6 +48,6 @@ extern std::string CurDirText;
 // Prepares a walk level: resolves `spec` against the current drive and directories (used as given
 // when it cannot be resolved); when it names an existing directory, makes it the current directory
 // of its drive (the search run restores StartDir) and searches it with "*.*". Writes CurDirText.
-// Does not change the case of `spec`: only the user's specification is upper-cased, by the walk's
+// Does not change the case of `spec`: only the user's filespec is upper-cased, by the walk's
 // top level; names found on disk keep their case. Never fails.
 void prepareSpec(std::string_view spec, PreparedSpec* out);

@@ -18,7 +18,7 @@ struct SearchSettings {
     std::int16_t IncFlags = 0x37;   // attributes found entries may have (read-only, hidden, system,
                                     // directory, archived)
     char LastSearch[80] = "";       // the search text, at most 79 characters; empty: files-only mode
-    char LastPath[128] = "";        // the file specification, at most 127 characters
+    char LastPath[128] = "";        // the filespec, at most 127 characters
     char Editor[80] = "E.EXE";
     std::uint32_t BackgroundColor = 0xFFFFFF;   // 0x00RRGGBB
     std::int32_t BackgroundColorSet = 0;

@@ -18,7 +18,7 @@ public:
 
     // Controls of the main window the engine refers to.
     static constexpr int kTextCombo = 231;        // search text, with its history
-    static constexpr int kFilesCombo = 232;       // file specification, with its history
+    static constexpr int kFilesCombo = 232;       // filespec, with its history
     static constexpr int kEntireDriveCheck = 235;
     static constexpr int kSubdirsCheck = 236;
     static constexpr int kIgnoreCaseCheck = 237;

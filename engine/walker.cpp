@@ -66,7 +66,7 @@ int recordEntry(SearchSink& sink, const std::string& fullPath, std::size_t nameP
 std::uint64_t LastLevel = 0;
 std::string LastLevelText;
 
-// One level of the walk. `spec` is used with the case it has: the user's specification was
+// One level of the walk. `spec` is used with the case it has: the user's filespec was
 // upper-cased by the top level, and paths made from names on disk keep their real case.
 
 int walkLevel(SearchSink& sink, const std::string& spec, int recurse, bool directory = false)

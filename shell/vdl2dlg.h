@@ -7,7 +7,7 @@ constexpr unsigned int DLG_INIPATH = 110;   // the profile directory dialog
 
 // ---- controls of the main window (dialog 103) --------------------------------------------------
 constexpr unsigned short IDC_TEXT = 231;           // search text combo box
-constexpr unsigned short IDC_FILES = 232;          // file specification combo box
+constexpr unsigned short IDC_FILES = 232;          // filespec combo box
 constexpr unsigned short IDC_SEARCH = 233;         // Search / Stop button
 constexpr unsigned short IDC_LIST = 234;           // the result list
 constexpr unsigned short IDC_ENTIREDRIVE = 235;

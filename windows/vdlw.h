@@ -4,7 +4,7 @@
 // - Names are not 8.3: a list entry keeps the whole name, and the 13-column name field of a
 //   text-mode line simply grows for a longer name.
 // - Paths built while walking have no length limit: the directory table grows without bound
-//   (no 512-slot ceiling), a specification whose absolute form is long is searched as given, and
+//   (no 512-slot ceiling), a filespec whose absolute form is long is searched as given, and
 //   the texts of the current directory are not cut.
 // - Counters are 32 bits wide, so counts above 32,767 show as the unsigned numbers they are.
 // - Only what the user typed is upper-cased, in ASCII (the letters the file system folds), so
@@ -50,7 +50,7 @@ extern HICON MainIcon;
 
 // Command 213: starts a search and returns when it ends, or stops the running one.
 void doFind(HWND hwnd);
-// Walks one directory level for the file specification; recursive. Only a specification the user
+// Walks one directory level for the filespec; recursive. Only a filespec the user
 // typed (typed = true) is upper-cased. Returns kGoOn, kListFull or kOutOfMemory.
 int walkDirectory(HWND hwnd, std::string& spec, bool typed);
 // Scans one file for the search text; true when it holds a match, adding the matches to counter.

@@ -357,8 +357,8 @@ TEST_F(Search, LongPathsAreWalkedAndKeptWhole)
     EXPECT_EQ(MatchTable[0].text, dosDir.substr(0, dosDir.size() - 1));
 }
 
-// Specifications that name nothing searchable end quietly with empty statistics.
-TEST_F(Search, OddSpecificationsFindNothingAndEndNormally)
+// Filespecs that name nothing searchable end quietly with empty statistics.
+TEST_F(Search, OddFilespecsFindNothingAndEndNormally)
 {
     file("a.txt", "hit\n");
     for (const char* spec : {"Q:\\*.*", "D:\\missing\\*.TXT", "D:\\missing", "D:\\..\\..\\*.ZZZ",
@@ -371,7 +371,7 @@ TEST_F(Search, OddSpecificationsFindNothingAndEndNormally)
         EXPECT_EQ(sink.searchStates.back(), 0);
         EXPECT_EQ(dos::currentDirText(0), "D:\\");
     }
-    // A file named exactly is found; an empty specification searches the current directory.
+    // A file named exactly is found; an empty filespec searches the current directory.
     search("hit", "D:\\A.TXT");
     EXPECT_EQ(App.MatchCount, 1u);
     search("hit", "");

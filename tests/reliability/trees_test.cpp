@@ -164,7 +164,7 @@ TEST_F(HostileTree, ClosedDirectoriesAndFilesArePassedOverSilently)
     }));
 }
 
-// A directory that cannot be entered is still a directory: when the specification names a
+// A directory that cannot be entered is still a directory: when the filespec names a
 // directory (no pattern to carry down), the walk must not take the closed subdirectory's name for
 // a pattern and search the whole parent tree again for entries of that name.
 TEST_F(HostileTree, ClosedSubdirectoryIsNotTakenForAPattern)

@@ -72,7 +72,7 @@ TEST_F(MainWindow, ASearchThatFillsTheListEndsWithMessage704)
     EXPECT_STREQ(MatchTable[IndexTable[32766]].name, "f08191");
 }
 
-TEST_F(MainWindow, EmptyFileSpecificationStartsNothing)
+TEST_F(MainWindow, EmptyFilespecStartsNothing)
 {
     open();
     setText(IDC_FILES, "");

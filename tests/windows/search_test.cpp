@@ -58,12 +58,12 @@ TEST_F(VdlwSearch, FilesOnlyListsFullPathsWithoutDirectoryLines)
     EXPECT_EQ(result, (std::vector<std::string>{"D:\\A.TXT", "D:\\b.txt", "D:\\Sub\\d.txt"}));
     EXPECT_EQ(data, (std::vector<LRESULT>{0, 1, 2}));
     EXPECT_EQ(listCount, 3);
-    EXPECT_EQ(Settings.LastPath, "D:\\*.TXT");   // the typed specification stays upper-cased
+    EXPECT_EQ(Settings.LastPath, "D:\\*.TXT");   // the typed filespec stays upper-cased
     EXPECT_EQ(title, vdlw::kTitle);
     EXPECT_EQ(findButton, "&Find");
 }
 
-TEST_F(VdlwSearch, DirectorySpecificationSearchesEveryFileAndBecomesCurrent)
+TEST_F(VdlwSearch, DirectoryFilespecSearchesEveryFileAndBecomesCurrent)
 {
     tree.file("d/docs/readme", "hello");
     tree.file("d/docs/notes.txt", "hello");
