@@ -6,7 +6,7 @@ namespace vdlw {
 
 using namespace win16;
 
-LRESULT ABOUTDLGPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT okCancelDlgProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_INITDIALOG:
@@ -32,6 +32,11 @@ LRESULT ABOUTDLGPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     default:
         return FALSE;
     }
+}
+
+LRESULT ABOUTDLGPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return okCancelDlgProc(hwnd, message, wParam, lParam);
 }
 
 }  // namespace vdlw

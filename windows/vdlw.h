@@ -103,6 +103,9 @@ LRESULT DIRSDLGPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CONFIGDLGPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT LISTOPTSDLGPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT ABOUTDLGPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// What a dialog with nothing but OK and Cancel does: centred on opening, OK ends with 1, Cancel,
+// Esc and the system menu's Close with 0. Both dialogs above are this.
+LRESULT okCancelDlgProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 // The program's resources: dialog templates of both series, menu 100, strings, icon 1001.
 extern const win16::ResourceTable Resources;
