@@ -1,30 +1,17 @@
 // Dialog 113, "Find other text in this file".
 #include "browserids.h"
 #include "browserrecord.h"
+#include "dialogs.h"
 
 #include "pm.h"
 
 char FindOtherText[80] = "";
 
-namespace {
-
-void centre(HWND dialog)
-{
-    SWP swp;
-    if (!WinQueryWindowPos(dialog, &swp))
-        return;
-    const LONG cx = WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN);
-    const LONG cy = WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN);
-    WinSetWindowPos(dialog, HWND_TOP, (cx - swp.cx) / 2, (cy - swp.cy) / 2, 0, 0, SWP_MOVE);
-}
-
-}  // namespace
-
 MRESULT wpFindOtherDlg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
     switch (msg) {
     case WM_INITDLG:
-        centre(hwnd);
+        centreWindow(hwnd);
         WinSetWindowText(hwnd, browserText(IDS_BROWSERPROGRAM));
         WinSendDlgItemMsg(hwnd, IDF_TEXT, EM_SETTEXTLIMIT, MPFROMSHORT(sizeof FindOtherText - 1), 0);
         WinSetDlgItemText(hwnd, IDF_TEXT, FindOtherText);

@@ -24,6 +24,10 @@
 
 #include <cstdint>
 
+// Places a window in the middle of the screen, keeps its size, shows and activates it. Every
+// dialog and the main window of the program centre themselves with it.
+void centreWindow(HWND hwnd);
+
 // Command 201, Drives: the "Select drives" dialog (107). After it ends, whichever way, the owner's
 // field 241 shows StartDir. OK may change DriveList, StartDir and the current drive; Cancel
 // changes nothing. 1 after OK, 0 after Cancel, -1 when busy (nothing opened, field untouched).

@@ -31,14 +31,6 @@ public:
 
 namespace dlg {
 
-void centreDialog(HWND dialog)
-{
-    SWP swp;
-    WinQueryWindowPos(dialog, &swp);
-    LONG x = (WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN) - swp.cx) / 2;
-    LONG y = (WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN) - swp.cy) / 2;
-    WinSetWindowPos(dialog, HWND_TOP, x, y, 0, 0, SWP_MOVE | SWP_SHOW | SWP_ACTIVATE);
-}
 
 void showWaitPointer(bool wait)
 {
@@ -63,3 +55,12 @@ void copyText(char* buffer, std::size_t size, const char* text)
 }
 
 }  // namespace dlg
+
+void centreWindow(HWND dialog)
+{
+    SWP swp;
+    WinQueryWindowPos(dialog, &swp);
+    LONG x = (WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN) - swp.cx) / 2;
+    LONG y = (WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN) - swp.cy) / 2;
+    WinSetWindowPos(dialog, HWND_TOP, x, y, 0, 0, SWP_MOVE | SWP_SHOW | SWP_ACTIVATE);
+}

@@ -1,6 +1,7 @@
-// Small services the dialogs share: centring, the wait pointer, the ready check of a drive.
+// Small services the dialogs share: the wait pointer, the ready check of a drive.
 #pragma once
 
+#include "dialogs.h"
 #include "pmdef.h"
 
 #include <cstddef>
@@ -8,9 +9,6 @@
 // File-private helpers of the dialogs library, in a namespace of their own so that they never
 // meet another module's names at link time.
 namespace dlg {
-
-// Places the dialog in the middle of the screen, keeps its size, shows and activates it.
-void centreDialog(HWND dialog);
 
 // The wait pointer (true) or the arrow again (false) over every window of the program.
 void showWaitPointer(bool wait);

@@ -159,7 +159,7 @@ MRESULT wpDirDlg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         WinSetWindowPtr(hwnd, QWL_USER, d);
         HWND field = WinWindowFromID(hwnd, IDD_PATH);
         d->fieldProc = WinSubclassWindow(field, wpDirPathField);
-        dlg::centreDialog(hwnd);
+        centreWindow(hwnd);
         // Long enough for every start directory the program itself puts there (StartDir holds 255
         // characters); a shorter limit would cut a deep directory and OK would then take a path
         // that does not exist.

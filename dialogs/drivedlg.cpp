@@ -76,7 +76,7 @@ MRESULT wpDrivesDlg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     HWND list = WinWindowFromID(hwnd, IDD_DRIVELIST);
     switch (msg) {
     case WM_INITDLG:
-        dlg::centreDialog(hwnd);
+        centreWindow(hwnd);
         fillDriveList(list, true);
         // Filling reports its selection like a user's; Undo only becomes useful after a change.
         WinEnableWindow(WinWindowFromID(hwnd, IDD_UNDO), FALSE);

@@ -63,7 +63,7 @@ MRESULT wpSearchInfoDlg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
     switch (msg) {
     case WM_INITDLG:
-        dlg::centreDialog(hwnd);
+        centreWindow(hwnd);
         WinSetDlgItemText(hwnd, IDD_PATH, Settings.LastPath);
         WinSetDlgItemText(hwnd, IDD_SEARCHTEXT, Settings.LastSearch);
         if (FilesOnly) {
@@ -87,7 +87,7 @@ MRESULT wpProductInfoDlg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
     switch (msg) {
     case WM_INITDLG: {
-        dlg::centreDialog(hwnd);
+        centreWindow(hwnd);
         WinSetDlgItemText(hwnd, IDD_TITLE, dialogString(IDS_PROGRAMTITLE).c_str());
         WinSetDlgItemText(hwnd, IDD_BUILD, buildLine().c_str());
         const auto* mode = static_cast<const USHORT*>(PVOIDFROMMP(mp2));

@@ -128,7 +128,7 @@ MRESULT wpExecuteDlg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         auto* d = new ExecuteDialog;
         WinSetWindowPtr(hwnd, QWL_USER, d);
         WinSendDlgItemMsg(hwnd, IDD_COMMAND, EM_SETTEXTLIMIT, MPFROMSHORT(256), 0);
-        dlg::centreDialog(hwnd);
+        centreWindow(hwnd);
         d->command.reset(new (std::nothrow) char[256]);
         if (d->command) {
             dlg::copyText(d->command.get(), 256, static_cast<const char*>(PVOIDFROMMP(mp2)));

@@ -1,5 +1,6 @@
 #include "profiledlg.h"
 
+#include "dialogs.h"
 #include "pathspec.h"
 #include "profilelocation.h"
 #include "profilesettings.h"
@@ -30,15 +31,6 @@ bool acceptDirectory(HWND hwnd)
 }
 
 }  // namespace
-
-void centreWindow(HWND hwnd)
-{
-    SWP swp;
-    WinQueryWindowPos(hwnd, &swp);
-    const LONG x = (WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN) - swp.cx) / 2;
-    const LONG y = (WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN) - swp.cy) / 2;
-    WinSetWindowPos(hwnd, HWND_TOP, x, y, 0, 0, SWP_MOVE | SWP_SHOW | SWP_ACTIVATE);
-}
 
 MRESULT wpIniPathDlg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {

@@ -11,5 +11,3 @@ bool locateProfile(HWND owner, const char* appName);
 // The procedure of dialog 110; creation data: the application name.
 MRESULT wpIniPathDlg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 
-// Places the window in the middle of the screen, keeps its size, shows and activates it.
-void centreWindow(HWND hwnd);
