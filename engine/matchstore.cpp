@@ -42,18 +42,16 @@ void fillField(char (&field)[N], const char* text)
     std::memcpy(field, text, n);
 }
 
-// Whether record n shares the list line of the record before it. Only consecutive match records of
-// one file on one line share a line: a directory record always has its own, and so does the first
-// match of every file.
-bool sharesLine(std::int16_t n, const MatchRecord& rec)
-{
-    if (n == 0 || FilesOnly || !Settings.OnePerLine || rec.value < 0)
-        return false;
-    const MatchRecord& prev = MatchTable[static_cast<std::size_t>(n - 1)];
-    return prev.value >= 0 && prev.path == rec.path && prev.line == rec.line;
-}
-
 }  // namespace
+
+bool sharesListLine(int n)
+{
+    if (n <= 0 || FilesOnly || !Settings.OnePerLine)
+        return false;
+    const MatchRecord& rec = MatchTable[static_cast<std::size_t>(n)];
+    const MatchRecord& prev = MatchTable[static_cast<std::size_t>(n - 1)];
+    return rec.value >= 0 && prev.value >= 0 && prev.path == rec.path && prev.line == rec.line;
+}
 
 int createStore()
 {
@@ -151,7 +149,7 @@ int addRecord(SearchSink& sink, std::string_view text, std::int64_t value, const
     rec.value = value;
     rec.listPos = static_cast<std::uint16_t>(App.ListCount);
 
-    const bool ownLine = !sharesLine(n, rec);
+    const bool ownLine = !sharesListLine(n);
     if (ownLine) {
         IndexTable[static_cast<std::size_t>(App.ListCount)] = n;
         ++App.ListCount;

@@ -63,3 +63,9 @@ int finishName();
 // all the same) or when the store is full (32,767 records; nothing added); 705 when a table
 // cannot grow. On 704 and 705 the running flag (RequestRun.Running) is cleared.
 int addRecord(SearchSink& sink, std::string_view text, std::int64_t value, const dos::FindEntry* entry);
+
+// Whether record n (complete in MatchTable) shares the list line of record n - 1: with
+// OnePerLine on and not in files-only mode, consecutive match records of one file on one of its
+// lines share a line; a directory record and the first match of every file have their own. The
+// rule of addRecord, and of every refill of the list.
+bool sharesListLine(int n);

@@ -38,15 +38,6 @@ bool sortRecords(RecordComparator compare)
 
 }  // namespace
 
-bool sharesListLine(int i)
-{
-    if (i <= 0 || FilesOnly || !Settings.OnePerLine)
-        return false;
-    const MatchRecord& rec = MatchTable[static_cast<std::size_t>(i)];
-    const MatchRecord& prev = MatchTable[static_cast<std::size_t>(i - 1)];
-    return rec.value >= 0 && prev.value >= 0 && prev.path == rec.path && prev.line == rec.line;
-}
-
 void sortAndRefill(SearchSink& sink)
 {
     RecordComparator compare = FilesOnly ? comparatorFor(Settings.SortOpts) : nullptr;

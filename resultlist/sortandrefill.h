@@ -14,6 +14,3 @@ class SearchSink;
 // being moved.
 void sortAndRefill(SearchSink& sink);
 
-// Whether record i shares the list line of record i - 1: the rule of addRecord, consecutive match
-// records of one file on one line of it, with OnePerLine on and not in files-only mode.
-bool sharesListLine(int i);
