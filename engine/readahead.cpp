@@ -5,9 +5,12 @@
 #include "scanner.h"
 #include "searchsink.h"
 #include "sharedrecords.h"
+#include "walker.h"
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <string_view>
 #include <utility>
 
 int SearchThreads = 0;
@@ -15,13 +18,38 @@ ReadAhead* ActiveReadAhead = nullptr;
 
 namespace {
 
-// Files in flight per reader: enough to keep every reader busy while the request worker commits.
-constexpr std::size_t kJobsPerReader = 16;
 // A reader keeps at most this many matches of one file; the request worker scans the rest of
 // such a file itself, so memory stays bounded however many matches the files hold.
 constexpr std::size_t kPauseMatches = 64;
-// Files waiting per awake reader before another reader is woken.
-constexpr std::size_t kWakeBatch = 2;
+// Files the readers may hold ahead of the walk (listed, not yet committed), and levels foreseen:
+// beyond them the walk lists the levels it reaches itself, so a huge tree costs no more memory.
+constexpr std::size_t kMaxHeld = 8192;
+constexpr std::size_t kMaxForeseen = 4096;
+// Polls of a job before the request worker sleeps on it: most files are done within them, and a
+// wake-up costs more than the wait.
+constexpr int kSpins = 4000;
+
+bool isSelfOrParent(std::string_view name)
+{
+    return name == "." || name == "..";
+}
+
+inline void relax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+
+void hostPathOf(const dos::DirSearch& files, const std::string& name, std::string* host)
+{
+    const std::string& dir = files.hostDirectory();
+    host->assign(dir == "/" ? std::string_view() : std::string_view(dir));
+    *host += '/';
+    *host += name;
+}
 
 }  // namespace
 
@@ -33,91 +61,238 @@ int searchThreadCount()
     return cores > 0 ? static_cast<int>(cores) : 1;
 }
 
+ReadAhead::Listing::~Listing()
+{
+    for (std::size_t i = 0; i < jobCount; ++i)
+        if (jobs[i].file != dos::kNoFile)
+            dos::closeFile(jobs[i].file);
+}
+
 ReadAhead::ReadAhead(int threads, const ScanPattern& pattern)
     : pattern_(pattern), firstOnly_(FirstOnly != 0)
 {
     const std::size_t readers = static_cast<std::size_t>(std::max(threads, 1));
     try {
-        jobCount_ = readers * kJobsPerReader;
-        jobs_.reset(new Job[jobCount_]);
-        // Room for every match a reader keeps, so that a reader never allocates.
-        for (std::size_t i = 0; i < jobCount_; ++i)
-            jobs_[i].matches.reserve(kPauseMatches);
         readers_.reserve(readers);
         for (std::size_t i = 0; i < readers; ++i)
             readers_.emplace_back([this] { readerLoop(); });
     } catch (...) {
-        // Fewer readers than asked for; with none, ok() tells the search run to scan alone.
-        if (readers_.empty())
-            jobCount_ = 0;
+        // Fewer readers than asked for; with none, ok() tells the search run to go alone.
     }
 }
 
 ReadAhead::~ReadAhead()
 {
+    live_.store(false, std::memory_order_relaxed);
     {
         std::lock_guard<std::mutex> guard(lock_);
         quit_ = true;
     }
-    work_.notify_all();
+    workCv_.notify_all();
     for (auto& t : readers_)
         t.join();
-    for (std::size_t i = 0; i < jobCount_; ++i)
-        if (jobs_[i].file != dos::kNoFile)
-            dos::closeFile(jobs_[i].file);
+}
+
+const dos::DirSearch& ReadAhead::files(const Listing& listing)
+{
+    return listing.files;
+}
+
+const dos::DirSearch& ReadAhead::subdirectories(const Listing& listing)
+{
+    return listing.dirs;
+}
+
+std::size_t ReadAhead::fileCount(const Listing& listing)
+{
+    return listing.jobCount;
+}
+
+std::size_t ReadAhead::fileIndex(const Listing& listing, std::size_t job)
+{
+    return listing.jobs[job].index;
 }
 
 void ReadAhead::readerLoop()
 {
     // One read buffer per reader for the whole search.
     std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[kReadBufferSize]);
+    std::string host;
+    dos::FindEntry scratch;
+    std::unique_lock<std::mutex> guard(lock_);
     for (;;) {
-        Job* job = nullptr;
-        {
-            std::unique_lock<std::mutex> guard(lock_);
+        if (quit_)
+            return;
+        if (work_.empty()) {
             ++idle_;
-            work_.wait(guard, [this] { return quit_ || next_ != tail_ || !pendingListings_.empty(); });
+            workCv_.wait(guard, [this] { return quit_ || !work_.empty(); });
             --idle_;
-            if (quit_)
-                return;
-            if (!pendingListings_.empty()) {
-                // Listings first: the walk waits for them, and they feed everything else.
-                // The newest first: the walk enters the levels it asked for last soonest.
-                Listing* listing = pendingListings_.back();
-                pendingListings_.pop_back();
-                listing->started = true;
-                guard.unlock();
-                makeListing(*listing);
-                guard.lock();
-                listing->done = true;
-                const bool wake = waitingForListing_ == listing;
-                guard.unlock();
-                if (wake)
-                    done_.notify_all();
-                continue;
-            }
-            job = &jobs_[next_ % jobCount_];
-            ++next_;
-            job->state = JobState::Taken;
+            continue;
         }
+        // The work the walk reaches first.
+        std::shared_ptr<Listing> listing = (*work_.begin())->shared_from_this();
+        if (!listing->made) {
+            work_.erase(work_.begin());
+            listing->queued = false;
+            listing->making = true;
+            guard.unlock();
+            makeListing(*listing);
+            guard.lock();
+            listing->making = false;
+            listing->made = true;
+            const bool more = publish(listing);
+            if (waitingFor_.load() == listing.get())
+                done_.notify_all();
+            if (more && idle_ > 0)
+                workCv_.notify_all();
+            continue;
+        }
+        Job& job = listing->jobs[listing->nextJob++];
+        if (listing->nextJob == listing->jobCount) {
+            work_.erase(work_.begin());
+            listing->queued = false;
+        }
+        job.state.store(Taken, std::memory_order_relaxed);
+        guard.unlock();
         try {
-            scanJob(*job, buffer.get());
+            scanJob(*listing, job, buffer.get(), host, scratch);
         } catch (...) {
             // Out of memory in the platform layer: the request worker scans this file itself.
-            if (job->file != dos::kNoFile)
-                dos::closeFile(job->file);
-            job->file = dos::kNoFile;
-            job->failed = true;
+            if (job.file != dos::kNoFile)
+                dos::closeFile(job.file);
+            job.file = dos::kNoFile;
+            job.failed = true;
         }
-        bool wake = false;
-        {
-            std::lock_guard<std::mutex> guard(lock_);
-            job->state = JobState::Done;
-            wake = waitingFor_ == job;
-        }
+        job.state.store(Done);
+        const bool wake = waitingFor_.load() == &job;
+        listing.reset();
+        guard.lock();
         if (wake)
-            done_.notify_one();
+            done_.notify_all();
     }
+}
+
+void ReadAhead::makeListing(Listing& listing)
+{
+    try {
+        const LevelSpec& spec = listing.spec;
+        dos::FindEntry e;
+        listing.files.first(spec.searchPath, spec.mask, &e, spec.scope);
+        if (pattern_.length > 0) {
+            // A content search scans the files that pass the criteria, and only those.
+            std::vector<std::uint32_t> pass;
+            for (std::size_t i = 0; i < listing.files.size(); ++i) {
+                listing.files.entryAt(i, &e);
+                if (passesCriteria(e))
+                    pass.push_back(static_cast<std::uint32_t>(i));
+            }
+            listing.jobs.reset(new Job[pass.size()]);
+            listing.jobCount = pass.size();
+            for (std::size_t k = 0; k < pass.size(); ++k) {
+                listing.jobs[k].index = pass[k];
+                listing.jobs[k].firstOnly = firstOnly_;
+            }
+        }
+        if (spec.recurse) {
+            const std::string prefix = spec.searchPath.substr(0, spec.namePos);
+            listing.dirs.first(prefix + "*.*", spec.mask | dos::kAttrDirectory, &e, dos::FindScope::Directories);
+            // The levels the walk will enter from here, with the search paths it will prepare.
+            std::uint32_t child = 0;
+            for (std::size_t i = 0; i < listing.dirs.size(); ++i) {
+                listing.dirs.entryAt(i, &e);
+                if (!(e.attr & dos::kAttrDirectory) || isSelfOrParent(e.name))
+                    continue;
+                auto next = std::make_shared<Listing>();
+                next->key = listing.key;
+                next->key.push_back(child++);
+                next->spec = spec;
+                next->spec.searchPath = prefix + e.name;
+                next->spec.namePos = next->spec.searchPath.size() + 1;
+                next->spec.searchPath += '\\';
+                next->spec.searchPath += spec.childPattern.empty() ? std::string("*.*") : spec.childPattern;
+                listing.children.push_back(std::move(next));
+            }
+        }
+    } catch (...) {
+        listing.failed = true;   // the walk lists the level itself
+        listing.jobCount = 0;
+        listing.children.clear();
+    }
+}
+
+bool ReadAhead::publish(const std::shared_ptr<Listing>& listing)
+{
+    bool more = false;
+    if (listing->jobCount > 0) {
+        held_ += listing->jobCount;
+        listing->counted = true;
+        listing->queued = work_.insert(listing.get()).second;
+        more = true;
+    }
+    for (auto& child : listing->children) {
+        if (held_ >= kMaxHeld || foreseen_.size() >= kMaxForeseen)
+            break;
+        if (foreseen_.emplace(child->spec.searchPath, child).second) {
+            child->queued = work_.insert(child.get()).second;
+            more = true;
+        }
+    }
+    listing->children.clear();
+    listing->children.shrink_to_fit();
+    return more;
+}
+
+std::shared_ptr<ReadAhead::Listing> ReadAhead::enterLevel(const Key& key, LevelSpec spec)
+{
+    std::shared_ptr<Listing> listing;
+    bool make = false;
+    {
+        std::unique_lock<std::mutex> guard(lock_);
+        auto it = foreseen_.find(spec.searchPath);
+        if (it != foreseen_.end()) {
+            const LevelSpec& f = it->second->spec;
+            if (f.namePos == spec.namePos && f.childPattern == spec.childPattern && f.mask == spec.mask
+                && f.scope == spec.scope && f.recurse == spec.recurse) {
+                listing = std::move(it->second);
+                foreseen_.erase(it);
+            }
+        }
+        if (listing && !listing->made) {
+            if (listing->making) {
+                waitingFor_.store(listing.get());
+                done_.wait(guard, [&] { return listing->made; });
+                waitingFor_.store(nullptr);
+            } else {
+                // No reader has begun it: made here rather than waited for.
+                if (listing->queued)
+                    work_.erase(listing.get());
+                listing->queued = false;
+                listing->making = true;
+                make = true;
+            }
+        }
+    }
+    if (!listing) {
+        try {
+            listing = std::make_shared<Listing>();
+            listing->key = key;
+            listing->spec = std::move(spec);
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+        make = true;
+    }
+    if (make) {
+        makeListing(*listing);
+        std::lock_guard<std::mutex> guard(lock_);
+        listing->making = false;
+        listing->made = true;
+        if (publish(listing) && idle_ > 0)
+            workCv_.notify_all();
+    }
+    if (listing->failed)
+        return nullptr;
+    return listing;
 }
 
 bool ReadAhead::storeMatch(void* context, const BlockMatch& match)
@@ -133,28 +308,28 @@ bool ReadAhead::storeMatch(void* context, const BlockMatch& match)
     return job.matches.size() < (job.firstOnly ? 1 : kPauseMatches);
 }
 
-void ReadAhead::scanJob(Job& job, unsigned char* buffer)
+void ReadAhead::scanJob(const Listing& listing, Job& job, unsigned char* buffer, std::string& host,
+                        dos::FindEntry& entry)
 {
-    job.opened = dos::openListedFile(job.host, &job.entry, &job.file) == 0;
+    listing.files.entryAt(job.index, &entry);
+    hostPathOf(listing.files, entry.name, &host);
+    job.opened = dos::openListedFile(host, &entry, &job.file) == 0;
     if (!job.opened)
         return;
-    if (pattern_.length == 0) {
-        dos::closeFile(job.file);
-        job.file = dos::kNoFile;
-        return;
-    }
+    job.attr = entry.attr;
+    job.date = entry.date;
+    job.time = entry.time;
+    job.size = entry.size;
     if (!buffer) {
         job.paused = true;   // without a buffer of its own the request worker scans the file
         return;
     }
-    const int rc = scanOpenFile(job.file, buffer, kReadBufferSize, pattern_, &job.scan, storeMatch, &job,
-                                &RequestRun.Running);
+    const int rc = scanOpenFile(job.file, buffer, kReadBufferSize, pattern_, &job.scan, storeMatch, &job, &live_);
     if (rc > 0) {
         job.error = rc;
     } else if (rc == kScanStopped) {
         // FirstOnly ends the file at its first match; anything else is a pause the request worker
-        // resumes (a reader stopped by the running flag leaves the position of the match it did
-        // not report).
+        // resumes.
         job.paused = !(job.firstOnly && !job.matches.empty());
     }
     if (!job.paused) {
@@ -163,120 +338,60 @@ void ReadAhead::scanJob(Job& job, unsigned char* buffer)
     }
 }
 
-int ReadAhead::submit(SearchSink& sink, std::uint64_t level, const std::string& levelText, const std::string& path,
-                      const std::string& hostDir, const dos::FindEntry& entry)
+void ReadAhead::waitFor(const Job& job)
 {
-    while (tail_ - head_ == jobCount_) {
-        const int code = commitHead(sink);
-        if (code >= kOutOfOutputSpace)
-            return code;
+    for (int i = 0; i < kSpins; ++i) {
+        if (job.state.load(std::memory_order_acquire) == Done)
+            return;
+        relax();
     }
-    if (ended_ == level)
-        return 0;   // the listing of this level has ended
-    Job& job = jobs_[tail_ % jobCount_];
-    job.path = path;
-    job.host.assign(hostDir == "/" ? std::string_view() : std::string_view(hostDir));
-    job.host += '/';
-    job.host += entry.name;
-    job.entry = entry;
-    job.level = level;
-    job.levelText = levelText;
-    job.firstOnly = firstOnly_;
-    job.opened = false;
-    job.paused = false;
-    job.failed = false;
-    job.error = 0;
-    job.scan = FileScanState{};
-    job.matches.clear();
-    bool wake = false;
-    {
-        std::lock_guard<std::mutex> guard(lock_);
-        job.state = JobState::Queued;
-        ++tail_;
-        // A reader that wakes takes file after file while there are any, so one more is woken
-        // only when the files waiting outnumber what the awake readers take soon: each wake costs
-        // the walk a system call.
-        const std::size_t awake = readers_.size() - static_cast<std::size_t>(idle_);
-        wake = idle_ > 0 && tail_ - next_ > kWakeBatch * awake;
-    }
-    if (wake)
-        work_.notify_one();
-    return 0;
+    std::unique_lock<std::mutex> guard(lock_);
+    waitingFor_.store(&job);
+    done_.wait(guard, [&] { return job.state.load() == Done; });
+    waitingFor_.store(nullptr);
 }
 
-void ReadAhead::flush()
+// The sequential scan of one file, replayed from what its reader found: the progress notice,
+// each match with the scanner's running check before it, the rest of a paused file scanned here,
+// the read error, the counters.
+int ReadAhead::commitFile(SearchSink& sink, Listing& listing, std::size_t index, const std::string& path,
+                          dos::FindEntry& entry)
 {
-    bool wake = false;
-    {
-        std::lock_guard<std::mutex> guard(lock_);
-        wake = idle_ > 0 && tail_ != next_ && static_cast<std::size_t>(idle_) == readers_.size();
-    }
-    if (wake)
-        work_.notify_one();
-}
-
-int ReadAhead::commitHead(SearchSink& sink)
-{
-    Job& job = jobs_[head_ % jobCount_];
+    Job& job = listing.jobs[index];
     bool own = false;
     {
-        std::unique_lock<std::mutex> guard(lock_);
-        if (job.state == JobState::Queued) {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (listing.nextJob == index) {
             // No reader has taken it yet: the request worker scans it rather than wait.
-            ++next_;
-            job.state = JobState::Taken;
+            ++listing.nextJob;
+            if (listing.nextJob == listing.jobCount && listing.queued) {
+                work_.erase(&listing);
+                listing.queued = false;
+            }
             own = true;
         }
     }
     if (own) {
-        flush();   // the files behind it are readers' work
-        scanJob(job, ReadBuffer);
+        job.state.store(Taken, std::memory_order_relaxed);
+        scanJob(listing, job, ReadBuffer, host_, scratch_);
     } else {
-        std::unique_lock<std::mutex> guard(lock_);
-        waitingFor_ = &job;
-        done_.wait(guard, [&] { return job.state == JobState::Done; });
-        waitingFor_ = nullptr;
+        waitFor(job);
     }
-    const int code = commitJob(sink, job);
-    if (job.file != dos::kNoFile) {
-        dos::closeFile(job.file);
-        job.file = dos::kNoFile;
-    }
-    {
-        std::lock_guard<std::mutex> guard(lock_);
-        job.state = JobState::Free;
-        ++head_;
-    }
-    if (code >= kOutOfOutputSpace && fatal_ == 0)
-        fatal_ = code;
-    return code;
-}
-
-// The sequential walk and scan of one file, replayed from what the reader found: the walk's
-// running check before the entry, the progress notice, each match with the scanner's running
-// check before it, the rest of a paused file scanned here, the read error, the counters.
-int ReadAhead::commitJob(SearchSink& sink, Job& job)
-{
-    if (!RequestRun.Running.load(std::memory_order_relaxed) || ended_ == job.level)
-        return 0;
-    if (job.level != committedLevel_) {
-        committedLevel_ = job.level;
-        DirRecorded = 0;
-    }
-    // The walk, running ahead, has prepared later levels since: their text is not this file's.
-    CurDirText = job.levelText;
     if (job.failed) {
-        const int code = scanListedFile(sink, job.path, job.host, pattern_.length, job.entry);
-        if (code != 0 && code < kOutOfOutputSpace)
-            ended_ = job.level;
-        return code;
+        hostPathOf(listing.files, entry.name, &host_);
+        return scanListedFile(sink, path, host_, pattern_.length, entry);
     }
     if (!job.opened)
         return 0;   // cannot be opened: passed over, not counted
-    sink.postProgress(App.MatchCount, job.path);
+    entry.attr = job.attr;
+    entry.date = job.date;
+    entry.time = job.time;
+    entry.size = job.size;
+    entry.pending = false;
+    sink.postProgress(App.MatchCount, path);
 
     FileScanState state = job.scan;
-    DirectCommit commit{&sink, job.path, &job.entry, &state};
+    DirectCommit commit{&sink, path, &entry, &state};
     int code = 0;
     for (const Stored& s : job.matches) {
         if (!RequestRun.Running.load(std::memory_order_relaxed))
@@ -286,7 +401,7 @@ int ReadAhead::commitJob(SearchSink& sink, Job& job)
         m.binary = s.binary;
         m.keptLength = s.keptLength;
         std::memcpy(m.kept, s.kept, s.keptLength);
-        code = commitMatch(sink, job.path, job.entry, s.offset, m, &commit.found);
+        code = commitMatch(sink, path, entry, s.offset, m, &commit.found);
         if (code != 0)
             break;
     }
@@ -299,83 +414,29 @@ int ReadAhead::commitJob(SearchSink& sink, Job& job)
             code = job.error;
         }
     }
+    if (job.file != dos::kNoFile) {
+        dos::closeFile(job.file);
+        job.file = dos::kNoFile;
+    }
     ++App.FileCount;
     if (commit.found) {
         const int r = finishName();
         if (code == 0)
             code = r;
     }
-    if (code != 0 && code < kOutOfOutputSpace)
-        ended_ = job.level;
     return code;
 }
 
-void ReadAhead::makeListing(Listing& listing)
+void ReadAhead::leaveLevel(Listing& listing)
 {
-    try {
-        listing.filesCode = listing.files.first(listing.searchPath, listing.mask, &listing.filesFirst, listing.scope);
-        std::string subdirs = listing.searchPath.substr(0, listing.namePos);
-        subdirs += "*.*";
-        listing.dirsCode = listing.dirs.first(subdirs, listing.mask | dos::kAttrDirectory, &listing.dirsFirst,
-                                              dos::FindScope::Directories);
-    } catch (...) {
-        listing.failed = true;   // the walk lists the level itself
+    std::lock_guard<std::mutex> guard(lock_);
+    if (listing.queued) {
+        work_.erase(&listing);
+        listing.queued = false;
     }
-}
-
-void ReadAhead::prefetchListing(std::string searchPath, std::size_t namePos, std::uint32_t mask, dos::FindScope scope)
-{
-    auto listing = std::make_unique<Listing>();
-    listing->namePos = namePos;
-    listing->mask = mask;
-    listing->scope = scope;
-    listing->searchPath = std::move(searchPath);
-    bool wake = false;
-    {
-        std::lock_guard<std::mutex> guard(lock_);
-        Listing* raw = listing.get();
-        if (!listings_.emplace(raw->searchPath, std::move(listing)).second)
-            return;   // asked for already
-        pendingListings_.push_back(raw);
-        wake = idle_ > 0;
+    listing.nextJob = listing.jobCount;
+    if (listing.counted) {
+        held_ -= listing.jobCount;
+        listing.counted = false;
     }
-    if (wake)
-        work_.notify_one();
-}
-
-std::unique_ptr<ReadAhead::Listing> ReadAhead::takeListing(const std::string& searchPath)
-{
-    std::unique_ptr<Listing> listing;
-    bool own = false;
-    {
-        std::unique_lock<std::mutex> guard(lock_);
-        auto it = listings_.find(searchPath);
-        if (it == listings_.end())
-            return nullptr;
-        listing = std::move(it->second);
-        listings_.erase(it);
-        if (!listing->started) {
-            pendingListings_.erase(std::find(pendingListings_.begin(), pendingListings_.end(), listing.get()));
-            own = true;
-        } else {
-            waitingForListing_ = listing.get();
-            done_.wait(guard, [&] { return listing->done; });
-            waitingForListing_ = nullptr;
-        }
-    }
-    if (own)
-        makeListing(*listing);
-    if (listing->failed)
-        return nullptr;
-    return listing;
-}
-
-int ReadAhead::drain(SearchSink& sink)
-{
-    flush();
-    while (head_ != tail_)
-        commitHead(sink);
-    const int code = fatal_;
-    fatal_ = 0;
-    return code;
 }

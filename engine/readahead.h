@@ -1,9 +1,13 @@
-// Parallel read-ahead for a content search: the walk hands each file to a pool of reader threads,
-// which open, read and scan it into results of their own (never the sink, never the store); the
-// request worker commits each file's results to the store in walk order, as the sequential scan
+// Parallel read-ahead for a search: a pool of reader threads makes the listings of the levels the
+// walk will enter and, in a content search, opens, reads and scans their files into results of
+// their own (never the sink, never the store). The walk itself stays on the request worker: it
+// enters each level in its order and commits each file's results there, as the sequential scan
 // would have added them, so the store, the list, the counters and the status texts do not depend
-// on the number of threads or on their timing. The readers also make, ahead of the walk, the
-// listings of the subdirectories it will enter; the walk itself stays on the request worker.
+// on the number of threads or on their timing.
+//
+// Readers always take the work the walk will reach first: levels and files are ordered by their
+// place in the depth-first walk (a level's files, then each subdirectory's subtree in turn), so
+// the readers run ahead of the walk in its own order, as far as a bound on the files held allows.
 #pragma once
 
 #include "blockscan.h"
@@ -12,19 +16,19 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <deque>
-#include <unordered_map>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 class SearchSink;
 
-// Threads that scan files in a content search: 0 (the default) the machine's cores, 1 the
-// sequential scan on the request worker alone. Read by the search run when a search starts.
+// Threads that read ahead in a search: 0 (the default) the machine's cores, 1 the sequential
+// search on the request worker alone. Read by the search run when a search starts.
 extern int SearchThreads;
 
 // The threads the next search uses: SearchThreads resolved (at least 1).
@@ -32,56 +36,53 @@ int searchThreadCount();
 
 class ReadAhead {
 public:
-    // Starts `threads` readers for the pattern of this search. FirstOnly is read now.
+    // The place of a level in the walk: its top level's number, then the index of each
+    // subdirectory on the way down. Keys compare in walk order.
+    using Key = std::vector<std::uint32_t>;
+
+    // Starts `threads` readers for the pattern of this search; a pattern of length 0 (files-only
+    // mode) makes listings only. FirstOnly is read now.
     ReadAhead(int threads, const ScanPattern& pattern);
     ~ReadAhead();
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
 
-    // A walk level starts: its number, for the files it hands over.
-    std::uint64_t beginLevel() { return nextLevel_++; }
-    // The walk hands over the next file of level `level`, whose directory text (CurDirText when
-    // the level was prepared) is `levelText`. May commit older files first; returns 0, or 704 /
-    // 705 when a commit ended the search.
-    int submit(SearchSink& sink, std::uint64_t level, const std::string& levelText, const std::string& path,
-               const std::string& hostDir, const dos::FindEntry& entry);
-    // The level of the file committed last (0: none yet).
-    std::uint64_t committedLevel() const { return committedLevel_; }
-    // False when no reader thread could be started: the search then scans sequentially.
+    // False when no reader thread could be started: the search then runs sequentially.
     bool ok() const { return !readers_.empty(); }
-    // Whether a commit ended the listing of `level` (a read error in one of its files).
-    bool levelEnded(std::uint64_t level) const { return ended_ == level; }
-    // Wakes sleeping readers for the files handed over; called at the end of each listing.
-    void flush();
 
-    // The two listings of a walk level, made ahead by a reader: its files (`searchPath`, the
-    // mask and scope of the walk) and its subdirectories (the same directory with "*.*").
-    struct Listing {
-        std::string searchPath;
-        std::size_t namePos = 0;
+    // The key of the top level of the next walk (one per drive).
+    Key beginWalk() { return Key{nextWalk_++}; }
+
+    struct Listing;
+    // What the walk tells of a level it enters or a reader foresees.
+    struct LevelSpec {
+        std::string searchPath;    // the prepared search path: directory, "\", name pattern
+        std::size_t namePos = 0;   // where the name pattern begins
+        std::string childPattern;  // the pattern each subdirectory is searched with ("" : "*.*")
         std::uint32_t mask = 0;
         dos::FindScope scope = dos::FindScope::All;
-        dos::DirSearch files;
-        dos::DirSearch dirs;
-        int filesCode = 0;
-        int dirsCode = 0;
-        dos::FindEntry filesFirst;
-        dos::FindEntry dirsFirst;
-        bool started = false;
-        bool done = false;
-        bool failed = false;
+        bool recurse = false;
     };
-    // The walk will enter these levels: their listings are made ahead.
-    void prefetchListing(std::string searchPath, std::size_t namePos, std::uint32_t mask, dos::FindScope scope);
-    // The listings made ahead for a level whose prepared search path is `searchPath`, waiting for
-    // them or making them here when no reader has begun; null when none were asked for (or they
-    // failed): the walk then lists the level itself. The caller owns the answer.
-    std::unique_ptr<Listing> takeListing(const std::string& searchPath);
-    // Commits every file handed over; returns the first 704 or 705 any commit gave since the
-    // last drain, else 0. The store then holds what the sequential walk would have added.
-    int drain(SearchSink& sink);
+    // The walk enters the level `key`: its listings, made ahead by a reader (waited for when a
+    // reader is making them) or made now. From then on its files are being scanned. Null when the
+    // listings could not be made (no memory): the walk then lists the level itself.
+    std::shared_ptr<Listing> enterLevel(const Key& key, LevelSpec spec);
+    // The level's files as they pass the criteria, in listing order: `files` entries of `index`.
+    static const dos::DirSearch& files(const Listing& listing);
+    static const dos::DirSearch& subdirectories(const Listing& listing);
+    static std::size_t fileCount(const Listing& listing);
+    static std::size_t fileIndex(const Listing& listing, std::size_t job);
+    // Commits file `job` of the level as the sequential scan of it would have: waits for its
+    // reader (or scans it here), replays its matches, scans the rest when the reader paused, and
+    // counts it. `path` is its DOS path; `entry` its listing entry, completed from the opened file.
+    // Returns scanListedFile's code.
+    int commitFile(SearchSink& sink, Listing& listing, std::size_t job, const std::string& path,
+                   dos::FindEntry& entry);
+    // The walk is done with the level: files it did not commit are not scanned any further.
+    void leaveLevel(Listing& listing);
 
 private:
+    friend struct Listing;
     struct Stored {
         std::uint64_t offset;
         std::uint32_t line;
@@ -89,56 +90,72 @@ private:
         std::uint8_t keptLength;
         char kept[kKeptMax];
     };
-    enum class JobState { Free, Queued, Taken, Done };
+    enum JobState : std::uint8_t { Queued, Taken, Done };
     struct Job {
-        // Filled by the walk.
-        std::string path;
-        std::string host;
-        dos::FindEntry entry;
-        std::uint64_t level = 0;
-        std::string levelText;
+        std::uint32_t index = 0;   // the file's entry in the level's listing
+        std::atomic<std::uint8_t> state{Queued};
         bool firstOnly = false;
-        // Filled by a reader.
-        JobState state = JobState::Free;
+        // Filled by the thread that scans it.
         dos::HFILE file = dos::kNoFile;
         bool opened = false;
         bool paused = false;   // stopped early with the file open: the request worker goes on
         bool failed = false;   // the reader could not scan it: the request worker scans it whole
         int error = 0;         // a failed read or seek after the stored matches
+        std::uint32_t attr = 0;   // the entry as opening the file completed it
+        std::uint16_t date = 0, time = 0;
+        std::uint64_t size = 0;
         FileScanState scan;
         std::vector<Stored> matches;
     };
+public:
+    struct Listing : std::enable_shared_from_this<Listing> {
+        Key key;
+        LevelSpec spec;
+        dos::DirSearch files;
+        dos::DirSearch dirs;
+        std::unique_ptr<Job[]> jobs;
+        std::size_t jobCount = 0;
+        // Under the lock.
+        std::size_t nextJob = 0;     // the next job to take
+        bool making = false;
+        bool made = false;
+        bool failed = false;
+        bool queued = false;         // in the work set
+        bool counted = false;        // its jobs count towards the bound
+        std::vector<std::shared_ptr<Listing>> children;   // foreseen, published when it is made
+        ~Listing();
+    };
+
+private:
+    struct ByKey {
+        bool operator()(const Listing* a, const Listing* b) const { return a->key < b->key; }
+    };
 
     void readerLoop();
-    static void makeListing(Listing& listing);
-    void scanJob(Job& job, unsigned char* buffer);
+    void makeListing(Listing& listing);
+    // Under the lock: the listing's jobs and foreseen subdirectories become work.
+    bool publish(const std::shared_ptr<Listing>& listing);
+    void scanJob(const Listing& listing, Job& job, unsigned char* buffer, std::string& host, dos::FindEntry& entry);
     static bool storeMatch(void* context, const BlockMatch& match);
-    int commitHead(SearchSink& sink);
-    int commitJob(SearchSink& sink, Job& job);
+    void waitFor(const Job& job);
 
     ScanPattern pattern_;
     bool firstOnly_;
-    std::unique_ptr<Job[]> jobs_;
-    std::size_t jobCount_ = 0;
-    std::uint64_t nextLevel_ = 1;
-    std::uint64_t committedLevel_ = 0;
-    std::uint64_t ended_ = 0;
-    int fatal_ = 0;
-    std::size_t head_ = 0;   // oldest job not committed
-    std::size_t tail_ = 0;   // next job the walk fills
-    std::size_t next_ = 0;   // next job a reader takes
+    std::uint32_t nextWalk_ = 0;
     bool quit_ = false;
-    std::unordered_map<std::string, std::unique_ptr<Listing>> listings_;   // asked for, not taken
-    std::deque<Listing*> pendingListings_;                                 // not begun, oldest first
-    int idle_ = 0;                   // readers waiting for work
-    const Job* waitingFor_ = nullptr;   // the job the request worker waits for
-    const Listing* waitingForListing_ = nullptr;
+    std::size_t held_ = 0;   // jobs of listings made and not yet left
+    std::map<std::string, std::shared_ptr<Listing>> foreseen_;   // not yet entered by the walk
+    std::set<Listing*, ByKey> work_;                              // listings to make or with jobs to take
+    int idle_ = 0;
+    std::atomic<const void*> waitingFor_{nullptr};   // the job or listing the request worker waits for
+    std::atomic<bool> live_{true};                   // cleared when the search ends: readers stop
+    std::string host_;                                // the request worker's host path and entry
+    dos::FindEntry scratch_;
     std::mutex lock_;
-    std::condition_variable work_;
+    std::condition_variable workCv_;
     std::condition_variable done_;
     std::vector<std::thread> readers_;
 };
 
-// The read-ahead of the running content search, set by the search run; null in files-only mode
-// and with one thread.
+// The read-ahead of the running search, set by the search run; null with one thread.
 extern ReadAhead* ActiveReadAhead;

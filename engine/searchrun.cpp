@@ -86,11 +86,13 @@ void runSearch(SearchSink& sink)
     if (Settings.IgnoreCase && !FilesOnly)
         dos::upperAscii(Settings.LastSearch);
 
-    // Content searches read ahead on a pool of threads; one thread is the sequential scan.
+    // Searches read ahead on a pool of threads (files-only mode: listings only); one thread is the
+    // sequential search.
     std::unique_ptr<ReadAhead> readAhead;
-    if (!FilesOnly && searchThreadCount() > 1) {
+    if (searchThreadCount() > 1) {
         ScanPattern pattern;
-        makeSearchPattern(std::strlen(Settings.LastSearch), &pattern);
+        if (!FilesOnly)
+            makeSearchPattern(std::strlen(Settings.LastSearch), &pattern);
         try {
             readAhead = std::make_unique<ReadAhead>(searchThreadCount(), pattern);
         } catch (...) {

@@ -5,6 +5,12 @@
 #include <cstddef>
 
 class SearchSink;
+namespace dos {
+struct FindEntry;
+}
+
+// Whether an entry passes the date and size criteria of the search (App.CriteriaFlags).
+bool passesCriteria(const dos::FindEntry& entry);
 
 // Walks the directory that `spec` names (Settings.LastPath, whose letters a-z it upper-cases in
 // place) and, with `recurse`, all its subdirectories, depth first: the directory's own entries

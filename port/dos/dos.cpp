@@ -901,15 +901,18 @@ void noteClosed(int fd)
 }
 
 // Opens a regular file by its host path; *opened is the stat of the open descriptor.
-int openRegular(const std::string& host, HFILE* file, struct stat* opened)
+int openRegular(const std::string& host, HFILE* file, struct stat* opened, bool knownRegular = false)
 {
     *file = kNoFile;
-    // Ask before opening: opening a device can have effects of its own.
+    // Ask before opening: opening a device can have effects of its own. A listing that saw a
+    // regular file in the directory entry has asked already.
     struct stat& st = *opened;
-    if (stat(host.c_str(), &st) != 0)
-        return errnoCode(errno, kOpenFailed);
-    if (!S_ISREG(st.st_mode))
-        return kAccessDenied;
+    if (!knownRegular) {
+        if (stat(host.c_str(), &st) != 0)
+            return errnoCode(errno, kOpenFailed);
+        if (!S_ISREG(st.st_mode))
+            return kAccessDenied;
+    }
     int fd = open(host.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return errnoCode(errno, kOpenFailed);
@@ -953,7 +956,7 @@ int openHostFile(const std::string& host, HFILE* file)
 int openListedFile(const std::string& host, FindEntry* entry, HFILE* file)
 {
     struct stat st;
-    const int rc = openRegular(host, file, &st);
+    const int rc = openRegular(host, file, &st, entry->pending);
     if (rc != kOk || !entry->pending)
         return rc;
     State copy;

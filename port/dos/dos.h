@@ -172,6 +172,10 @@ public:
     // The host directory of the last first() that could list it ("" otherwise), so that a caller
     // can open the entries it found without resolving their DOS paths again.
     const std::string& hostDirectory() const { return hostDir_; }
+    // The entries of the last first() by their place: next() gives them in this order. Threads
+    // may read them at once.
+    std::size_t size() const { return items_.size(); }
+    void entryAt(std::size_t index, FindEntry* entry) const { fill(index, entry); }
 
 private:
     struct Item {
@@ -200,7 +204,9 @@ int openFile(std::string_view path, HFILE* file);
 // As openFile, for a host path (an entry of a listing in hostDirectory()): no DOS path to resolve.
 int openHostFile(const std::string& host, HFILE* file);
 // As openHostFile for the entry `entry` of a listing; a pending entry gets its date, time, size
-// and attributes from the opened file. Safe on any thread with an entry of its own.
+// and attributes from the opened file; its directory entry said it is a regular file, so it is
+// opened without asking first (the opened file is checked all the same). Safe on any thread with
+// an entry of its own.
 int openListedFile(const std::string& host, FindEntry* entry, HFILE* file);
 // Reads up to n bytes; *got is 0 at the end of the file.
 int readFile(HFILE file, void* buffer, std::size_t n, std::size_t* got);

@@ -146,6 +146,8 @@ TEST_F(Parallel, SameStoreListCountersAndTextsAsTheSequentialRun)
             bool ignoreCase, firstOnly, onePerLine;
             int refuseFrom, stopAt;
             const char* spec = "D:\\P";
+            const char* text = "needle";
+            std::uint32_t minSize = 0;   // with a size criterion the listing examines every file
         };
         const int some = 1 + static_cast<int>(random() % 400);
         const Variant variants[] = {
@@ -156,14 +158,19 @@ TEST_F(Parallel, SameStoreListCountersAndTextsAsTheSequentialRun)
             {"list full", false, false, false, some, -1},
             {"stopped", true, false, false, -1, some},
             {"pattern", true, false, false, -1, -1, "D:\\P\\*.TXT"},
+            {"files only", false, false, false, -1, -1, "D:\\P", ""},
+            {"files only, list full", false, false, false, some, -1, "D:\\P", ""},
+            {"size criterion", true, false, false, -1, -1, "D:\\P", "needle", 200},
         };
         for (const Variant& v : variants) {
             SCOPED_TRACE("tree " + std::to_string(t) + ", " + v.name + ", at " + std::to_string(some));
+            App.CriteriaFlags = v.minSize ? CRIT_MINSIZE : 0;
+            App.MinSize = v.minSize;
             const Outcome sequential =
-                run(1, "needle", v.ignoreCase, v.firstOnly, v.onePerLine, v.refuseFrom, v.stopAt, v.spec);
+                run(1, v.text, v.ignoreCase, v.firstOnly, v.onePerLine, v.refuseFrom, v.stopAt, v.spec);
             for (int threads : {2, 5}) {
                 SCOPED_TRACE(std::to_string(threads) + " threads");
-                const Outcome parallel = run(threads, "needle", v.ignoreCase, v.firstOnly, v.onePerLine, v.refuseFrom,
+                const Outcome parallel = run(threads, v.text, v.ignoreCase, v.firstOnly, v.onePerLine, v.refuseFrom,
                                              v.stopAt, v.spec);
                 ASSERT_EQ(parallel.counters, sequential.counters);
                 ASSERT_EQ(parallel.status, sequential.status);
@@ -171,6 +178,8 @@ TEST_F(Parallel, SameStoreListCountersAndTextsAsTheSequentialRun)
                 ASSERT_EQ(parallel.progress, sequential.progress);
                 ASSERT_EQ(parallel.calls, sequential.calls);
             }
+            App.CriteriaFlags = 0;
+            App.MinSize = 0;
         }
     }
 }
