@@ -21,10 +21,14 @@ namespace {
 // A reader keeps at most this many matches of one file; the request worker scans the rest of
 // such a file itself, so memory stays bounded however many matches the files hold.
 constexpr std::size_t kPauseMatches = 64;
-// Files the readers may hold ahead of the walk (listed, not yet committed), and levels foreseen:
-// beyond them the walk lists the levels it reaches itself, so a huge tree costs no more memory.
-constexpr std::size_t kMaxHeld = 8192;
-constexpr std::size_t kMaxForeseen = 4096;
+// Files the readers may hold ahead of the walk (listed, not yet committed): beyond it they make no
+// more listings until the walk catches up, so a huge tree costs no more memory. Levels foreseen
+// beyond the second bound are listed by the walk itself.
+constexpr std::size_t kMaxHeld = 16384;
+constexpr std::size_t kMaxForeseen = 65536;
+// Files a reader leaves open after keeping kPauseMatches of their matches; beyond it such a file
+// is closed and scanned again by the request worker, so descriptors never run out.
+constexpr int kMaxPausedOpen = 128;
 // Polls of a job before the request worker sleeps on it: most files are done within them, and a
 // wake-up costs more than the wait.
 constexpr int kSpins = 4000;
@@ -64,8 +68,23 @@ int searchThreadCount()
 ReadAhead::Listing::~Listing()
 {
     for (std::size_t i = 0; i < jobCount; ++i)
-        if (jobs[i].file != dos::kNoFile)
+        if (jobs[i].file != dos::kNoFile) {
             dos::closeFile(jobs[i].file);
+            if (jobs[i].paused && pausedOpen)
+                pausedOpen->fetch_sub(1, std::memory_order_relaxed);
+        }
+}
+
+void ReadAhead::unqueue(Listing& listing)
+{
+    if (listing.queued)
+        (listing.made ? work_ : toMake_).erase(&listing);
+    listing.queued = false;
+}
+
+bool ReadAhead::hasWork() const
+{
+    return !work_.empty() || (!toMake_.empty() && held_ < kMaxHeld);
 }
 
 ReadAhead::ReadAhead(int threads, const ScanPattern& pattern)
@@ -123,17 +142,20 @@ void ReadAhead::readerLoop()
     for (;;) {
         if (quit_)
             return;
-        if (work_.empty()) {
+        if (!hasWork()) {
+            if (!toMake_.empty())
+                blocked_ = true;   // at the bound: woken when the walk has caught up
             ++idle_;
-            workCv_.wait(guard, [this] { return quit_ || !work_.empty(); });
+            workCv_.wait(guard, [this] { return quit_ || hasWork(); });
             --idle_;
             continue;
         }
-        // The work the walk reaches first.
-        std::shared_ptr<Listing> listing = (*work_.begin())->shared_from_this();
-        if (!listing->made) {
-            work_.erase(work_.begin());
-            listing->queued = false;
+        // Listings first, the walk's next first: they feed everything else, and the walk waits for
+        // them. Then the files the walk reaches first.
+        const bool list = !toMake_.empty() && held_ < kMaxHeld;
+        std::shared_ptr<Listing> listing = (*(list ? toMake_ : work_).begin())->shared_from_this();
+        if (list) {
+            unqueue(*listing);
             listing->making = true;
             guard.unlock();
             makeListing(*listing);
@@ -148,10 +170,8 @@ void ReadAhead::readerLoop()
             continue;
         }
         Job& job = listing->jobs[listing->nextJob++];
-        if (listing->nextJob == listing->jobCount) {
-            work_.erase(work_.begin());
-            listing->queued = false;
-        }
+        if (listing->nextJob == listing->jobCount)
+            unqueue(*listing);
         job.state.store(Taken, std::memory_order_relaxed);
         guard.unlock();
         try {
@@ -203,6 +223,7 @@ void ReadAhead::makeListing(Listing& listing)
                 if (!(e.attr & dos::kAttrDirectory) || isSelfOrParent(e.name))
                     continue;
                 auto next = std::make_shared<Listing>();
+                next->pausedOpen = &pausedOpen_;
                 next->key = listing.key;
                 next->key.push_back(child++);
                 next->spec = spec;
@@ -230,10 +251,10 @@ bool ReadAhead::publish(const std::shared_ptr<Listing>& listing)
         more = true;
     }
     for (auto& child : listing->children) {
-        if (held_ >= kMaxHeld || foreseen_.size() >= kMaxForeseen)
+        if (foreseen_.size() >= kMaxForeseen)
             break;
         if (foreseen_.emplace(child->spec.searchPath, child).second) {
-            child->queued = work_.insert(child.get()).second;
+            child->queued = toMake_.insert(child.get()).second;
             more = true;
         }
     }
@@ -264,9 +285,7 @@ std::shared_ptr<ReadAhead::Listing> ReadAhead::enterLevel(const Key& key, LevelS
                 waitingFor_.store(nullptr);
             } else {
                 // No reader has begun it: made here rather than waited for.
-                if (listing->queued)
-                    work_.erase(listing.get());
-                listing->queued = false;
+                unqueue(*listing);
                 listing->making = true;
                 make = true;
             }
@@ -275,6 +294,7 @@ std::shared_ptr<ReadAhead::Listing> ReadAhead::enterLevel(const Key& key, LevelS
     if (!listing) {
         try {
             listing = std::make_shared<Listing>();
+            listing->pausedOpen = &pausedOpen_;
             listing->key = key;
             listing->spec = std::move(spec);
         } catch (const std::bad_alloc&) {
@@ -331,6 +351,14 @@ void ReadAhead::scanJob(const Listing& listing, Job& job, unsigned char* buffer,
         // FirstOnly ends the file at its first match; anything else is a pause the request worker
         // resumes.
         job.paused = !(job.firstOnly && !job.matches.empty());
+        if (job.paused && buffer != ReadBuffer &&
+            pausedOpen_.fetch_add(1, std::memory_order_relaxed) >= kMaxPausedOpen) {
+            // Too many files held open: the request worker scans this one from the start.
+            pausedOpen_.fetch_sub(1, std::memory_order_relaxed);
+            job.paused = false;
+            job.failed = true;
+            job.matches.clear();
+        }
     }
     if (!job.paused) {
         dos::closeFile(job.file);
@@ -364,10 +392,8 @@ int ReadAhead::commitFile(SearchSink& sink, Listing& listing, std::size_t index,
         if (listing.nextJob == index) {
             // No reader has taken it yet: the request worker scans it rather than wait.
             ++listing.nextJob;
-            if (listing.nextJob == listing.jobCount && listing.queued) {
-                work_.erase(&listing);
-                listing.queued = false;
-            }
+            if (listing.nextJob == listing.jobCount)
+                unqueue(listing);
             own = true;
         }
     }
@@ -417,6 +443,8 @@ int ReadAhead::commitFile(SearchSink& sink, Listing& listing, std::size_t index,
     if (job.file != dos::kNoFile) {
         dos::closeFile(job.file);
         job.file = dos::kNoFile;
+        if (job.paused && !own)
+            pausedOpen_.fetch_sub(1, std::memory_order_relaxed);
     }
     ++App.FileCount;
     if (commit.found) {
@@ -429,14 +457,20 @@ int ReadAhead::commitFile(SearchSink& sink, Listing& listing, std::size_t index,
 
 void ReadAhead::leaveLevel(Listing& listing)
 {
-    std::lock_guard<std::mutex> guard(lock_);
-    if (listing.queued) {
-        work_.erase(&listing);
-        listing.queued = false;
+    bool wake = false;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        unqueue(listing);
+        listing.nextJob = listing.jobCount;
+        if (listing.counted) {
+            // Readers that stopped at the bound go on once the walk is well behind it again.
+            held_ -= listing.jobCount;
+            wake = blocked_ && held_ < kMaxHeld - kMaxHeld / 8;
+            if (wake)
+                blocked_ = false;
+            listing.counted = false;
+        }
     }
-    listing.nextJob = listing.jobCount;
-    if (listing.counted) {
-        held_ -= listing.jobCount;
-        listing.counted = false;
-    }
+    if (wake)
+        workCv_.notify_all();
 }

@@ -123,6 +123,7 @@ public:
         bool queued = false;         // in the work set
         bool counted = false;        // its jobs count towards the bound
         std::vector<std::shared_ptr<Listing>> children;   // foreseen, published when it is made
+        std::atomic<int>* pausedOpen = nullptr;
         ~Listing();
     };
 
@@ -132,6 +133,9 @@ private:
     };
 
     void readerLoop();
+    // Under the lock: out of the set it waits in, if any.
+    void unqueue(Listing& listing);
+    bool hasWork() const;
     void makeListing(Listing& listing);
     // Under the lock: the listing's jobs and foreseen subdirectories become work.
     bool publish(const std::shared_ptr<Listing>& listing);
@@ -144,8 +148,11 @@ private:
     std::uint32_t nextWalk_ = 0;
     bool quit_ = false;
     std::size_t held_ = 0;   // jobs of listings made and not yet left
+    bool blocked_ = false;   // readers wait for held_ to fall
     std::map<std::string, std::shared_ptr<Listing>> foreseen_;   // not yet entered by the walk
-    std::set<Listing*, ByKey> work_;                              // listings to make or with jobs to take
+    std::set<Listing*, ByKey> toMake_;                            // listings to make
+    std::set<Listing*, ByKey> work_;                              // listings with jobs to take
+    std::atomic<int> pausedOpen_{0};                              // paused files readers hold open
     int idle_ = 0;
     std::atomic<const void*> waitingFor_{nullptr};   // the job or listing the request worker waits for
     std::atomic<bool> live_{true};                   // cleared when the search ends: readers stop

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -98,8 +100,10 @@ protected:
         s.checks[RecordingSink::kIgnoreCaseCheck] = ignoreCase;
         s.checks[RecordingSink::kFirstOnlyCheck] = firstOnly;
         s.refuseFrom = refuseFrom;
-        if (stopAt >= 0)
-            s.onInsert = [stopAt](int index) {
+        if (stopAt >= 0 || watch)
+            s.onInsert = [this, stopAt](int index) {
+                if (watch)
+                    watch();
                 if (index == stopAt)
                     RequestRun.Running = false;
             };
@@ -131,7 +135,19 @@ protected:
                      " names " + std::to_string(NameCount) + " dir " + std::to_string(DirRecorded) + " " + CurDirText;
         return o;
     }
+
+    std::function<void()> watch;   // called at each list insertion
 };
+
+int openDescriptors()
+{
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+        (void)e;
+        ++n;
+    }
+    return n;
+}
 
 TEST_F(Parallel, SameStoreListCountersAndTextsAsTheSequentialRun)
 {
@@ -218,3 +234,22 @@ TEST_F(Parallel, FullStoreEndsAtTheSameRecord)
 }
 
 }  // namespace
+
+// Readers run far ahead of a slow list. A file with more matches than a reader keeps stays open
+// until the walk commits it; only so many stay open, the others are scanned again by the walk,
+// so descriptors never run out and the results stay those of the sequential run.
+TEST_F(Parallel, FilesWithManyMatchesDoNotExhaustDescriptors)
+{
+    std::string many;
+    for (int i = 0; i < 70; ++i)
+        many += "needle\n";
+    for (int i = 0; i < 440; ++i)
+        file("P/d" + std::to_string(i % 7) + "/f" + std::to_string(1000 + i) + ".txt", many);
+    const Outcome sequential = run(1, "needle", false, false, false);
+    ASSERT_EQ(App.MatchCount, 30800u);
+    int most = 0;
+    watch = [&] { most = std::max(most, openDescriptors()); };
+    EXPECT_EQ(run(5, "needle", false, false, false), sequential);
+    watch = nullptr;
+    EXPECT_LT(most, 300);
+}
