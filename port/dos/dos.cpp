@@ -620,22 +620,60 @@ void unpackDate(std::uint16_t date, int* year, int* month, int* day)
         *day = date & 0x1F;
 }
 
-std::uint16_t packedDateOf(std::time_t t)
+namespace {
+
+// The local time of t. Listings convert one time per file, often the same minute again, and the
+// C library serialises its conversions: each thread keeps the minute it converted last. Offsets
+// from UTC have been whole minutes since 1972, so a whole UTC minute is a whole local minute.
+bool localTimeOf(std::time_t t, struct tm* out)
+{
+    thread_local std::time_t cachedMinute = -1;
+    thread_local struct tm cached;
+    if (t >= 0 && t / 60 == cachedMinute) {
+        *out = cached;
+        out->tm_sec = static_cast<int>(t % 60);
+        return true;
+    }
+    if (!localtime_r(&t, out))
+        return false;
+    if (t >= 0 && out->tm_sec == static_cast<int>(t % 60)) {
+        cachedMinute = t / 60;
+        cached = *out;
+    }
+    return true;
+}
+
+void packedDateTimeOf(std::time_t t, std::uint16_t* date, std::uint16_t* time)
 {
     struct tm tm;
-    if (!localtime_r(&t, &tm))
-        return packDate(1980, 1, 1);
-    return packDate(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
+    if (!localTimeOf(t, &tm)) {
+        *date = packDate(1980, 1, 1);
+        *time = 0;
+        return;
+    }
+    *date = packDate(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
+    if (tm.tm_year + 1900 < 1980)
+        *time = 0;
+    else if (tm.tm_year + 1900 > 2107)
+        *time = static_cast<std::uint16_t>((23 << 11) | (59 << 5) | 29);
+    else
+        *time = static_cast<std::uint16_t>((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
+}
+
+}  // namespace
+
+std::uint16_t packedDateOf(std::time_t t)
+{
+    std::uint16_t date, time;
+    packedDateTimeOf(t, &date, &time);
+    return date;
 }
 
 std::uint16_t packedTimeOf(std::time_t t)
 {
-    struct tm tm;
-    if (!localtime_r(&t, &tm) || tm.tm_year + 1900 < 1980)
-        return 0;
-    if (tm.tm_year + 1900 > 2107)
-        return static_cast<std::uint16_t>((23 << 11) | (59 << 5) | 29);
-    return static_cast<std::uint16_t>((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
+    std::uint16_t date, time;
+    packedDateTimeOf(t, &date, &time);
+    return time;
 }
 
 // ---- listings -------------------------------------------------------------------------------------
@@ -725,8 +763,7 @@ int DirSearch::first(std::string_view path, std::uint32_t attrMask, FindEntry* e
         item.nameOffset = static_cast<std::uint32_t>(names_.size());
         item.nameLength = static_cast<std::uint32_t>(name.size());
         item.attr = attr;
-        item.date = packedDateOf(st.st_mtime);
-        item.time = packedTimeOf(st.st_mtime);
+        packedDateTimeOf(st.st_mtime, &item.date, &item.time);
         item.size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
         item.pending = false;
         names_.append(name);
@@ -968,8 +1005,7 @@ int openListedFile(const std::string& host, FindEntry* entry, HFILE* file)
             copy.groups = s.groups;
     }
     entry->attr = attributesOf(copy, entry->name, st);
-    entry->date = packedDateOf(st.st_mtime);
-    entry->time = packedTimeOf(st.st_mtime);
+    packedDateTimeOf(st.st_mtime, &entry->date, &entry->time);
     entry->size = static_cast<std::uint64_t>(st.st_size);
     entry->pending = false;
     return kOk;

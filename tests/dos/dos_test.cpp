@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <future>
 #include <sys/socket.h>
@@ -124,6 +126,31 @@ TEST(PackedDates, PackUnpackAndClamp)
     EXPECT_EQ(m, 3);
     EXPECT_EQ(d, 15);
     EXPECT_EQ(dos::packDate(1995, 3, 15), 7791);
+}
+
+// Local times as the C library gives them, second by second through a minute and across the
+// switches to and from summer time, also after a conversion of the same minute.
+TEST(PackedDates, LocalTimesAcrossSummerTimeSwitches)
+{
+    const char* saved = std::getenv("TZ");
+    const std::string before = saved ? saved : "";
+    setenv("TZ", "Europe/Berlin", 1);
+    tzset();
+    // 2024-03-31 01:00 UTC and 2024-10-27 01:00 UTC: the switches; 2024-06-01 12:00 UTC.
+    for (std::time_t base : {std::time_t(1711846800), std::time_t(1729990800), std::time_t(1717243200)}) {
+        for (std::time_t t = base - 125; t < base + 125; t += 7) {
+            struct tm tm;
+            ASSERT_TRUE(localtime_r(&t, &tm));
+            SCOPED_TRACE(t);
+            EXPECT_EQ(dos::packedDateOf(t), dos::packDate(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday));
+            EXPECT_EQ(dos::packedTimeOf(t), (tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
+        }
+    }
+    if (saved)
+        setenv("TZ", before.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
 }
 
 class Listing : public ::testing::Test {
