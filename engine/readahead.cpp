@@ -80,6 +80,7 @@ void ReadAhead::unqueue(Listing& listing)
     if (listing.queued)
         (listing.made ? work_ : toMake_).erase(&listing);
     listing.queued = false;
+    wanted_.store(!toMake_.empty() && held_ < kMaxHeld, std::memory_order_relaxed);
 }
 
 bool ReadAhead::hasWork() const
@@ -169,26 +170,37 @@ void ReadAhead::readerLoop()
                 workCv_.notify_all();
             continue;
         }
-        Job& job = listing->jobs[listing->nextJob++];
-        if (listing->nextJob == listing->jobCount)
-            unqueue(*listing);
-        job.state.store(Taken, std::memory_order_relaxed);
+        // Its files one after another, taken without the lock, until they run out or a listing
+        // is wanted.
         guard.unlock();
-        try {
-            scanJob(*listing, job, buffer.get(), host, scratch);
-        } catch (...) {
-            // Out of memory in the platform layer: the request worker scans this file itself.
-            if (job.file != dos::kNoFile)
-                dos::closeFile(job.file);
-            job.file = dos::kNoFile;
-            job.failed = true;
+        for (;;) {
+            const std::size_t index = listing->nextJob.fetch_add(1);
+            if (index >= listing->jobCount)
+                break;
+            Job& job = listing->jobs[index];
+            job.state.store(Taken, std::memory_order_relaxed);
+            try {
+                scanJob(*listing, job, buffer.get(), host, scratch);
+            } catch (...) {
+                // Out of memory in the platform layer: the request worker scans this file itself.
+                if (job.file != dos::kNoFile)
+                    dos::closeFile(job.file);
+                job.file = dos::kNoFile;
+                job.failed = true;
+            }
+            job.state.store(Done);
+            if (waitingFor_.load() == &job) {
+                guard.lock();
+                done_.notify_all();
+                guard.unlock();
+            }
+            if (index + 1 >= listing->jobCount || wanted_.load(std::memory_order_relaxed))
+                break;
         }
-        job.state.store(Done);
-        const bool wake = waitingFor_.load() == &job;
-        listing.reset();
         guard.lock();
-        if (wake)
-            done_.notify_all();
+        if (listing->nextJob.load() >= listing->jobCount)
+            unqueue(*listing);
+        listing.reset();
     }
 }
 
@@ -255,6 +267,7 @@ bool ReadAhead::publish(const std::shared_ptr<Listing>& listing)
             break;
         if (foreseen_.emplace(child->spec.searchPath, child).second) {
             child->queued = toMake_.insert(child.get()).second;
+            wanted_.store(held_ < kMaxHeld, std::memory_order_relaxed);
             more = true;
         }
     }
@@ -388,13 +401,14 @@ int ReadAhead::commitFile(SearchSink& sink, Listing& listing, std::size_t index,
     Job& job = listing.jobs[index];
     bool own = false;
     {
-        std::lock_guard<std::mutex> guard(lock_);
-        if (listing.nextJob == index) {
+        std::size_t expected = index;
+        if (listing.nextJob.compare_exchange_strong(expected, index + 1)) {
             // No reader has taken it yet: the request worker scans it rather than wait.
-            ++listing.nextJob;
-            if (listing.nextJob == listing.jobCount)
-                unqueue(listing);
             own = true;
+            if (index + 1 == listing.jobCount) {
+                std::lock_guard<std::mutex> guard(lock_);
+                unqueue(listing);
+            }
         }
     }
     if (own) {
@@ -460,8 +474,8 @@ void ReadAhead::leaveLevel(Listing& listing)
     bool wake = false;
     {
         std::lock_guard<std::mutex> guard(lock_);
+        listing.nextJob.store(listing.jobCount);
         unqueue(listing);
-        listing.nextJob = listing.jobCount;
         if (listing.counted) {
             // Readers that stopped at the bound go on once the walk is well behind it again.
             held_ -= listing.jobCount;

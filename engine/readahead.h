@@ -115,8 +115,8 @@ public:
         dos::DirSearch dirs;
         std::unique_ptr<Job[]> jobs;
         std::size_t jobCount = 0;
+        std::atomic<std::size_t> nextJob{0};   // the next job to take
         // Under the lock.
-        std::size_t nextJob = 0;     // the next job to take
         bool making = false;
         bool made = false;
         bool failed = false;
@@ -149,6 +149,7 @@ private:
     bool quit_ = false;
     std::size_t held_ = 0;   // jobs of listings made and not yet left
     bool blocked_ = false;   // readers wait for held_ to fall
+    std::atomic<bool> wanted_{false};   // a listing waits to be made: readers come for it
     std::map<std::string, std::shared_ptr<Listing>> foreseen_;   // not yet entered by the walk
     std::set<Listing*, ByKey> toMake_;                            // listings to make
     std::set<Listing*, ByKey> work_;                              // listings with jobs to take
