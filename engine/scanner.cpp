@@ -126,10 +126,9 @@ int scanOpenFile(dos::HFILE file, unsigned char* buffer, std::size_t blockSize, 
             state->pausedLength = n;
             return kScanStopped;
         }
-        if (running && !running->load(std::memory_order_relaxed))
-            return kScanStopped;
+        const bool stopped = running && !running->load(std::memory_order_relaxed);
         if (n < blockSize)
-            return kScanEnded;
+            return stopped ? kScanStopped : kScanEnded;
         // The next block begins at the first position this one could not test.
         const std::size_t q = state->cursor.pos;
         std::uint64_t position = 0;
@@ -143,6 +142,9 @@ int scanOpenFile(dos::HFILE file, unsigned char* buffer, std::size_t blockSize, 
         state->cursor.lineStart = 0;
         state->cursor.counted = 0;
         state->cursor.behind = state->countedTo < state->blockOffset;
+        // Stopped here, the state resumes with the next block.
+        if (stopped)
+            return kScanStopped;
     }
 }
 
