@@ -200,14 +200,27 @@ inline std::uint32_t scanStretch(const unsigned char* s, std::size_t n, std::siz
             }
             i += 4 * W;
         } else {
-            std::size_t tailBinary = 0;
-            lines += scanStretchScalar(s + i, n - i, &tailBinary);
-            if (tailBinary < n - i)
-                *binaryAt = i + tailBinary;
-            return static_cast<std::uint32_t>(lines);
+            // The rest, most of a short stretch between two matches: a vector at a time.
+            for (; !found && i + W <= n; i += W) {
+                const auto x = V::load(s + i);
+                lines += static_cast<std::uint64_t>(__builtin_popcountll(V::bits(V::eq(x, lf))));
+                if (const std::uint64_t bin = V::bits(V::binary(x))) {
+                    *binaryAt = i + static_cast<std::size_t>(__builtin_ctzll(bin));
+                    found = true;
+                }
+            }
+            if (!found) {
+                std::size_t tailBinary = 0;
+                lines += scanStretchScalar(s + i, n - i, &tailBinary);
+                if (tailBinary < n - i)
+                    *binaryAt = i + tailBinary;
+                return static_cast<std::uint32_t>(lines);
+            }
         }
     }
     lines += countLineFeeds<V>(s, i, n);
+    for (; i + W <= n; i += W)
+        lines += static_cast<std::uint64_t>(__builtin_popcountll(V::bits(V::eq(V::load(s + i), lf))));
     return static_cast<std::uint32_t>(lines + scanStretchScalar(s + i, n - i, nullptr));
 }
 
