@@ -6,7 +6,9 @@
 // rarest byte of the literal (finding the candidates a scanner would test), memchr for a byte the
 // text never holds (the bare speed of one pass over the bytes), and memmem for the whole literal.
 //
-// BM_ScanBlock is the scanner itself on the same block.
+// BM_ScanBlock is the scanner itself on the same block. BM_ScanBlockNoMatch is the scanner on
+// the same text without the literal: what most blocks of most files are for a rare literal, where
+// the scanner finds no match and so has no line or binary flag to report.
 #include "blockscan.h"
 #include "corpustext.h"
 
@@ -19,16 +21,18 @@
 
 namespace {
 
-const std::vector<unsigned char>& block(std::size_t size)
+const std::vector<unsigned char>& block(std::size_t size, bool planted = true)
 {
-    static std::vector<unsigned char> small, large;
-    std::vector<unsigned char>& b = size <= 65535 ? small : large;
+    static std::vector<unsigned char> blocks[2][2];
+    std::vector<unsigned char>& b = blocks[size <= 65535 ? 0 : 1][planted ? 1 : 0];
     if (b.size() != size) {
         b.resize(size);
         corpus::Random r(7);
         corpus::fillText(b.data(), size, r, corpus::LineEnds::Mixed);
-        const std::string_view lit = corpus::kRareLiteral;
-        std::memcpy(b.data() + size - lit.size(), lit.data(), lit.size());
+        if (planted) {
+            const std::string_view lit = corpus::kRareLiteral;
+            std::memcpy(b.data() + size - lit.size(), lit.data(), lit.size());
+        }
     }
     return b;
 }
@@ -95,9 +99,9 @@ void BM_MemmemRareLiteral(benchmark::State& state)
 // BM_ScanBlock: the scanner over the same block with scanFile's rules (binary test, line feeds,
 // non-overlapping matches), searching for the rare literal; the second argument turns IgnoreCase
 // on (the literal upper-cased, as the search run does). The label names the vector code in use.
-void BM_ScanBlock(benchmark::State& state)
+void scanBlockCase(benchmark::State& state, bool planted)
 {
-    const auto& b = block(static_cast<std::size_t>(state.range(0)));
+    const auto& b = block(static_cast<std::size_t>(state.range(0)), planted);
     const bool ignoreCase = state.range(1) != 0;
     std::string text(corpus::kRareLiteral);
     if (ignoreCase)
@@ -115,7 +119,18 @@ void BM_ScanBlock(benchmark::State& state)
     state.counters["hits"] = static_cast<double>(hits);
     state.SetLabel(scanKernelName());
 }
+void BM_ScanBlock(benchmark::State& state)
+{
+    scanBlockCase(state, true);
+}
 BENCHMARK(BM_ScanBlock)->Args({65535, 0})->Args({65535, 1})->Args({64 << 20, 0})->Args({64 << 20, 1});
+
+// The same text without the literal planted at its end (hits=0).
+void BM_ScanBlockNoMatch(benchmark::State& state)
+{
+    scanBlockCase(state, false);
+}
+BENCHMARK(BM_ScanBlockNoMatch)->Args({65535, 0})->Args({65535, 1})->Args({64 << 20, 0})->Args({64 << 20, 1});
 
 } // namespace
 

@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr std::size_t kPiece = 16384;
-
 // How common a byte is in the files people search, roughly (higher: more common). The vector
 // filter tests the two rarest bytes of the search text, so that few positions reach the full test.
 int commonness(unsigned char c)
@@ -111,41 +109,43 @@ void makeScanPattern(const char* text, std::size_t length, bool ignoreCase, Scan
         out->rare2 = out->length - 1 == out->rare1 ? 0 : out->length - 1;
 }
 
-bool scanBlock(const ScanPattern& pt, const unsigned char* block, std::size_t n, ScanCursor* cursor,
-               MatchHandler handler, void* context, const std::atomic<bool>* running)
+BlockScan scanBlock(const ScanPattern& pt, const unsigned char* block, std::size_t n, ScanCursor* cursor,
+                    MatchHandler handler, void* context, const std::atomic<bool>* running)
 {
     const std::size_t L = pt.length;
     if (L == 0 || n < L)
-        return true;
+        return BlockScan::Tested;
     const ScanKernels& k = kernels();
     const std::size_t last = n - L;
     std::size_t p = cursor->pos;
     std::size_t lineStart = cursor->lineStart;
+    std::size_t counted = cursor->counted;
     std::uint32_t line = cursor->line;
     bool binary = cursor->binary;
     auto save = [&] {
         cursor->pos = p;
         cursor->lineStart = lineStart;
+        cursor->counted = counted;
         cursor->line = line;
         cursor->binary = binary;
     };
     BlockMatch m;
     std::size_t since = p;   // the positions since the last match (or the start) are all tested
     while (p <= last) {
-        // The search for a match and the pass over the bytes before it go a piece at a time, so
-        // that the second pass finds the bytes still in the cache.
-        const std::size_t limit = std::min(last, p + kPiece - 1);
-        const std::size_t at = k.findMatch(pt, block, p, limit);
-        // Every position of [p, at) is tested and fails: each is looked at for line ends and, until
-        // the file is binary, for the binary test.
-        std::size_t binaryAt = 0;
-        line += k.scanStretch(block + p, at - p, binary ? nullptr : &binaryAt);
-        if (!binary && binaryAt < at - p)
-            binary = true;
-        if (at > limit) {
+        const std::size_t at = k.findMatch(pt, block, p, last);
+        if (at > last) {
             p = at;
-            continue;
+            break;
         }
+        if (cursor->behind)
+            return BlockScan::Behind;
+        // Every position of [counted, at) was tested and failed: each is looked at for line ends
+        // and, until the file is binary, for the binary test.
+        std::size_t binaryAt = 0;
+        line += k.scanStretch(block + counted, at - counted, binary ? nullptr : &binaryAt);
+        if (!binary && binaryAt < at - counted)
+            binary = true;
+        counted = at;
         if (!binary) {
             // Text mode: the line starts behind the last line end since the last match, if any.
             for (std::size_t j = at; j > since; --j)
@@ -159,7 +159,7 @@ bool scanBlock(const ScanPattern& pt, const unsigned char* block, std::size_t n,
         if (running && !running->load(std::memory_order_relaxed)) {
             p = at;
             save();
-            return false;
+            return BlockScan::Stopped;
         }
         if (binary)
             lineStart = at >= 16 ? at - 16 : 0;
@@ -194,20 +194,30 @@ bool scanBlock(const ScanPattern& pt, const unsigned char* block, std::size_t n,
                 ++line;
         }
         p = end + 1;
+        counted = p;
         since = p;
         if (!go) {
             save();
-            return false;
+            return BlockScan::Stopped;
         }
     }
     save();
-    return true;
+    return BlockScan::Tested;
+}
+
+void countLookedAt(const unsigned char* bytes, std::size_t n, ScanCursor* cursor)
+{
+    std::size_t binaryAt = 0;
+    cursor->line += kernels().scanStretch(bytes, n, cursor->binary ? nullptr : &binaryAt);
+    if (!cursor->binary && binaryAt < n)
+        cursor->binary = true;
 }
 
 std::size_t countBlockMatches(const ScanPattern& pattern, const unsigned char* block, std::size_t n)
 {
     std::size_t count = 0;
     ScanCursor cursor;
+    // As the first block of a file: the file scan's own path for every block it reads.
     scanBlock(pattern, block, n, &cursor,
               [](void* ctx, const BlockMatch&) {
                   ++*static_cast<std::size_t*>(ctx);

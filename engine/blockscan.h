@@ -1,7 +1,7 @@
 // The scanner's rules over one block of bytes in memory: candidate positions found with a
-// vectorised search, line feeds counted and the first control byte found over whole stretches
-// between matches. scanFile, the read-ahead readers and the scanner benchmark share it; it
-// touches no file, no sink and no store.
+// vectorised search; line feeds counted and the first control byte found only over the stretches
+// that lead to a match, since the line and the binary flag are seen nowhere else. scanFile, the
+// read-ahead readers and the scanner benchmark share it; it touches no file, no sink and no store.
 #pragma once
 
 #include <atomic>
@@ -26,13 +26,16 @@ struct ScanPattern {
 // Called once per search (and by the benchmark) with the search text; `length` is cut to 79.
 void makeScanPattern(const char* text, std::size_t length, bool ignoreCase, ScanPattern* out);
 
-// Where the scan of a file stands. The caller sets pos and lineStart to 0 for each new block;
-// line (from 1) and binary carry over from block to block.
+// Where the scan of a file stands. The caller sets pos, lineStart and counted to 0 for each new
+// block, and behind when line and binary stop short of its start; line (from 1) and binary carry
+// over from block to block.
 struct ScanCursor {
     std::size_t pos = 0;         // next start position to test in the block
     std::size_t lineStart = 0;   // where the kept text of a text-mode match begins
+    std::size_t counted = 0;     // line and binary take in the bytes looked at before this position
     std::uint32_t line = 1;
     bool binary = false;
+    bool behind = false;         // line and binary stop before the block: bytes of earlier blocks wait
 };
 
 // One match as found in a block: its position in the block, the line and binary flag of the
@@ -48,15 +51,24 @@ struct BlockMatch {
 // Called for each match in order; false stops the scan right after that match.
 using MatchHandler = bool (*)(void* context, const BlockMatch& match);
 
+enum class BlockScan {
+    Tested,    // every position was tested; cursor->pos is the first the block could not test
+    Stopped,   // the handler or the flag stopped it; cursor->pos follows the last match reported
+    Behind,    // a match lies ahead but cursor->behind is set: nothing reported, cursor unchanged
+};
+
 // Tests every start position from cursor->pos to n - length of `block` (n bytes) with the
 // scanner's rules: binary test on each tested byte before its test, non-overlapping matches, line
-// ends on the bytes looked at (a match's last byte among them). `running`, when given, is read
-// before each match is reported; a cleared flag stops the scan before it. True when every position
-// was tested (cursor->pos is then the first position the block could not test, where the next
-// block begins); false when the handler or the flag stopped it (cursor->pos follows the last match
-// reported). The block is only read.
-bool scanBlock(const ScanPattern& pattern, const unsigned char* block, std::size_t n, ScanCursor* cursor,
-               MatchHandler handler, void* context, const std::atomic<bool>* running = nullptr);
+// ends on the bytes looked at (a match's last byte among them). Line and binary are brought up to
+// each match as it is found; the bytes after the last one are left for a later match
+// (cursor->counted). `running`, when given, is read before each match is reported; a cleared flag
+// stops the scan before it. The block is only read.
+BlockScan scanBlock(const ScanPattern& pattern, const unsigned char* block, std::size_t n, ScanCursor* cursor,
+                    MatchHandler handler, void* context, const std::atomic<bool>* running = nullptr);
+
+// Takes the n bytes of `bytes` into cursor->line and cursor->binary as looked at: the bytes a block
+// without a match left uncounted, read again when a later block holds a match.
+void countLookedAt(const unsigned char* bytes, std::size_t n, ScanCursor* cursor);
 
 // The benchmark's entry point: the number of matches of `pattern` in `n` bytes scanned as one
 // block (no kept-text copies beyond what scanBlock makes).

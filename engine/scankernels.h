@@ -74,27 +74,71 @@ inline std::uint32_t scanStretchScalar(const unsigned char* s, std::size_t n, st
 // V: width, load(p), splat(c), zero(), eq(a, b) (all-ones bytes where equal), orv, andv, sub (bytes),
 // any(v), bits(v) (one bit per byte), sumBytes(v), binary(v) (all-ones at bytes that mark a file
 // binary).
-template <class V>
-inline std::size_t findMatch(const ScanPattern& pt, const unsigned char* b, std::size_t p, std::size_t last)
+//
+// The filter looks at the rarest byte alone, four vectors per step, and tests the second rarest
+// byte only in a step where the first one occurs: in most steps of most files it never does.
+template <class V, bool Fold1, bool Fold2>
+inline std::size_t findMatchIn(const ScanPattern& pt, const unsigned char* b, std::size_t p, std::size_t last)
 {
     constexpr std::size_t W = V::width;
     const auto c1 = V::splat(pt.bytes[pt.rare1]), m1 = V::splat(pt.masks[pt.rare1]);
     const auto c2 = V::splat(pt.bytes[pt.rare2]), m2 = V::splat(pt.masks[pt.rare2]);
     const unsigned char* b1 = b + pt.rare1;
     const unsigned char* b2 = b + pt.rare2;
-    // Positions p .. p + W - 1 are all start positions, so every load stays inside the data.
-    while (p + W <= last + 1) {
-        std::uint64_t bits = V::bits(V::andv(V::eq(V::orv(V::load(b1 + p), m1), c1),
-                                             V::eq(V::orv(V::load(b2 + p), m2), c2)));
+    auto first = [&](std::size_t at) {
+        auto v = V::load(b1 + at);
+        if constexpr (Fold1)
+            v = V::orv(v, m1);
+        return V::eq(v, c1);
+    };
+    auto second = [&](std::size_t at) {
+        auto v = V::load(b2 + at);
+        if constexpr (Fold2)
+            v = V::orv(v, m2);
+        return V::eq(v, c2);
+    };
+    // The candidates of one vector of start positions at `at`, in order.
+    auto candidates = [&](std::size_t at, std::uint64_t bits) {
         while (bits) {
-            const std::size_t at = p + static_cast<std::size_t>(__builtin_ctzll(bits));
-            if (verify(pt, b + at))
-                return at;
+            const std::size_t q = at + static_cast<std::size_t>(__builtin_ctzll(bits));
+            if (verify(pt, b + q))
+                return q;
             bits &= bits - 1;
+        }
+        return last + 1;
+    };
+    // Positions p .. p + W - 1 are all start positions, so every load stays inside the data.
+    while (p + 4 * W <= last + 1) {
+        const auto e0 = first(p), e1 = first(p + W), e2 = first(p + 2 * W), e3 = first(p + 3 * W);
+        if (V::bits(V::orv(V::orv(e0, e1), V::orv(e2, e3)))) {
+            const decltype(e0) hits[4] = {e0, e1, e2, e3};
+            for (std::size_t k = 0; k < 4; ++k)
+                if (const std::uint64_t bits = V::bits(V::andv(hits[k], second(p + k * W)))) {
+                    const std::size_t at = candidates(p + k * W, bits);
+                    if (at <= last)
+                        return at;
+                }
+        }
+        p += 4 * W;
+    }
+    while (p + W <= last + 1) {
+        if (const std::uint64_t bits = V::bits(V::andv(first(p), second(p)))) {
+            const std::size_t at = candidates(p, bits);
+            if (at <= last)
+                return at;
         }
         p += W;
     }
     return findMatchScalar(pt, b, p, last);
+}
+
+template <class V>
+inline std::size_t findMatch(const ScanPattern& pt, const unsigned char* b, std::size_t p, std::size_t last)
+{
+    const bool f1 = pt.masks[pt.rare1] != 0, f2 = pt.masks[pt.rare2] != 0;
+    if (f1)
+        return f2 ? findMatchIn<V, true, true>(pt, b, p, last) : findMatchIn<V, true, false>(pt, b, p, last);
+    return f2 ? findMatchIn<V, false, true>(pt, b, p, last) : findMatchIn<V, false, false>(pt, b, p, last);
 }
 
 // The line feeds of [s, s + n) in byte counters: four vectors per step, the counters summed
@@ -156,14 +200,27 @@ inline std::uint32_t scanStretch(const unsigned char* s, std::size_t n, std::siz
             }
             i += 4 * W;
         } else {
-            std::size_t tailBinary = 0;
-            lines += scanStretchScalar(s + i, n - i, &tailBinary);
-            if (tailBinary < n - i)
-                *binaryAt = i + tailBinary;
-            return static_cast<std::uint32_t>(lines);
+            // The rest, most of a short stretch between two matches: a vector at a time.
+            for (; !found && i + W <= n; i += W) {
+                const auto x = V::load(s + i);
+                lines += static_cast<std::uint64_t>(__builtin_popcountll(V::bits(V::eq(x, lf))));
+                if (const std::uint64_t bin = V::bits(V::binary(x))) {
+                    *binaryAt = i + static_cast<std::size_t>(__builtin_ctzll(bin));
+                    found = true;
+                }
+            }
+            if (!found) {
+                std::size_t tailBinary = 0;
+                lines += scanStretchScalar(s + i, n - i, &tailBinary);
+                if (tailBinary < n - i)
+                    *binaryAt = i + tailBinary;
+                return static_cast<std::uint32_t>(lines);
+            }
         }
     }
     lines += countLineFeeds<V>(s, i, n);
+    for (; i + W <= n; i += W)
+        lines += static_cast<std::uint64_t>(__builtin_popcountll(V::bits(V::eq(V::load(s + i), lf))));
     return static_cast<std::uint32_t>(lines + scanStretchScalar(s + i, n - i, nullptr));
 }
 

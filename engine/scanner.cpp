@@ -54,6 +54,49 @@ void makeSearchPattern(std::size_t length, ScanPattern* out)
     makeScanPattern(Settings.LastSearch, std::min(length, kMaxSearchText), Settings.IgnoreCase != 0, out);
 }
 
+namespace {
+
+// Brings line and binary from state->countedTo up to the block (n bytes, just read) before its
+// first match is reported: the bytes the blocks without a match looked at are exactly
+// [countedTo, blockOffset). Reads them again a block at a time, then the block itself, and leaves
+// the file where the block ends, as the first read did. A cleared flag stops it between reads
+// with the state resumable (the block is then the paused one).
+int catchUp(dos::HFILE file, unsigned char* buffer, std::size_t blockSize, std::size_t* n, FileScanState* state,
+            const std::atomic<bool>* running)
+{
+    std::uint64_t position = 0;
+    std::uint64_t left = state->blockOffset - state->countedTo;
+    if (const int rc = dos::seekFile(file, -static_cast<std::int64_t>(*n + left), &position); rc != 0)
+        return rc;
+    while (left > 0) {
+        if (running && !running->load(std::memory_order_relaxed)) {
+            if (const int rc = dos::seekFile(file, static_cast<std::int64_t>(left + *n), &position); rc != 0)
+                return rc;
+            state->pausedLength = *n;
+            return kScanStopped;
+        }
+        const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(left, blockSize));
+        std::size_t got = 0;
+        if (const int rc = readBlock(file, buffer, piece, &got); rc != 0)
+            return rc;
+        countLookedAt(buffer, got, &state->cursor);
+        state->countedTo += got;
+        left -= got;
+        if (got < piece) {
+            // The file was cut short meanwhile: what follows is read from where it now ends.
+            if (const int rc = dos::seekFile(file, static_cast<std::int64_t>(left), &position); rc != 0)
+                return rc;
+            break;
+        }
+    }
+    state->countedTo = state->blockOffset;
+    state->cursor.behind = false;
+    state->cursor.counted = 0;
+    return readBlock(file, buffer, *n, n);
+}
+
+}  // namespace
+
 int scanOpenFile(dos::HFILE file, unsigned char* buffer, std::size_t blockSize, const ScanPattern& pattern,
                  FileScanState* state, MatchHandler handler, void* context, const std::atomic<bool>* running)
 {
@@ -71,23 +114,37 @@ int scanOpenFile(dos::HFILE file, unsigned char* buffer, std::size_t blockSize, 
             return rc;
         if (n < pattern.length)
             return kScanEnded;
-        if (!scanBlock(pattern, buffer, n, &state->cursor, handler, context, running)) {
+        BlockScan r = scanBlock(pattern, buffer, n, &state->cursor, handler, context, running);
+        if (r == BlockScan::Behind) {
+            if (const int crc = catchUp(file, buffer, blockSize, &n, state, running); crc != 0)
+                return crc;
+            if (n < pattern.length)
+                return kScanEnded;
+            r = scanBlock(pattern, buffer, n, &state->cursor, handler, context, running);
+        }
+        if (r == BlockScan::Stopped) {
             state->pausedLength = n;
             return kScanStopped;
         }
-        if (running && !running->load(std::memory_order_relaxed))
-            return kScanStopped;
+        const bool stopped = running && !running->load(std::memory_order_relaxed);
         if (n < blockSize)
-            return kScanEnded;
+            return stopped ? kScanStopped : kScanEnded;
         // The next block begins at the first position this one could not test.
         const std::size_t q = state->cursor.pos;
         std::uint64_t position = 0;
         const int srk = dos::seekFile(file, -static_cast<std::int64_t>(n - q), &position);
         if (srk != 0)
             return srk;
+        if (!state->cursor.behind)
+            state->countedTo = state->blockOffset + state->cursor.counted;
         state->blockOffset += q;
         state->cursor.pos = 0;
         state->cursor.lineStart = 0;
+        state->cursor.counted = 0;
+        state->cursor.behind = state->countedTo < state->blockOffset;
+        // Stopped here, the state resumes with the next block.
+        if (stopped)
+            return kScanStopped;
     }
 }
 

@@ -79,6 +79,43 @@ TEST_F(Scanner, MatchesTheReferenceOnRandomInputs)
     useScanKernel("best");
 }
 
+// Large files with few matches, so that most blocks hold none and their line feeds and binary
+// bytes are counted only when a later block holds a match; a rare control byte makes some files
+// binary in such a block. One file in twenty of VANDREL_SCANNER_ROUNDS per code.
+TEST_F(Scanner, MatchesTheReferenceWithFewMatchesInLargeFiles)
+{
+    const int rounds = roundsFromEnvironment() / 20 + 4;
+    for (const char* kernel : {"portable", "sse2", "avx2"}) {
+        if (!useScanKernel(kernel))
+            continue;
+        SCOPED_TRACE(kernel);
+        std::mt19937 rng(977);
+        const std::string alphabet("xyz \r\n\r\n.\t\xE4\f", 11);
+        for (int round = 0; round < rounds; ++round) {
+            const std::size_t L = 1 + rng() % 6;
+            std::string text(L, 'Q');
+            for (char& c : text)
+                c = "QqKk#"[rng() % 5];
+            std::string content(50000 + rng() % 250000, ' ');
+            for (char& c : content)
+                c = alphabet[rng() % alphabet.size()];
+            if (rng() % 2)
+                content[rng() % content.size()] = static_cast<char>(rng() % 9);
+            const int copies = static_cast<int>(rng() % 5);
+            for (int k = 0; k < copies; ++k)
+                content.replace(rng() % (content.size() - L + 1), L, text);
+            const bool ignoreCase = rng() % 2;
+            const bool firstOnly = rng() % 5 == 0;
+            for (std::size_t block : {kReadBufferSize, std::size_t{4093}, L + 60}) {
+                SCOPED_TRACE("round " + std::to_string(round) + " block " + std::to_string(block));
+                ASSERT_EQ(scan(content, text, ignoreCase, firstOnly, block),
+                          referenceScan(content, text, ignoreCase, firstOnly, block));
+            }
+        }
+    }
+    useScanKernel("best");
+}
+
 // Long texts, runs of one letter and text around the vector widths: the candidate filter's two
 // bytes and its tail, compared on one block in memory with a plain count.
 TEST(ScanBlock, CountsAsThePlainLoopAcrossVectorWidths)

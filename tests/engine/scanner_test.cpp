@@ -1,3 +1,4 @@
+#include "filescan.h"
 #include "scannerfixture.h"
 
 #include <gtest/gtest.h>
@@ -139,6 +140,111 @@ TEST_F(Scanner, BlockBoundaryOfTheDefaultBlock)
     EXPECT_EQ(r.found[2].value, 69500);
     EXPECT_EQ(r.found[2].line, 3u);
     EXPECT_EQ(r, referenceScan(s, "QWERT", false, false, kReadBufferSize));
+}
+
+// Text with CR LF lines and a match of "QWERT" in blocks 1 and 3 of the default block only: block
+// 2 holds none, and a NUL in it makes the file binary from there on.
+std::string sparseFile()
+{
+    std::string s;
+    while (s.size() < 300000)
+        s += "some text\r\n";
+    s.replace(100, 5, "QWERT");
+    s[70000] = '\0';
+    s.replace(140000, 5, "QWERT");
+    s.replace(140020, 5, "QWERT");
+    s.replace(250000, 5, "QWERT");
+    return s;
+}
+
+TEST_F(Scanner, LinesAndBinaryOfSkippedBlocksReachTheNextMatch)
+{
+    std::string s = sparseFile();
+    for (std::size_t block : {kReadBufferSize, std::size_t{4096}, std::size_t{61}, std::size_t{6}}) {
+        SCOPED_TRACE("block size " + std::to_string(block));
+        EXPECT_EQ(scan(s, "QWERT", false, false, block), referenceScan(s, "QWERT", false, false, block));
+        EXPECT_EQ(scan(s, "qwert", true, true, block), referenceScan(s, "qwert", true, true, block));
+    }
+    const ScanResult r = scan(s, "QWERT", false, false);
+    ASSERT_EQ(r.matchCount, 4u);
+    EXPECT_EQ(r.found[2].line, 140000u / 11 + 1);
+    EXPECT_EQ(r.found[2].binary, 1);
+}
+
+// A read that fails from an offset on: the bytes before it read again as they did the first time,
+// and the error is the one of the first block that fails.
+TEST_F(Scanner, ReadErrorAfterSkippedBlocks)
+{
+    const std::string s = sparseFile();
+    const std::size_t step = kReadBufferSize - 4;   // no match straddles a block end
+    for (std::uint64_t from : {std::uint64_t{100000}, std::uint64_t{150000}}) {
+        SCOPED_TRACE("reads fail from " + std::to_string(from));
+        dos::test::failReads("F.BIN", from);
+        const ScanResult r = scan(s, "QWERT", false, false);
+        dos::test::failReads("", 0);
+        EXPECT_EQ(lastCode, dos::kReadFault);
+        const std::size_t failing = (from + step - 1) / step * step;
+        EXPECT_EQ(r, referenceScan(s.substr(0, failing + 4), "QWERT", false, false, kReadBufferSize));
+    }
+}
+
+// scanOpenFile paused by the handler after every match, and stopped by the running flag cleared
+// in the handler, resumes from its state to the matches of one uninterrupted scan.
+TEST_F(Scanner, PausedAndStoppedScansResumeWhereTheyStopped)
+{
+    const std::string s = sparseFile();
+    file("F.BIN", s);
+    ScanPattern pattern;
+    makeScanPattern("QWERT", 5, false, &pattern);
+    struct Seen {
+        std::uint64_t offset;
+        std::uint32_t line;
+        bool binary;
+        std::string kept;
+        bool operator==(const Seen&) const = default;
+    };
+    struct Run {
+        const FileScanState* state;
+        std::vector<Seen> seen;
+        bool pause;
+        std::atomic<bool>* running;
+    };
+    auto collect = [](void* ctx, const BlockMatch& m) {
+        auto& run = *static_cast<Run*>(ctx);
+        run.seen.push_back({run.state->blockOffset + m.pos, m.line, m.binary, std::string(m.kept, m.keptLength)});
+        if (run.running)
+            run.running->store(false);
+        return !run.pause;
+    };
+    for (std::size_t block : {kReadBufferSize, std::size_t{4096}, std::size_t{61}}) {
+        SCOPED_TRACE("block size " + std::to_string(block));
+        std::vector<Seen> once;
+        for (int mode = 0; mode < 3; ++mode) {
+            dos::HFILE f = dos::kNoFile;
+            ASSERT_EQ(dos::openFile("D:\\F.BIN", &f), 0);
+            std::atomic<bool> running{true};
+            FileScanState state{};
+            Run run{&state, {}, mode == 1, mode == 2 ? &running : nullptr};
+            int rc = kScanStopped;
+            int stops = 0;
+            while (rc == kScanStopped) {
+                running = true;
+                rc = scanOpenFile(f, buffer.get(), block, pattern, &state, collect, &run, &running);
+                ++stops;
+                ASSERT_LT(stops, 10000);
+            }
+            dos::closeFile(f);
+            EXPECT_EQ(rc, kScanEnded);
+            if (mode == 0)
+                once = run.seen;
+            else
+                EXPECT_EQ(run.seen, once) << "mode " << mode;
+        }
+        ASSERT_EQ(once.size(), 4u);
+        EXPECT_EQ(once[3].offset, 250000u);
+        EXPECT_EQ(once[3].line, 250000u / 11 + 1);
+        EXPECT_TRUE(once[3].binary);
+    }
 }
 
 TEST_F(Scanner, EmptyFileIsCountedWithoutRecords)
