@@ -26,9 +26,6 @@ constexpr std::size_t kPauseMatches = 64;
 // beyond the second bound are listed by the walk itself.
 constexpr std::size_t kMaxHeld = 16384;
 constexpr std::size_t kMaxForeseen = 65536;
-// Files a reader leaves open after keeping kPauseMatches of their matches; beyond it such a file
-// is closed and scanned again by the request worker, so descriptors never run out.
-constexpr int kMaxPausedOpen = 128;
 // Polls of a job before the request worker sleeps on it: most files are done within them, and a
 // wake-up costs more than the wait.
 constexpr int kSpins = 4000;
@@ -63,16 +60,6 @@ int searchThreadCount()
         return SearchThreads;
     const unsigned cores = std::thread::hardware_concurrency();
     return cores > 0 ? static_cast<int>(cores) : 1;
-}
-
-ReadAhead::Listing::~Listing()
-{
-    for (std::size_t i = 0; i < jobCount; ++i)
-        if (jobs[i].file != dos::kNoFile) {
-            dos::closeFile(jobs[i].file);
-            if (jobs[i].paused && pausedOpen)
-                pausedOpen->fetch_sub(1, std::memory_order_relaxed);
-        }
 }
 
 void ReadAhead::unqueue(Listing& listing)
@@ -135,7 +122,9 @@ std::size_t ReadAhead::fileIndex(const Listing& listing, std::size_t job)
 
 void ReadAhead::readerLoop()
 {
-    // One read buffer per reader for the whole search.
+    // One read buffer per reader for the whole search, and a descriptor table of its own: every
+    // file it opens it also closes, and readers never wait for each other's opens and closes.
+    dos::usePrivateDescriptors();
     std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[kReadBufferSize]);
     std::string host;
     dos::FindEntry scratch;
@@ -171,8 +160,9 @@ void ReadAhead::readerLoop()
             continue;
         }
         // Its files one after another, taken without the lock, until they run out or a listing
-        // is wanted.
+        // is wanted; each opened in the directory held for the run.
         guard.unlock();
+        const int directory = dos::openDirectory(listing->files.hostDirectory());
         for (;;) {
             const std::size_t index = listing->nextJob.fetch_add(1);
             if (index >= listing->jobCount)
@@ -180,7 +170,7 @@ void ReadAhead::readerLoop()
             Job& job = listing->jobs[index];
             job.state.store(Taken, std::memory_order_relaxed);
             try {
-                scanJob(*listing, job, buffer.get(), host, scratch);
+                scanJob(*listing, job, buffer.get(), host, scratch, directory);
             } catch (...) {
                 // Out of memory in the platform layer: the request worker scans this file itself.
                 if (job.file != dos::kNoFile)
@@ -197,6 +187,7 @@ void ReadAhead::readerLoop()
             if (index + 1 >= listing->jobCount || wanted_.load(std::memory_order_relaxed))
                 break;
         }
+        dos::closeDirectory(directory);
         guard.lock();
         if (listing->nextJob.load() >= listing->jobCount)
             unqueue(*listing);
@@ -235,7 +226,6 @@ void ReadAhead::makeListing(Listing& listing)
                 if (!(e.attr & dos::kAttrDirectory) || isSelfOrParent(e.name))
                     continue;
                 auto next = std::make_shared<Listing>();
-                next->pausedOpen = &pausedOpen_;
                 next->key = listing.key;
                 next->key.push_back(child++);
                 next->spec = spec;
@@ -307,7 +297,6 @@ std::shared_ptr<ReadAhead::Listing> ReadAhead::enterLevel(const Key& key, LevelS
     if (!listing) {
         try {
             listing = std::make_shared<Listing>();
-            listing->pausedOpen = &pausedOpen_;
             listing->key = key;
             listing->spec = std::move(spec);
         } catch (const std::bad_alloc&) {
@@ -342,38 +331,33 @@ bool ReadAhead::storeMatch(void* context, const BlockMatch& match)
 }
 
 void ReadAhead::scanJob(const Listing& listing, Job& job, unsigned char* buffer, std::string& host,
-                        dos::FindEntry& entry)
+                        dos::FindEntry& entry, int directory)
 {
     listing.files.entryAt(job.index, &entry);
     hostPathOf(listing.files, entry.name, &host);
-    job.opened = dos::openListedFile(host, &entry, &job.file) == 0;
+    job.opened = dos::openListedFile(host, &entry, &job.file, directory) == 0;
     if (!job.opened)
         return;
     job.attr = entry.attr;
     job.date = entry.date;
     job.time = entry.time;
     job.size = entry.size;
+    const bool reader = buffer != ReadBuffer;
     if (!buffer) {
         job.paused = true;   // without a buffer of its own the request worker scans the file
-        return;
-    }
-    const int rc = scanOpenFile(job.file, buffer, kReadBufferSize, pattern_, &job.scan, storeMatch, &job, &live_);
-    if (rc > 0) {
-        job.error = rc;
-    } else if (rc == kScanStopped) {
-        // FirstOnly ends the file at its first match; anything else is a pause the request worker
-        // resumes.
-        job.paused = !(job.firstOnly && !job.matches.empty());
-        if (job.paused && buffer != ReadBuffer &&
-            pausedOpen_.fetch_add(1, std::memory_order_relaxed) >= kMaxPausedOpen) {
-            // Too many files held open: the request worker scans this one from the start.
-            pausedOpen_.fetch_sub(1, std::memory_order_relaxed);
-            job.paused = false;
-            job.failed = true;
-            job.matches.clear();
+    } else {
+        const int rc =
+            scanOpenFile(job.file, buffer, kReadBufferSize, pattern_, &job.scan, storeMatch, &job, &live_);
+        if (rc > 0) {
+            job.error = rc;
+        } else if (rc == kScanStopped) {
+            // FirstOnly ends the file at its first match; anything else is a pause the request
+            // worker resumes.
+            job.paused = !(job.firstOnly && !job.matches.empty());
         }
     }
-    if (!job.paused) {
+    // A reader's descriptors are its own: a paused file is opened again by the request worker.
+    if (!job.paused || reader) {
         dos::closeFile(job.file);
         job.file = dos::kNoFile;
     }
@@ -411,6 +395,15 @@ int ReadAhead::commitFile(SearchSink& sink, Listing& listing, std::size_t index,
             }
         }
     }
+    struct CloseAtEnd {
+        Job& job;
+        ~CloseAtEnd()
+        {
+            if (job.file != dos::kNoFile)
+                dos::closeFile(job.file);
+            job.file = dos::kNoFile;
+        }
+    } closeAtEnd{job};
     if (own) {
         job.state.store(Taken, std::memory_order_relaxed);
         scanJob(listing, job, ReadBuffer, host_, scratch_);
@@ -447,18 +440,24 @@ int ReadAhead::commitFile(SearchSink& sink, Listing& listing, std::size_t index,
     }
     if (code == 0 && RequestRun.Running.load(std::memory_order_relaxed)) {
         if (job.paused) {
-            const int rc = scanOpenFile(job.file, ReadBuffer, kReadBufferSize, pattern_, &state, commitDirect,
-                                        &commit, &RequestRun.Running);
+            int rc = 0;
+            if (job.file == dos::kNoFile) {
+                // Where the reader stopped: the end of the paused block.
+                hostPathOf(listing.files, entry.name, &host_);
+                std::uint64_t at = 0;
+                rc = dos::openHostFile(host_, &job.file);
+                if (rc == 0)
+                    rc = dos::seekFile(job.file, static_cast<std::int64_t>(state.blockOffset + state.pausedLength), &at);
+                if (rc != 0)
+                    rc = dos::kReadFault;   // gone since it was read: as if the read had failed
+            }
+            if (rc == 0)
+                rc = scanOpenFile(job.file, ReadBuffer, kReadBufferSize, pattern_, &state, commitDirect, &commit,
+                                  &RequestRun.Running);
             code = commit.code != 0 ? commit.code : rc > 0 ? rc : 0;
         } else if (job.error != 0) {
             code = job.error;
         }
-    }
-    if (job.file != dos::kNoFile) {
-        dos::closeFile(job.file);
-        job.file = dos::kNoFile;
-        if (job.paused && !own)
-            pausedOpen_.fetch_sub(1, std::memory_order_relaxed);
     }
     ++App.FileCount;
     if (commit.found) {

@@ -98,7 +98,7 @@ private:
         // Filled by the thread that scans it.
         dos::HFILE file = dos::kNoFile;
         bool opened = false;
-        bool paused = false;   // stopped early with the file open: the request worker goes on
+        bool paused = false;   // stopped early: the request worker goes on from there
         bool failed = false;   // the reader could not scan it: the request worker scans it whole
         int error = 0;         // a failed read or seek after the stored matches
         std::uint32_t attr = 0;   // the entry as opening the file completed it
@@ -123,8 +123,6 @@ public:
         bool queued = false;         // in the work set
         bool counted = false;        // its jobs count towards the bound
         std::vector<std::shared_ptr<Listing>> children;   // foreseen, published when it is made
-        std::atomic<int>* pausedOpen = nullptr;
-        ~Listing();
     };
 
 private:
@@ -139,7 +137,8 @@ private:
     void makeListing(Listing& listing);
     // Under the lock: the listing's jobs and foreseen subdirectories become work.
     bool publish(const std::shared_ptr<Listing>& listing);
-    void scanJob(const Listing& listing, Job& job, unsigned char* buffer, std::string& host, dos::FindEntry& entry);
+    void scanJob(const Listing& listing, Job& job, unsigned char* buffer, std::string& host, dos::FindEntry& entry,
+                 int directory = -1);
     static bool storeMatch(void* context, const BlockMatch& match);
     void waitFor(const Job& job);
 
@@ -153,7 +152,6 @@ private:
     std::map<std::string, std::shared_ptr<Listing>> foreseen_;   // not yet entered by the walk
     std::set<Listing*, ByKey> toMake_;                            // listings to make
     std::set<Listing*, ByKey> work_;                              // listings with jobs to take
-    std::atomic<int> pausedOpen_{0};                              // paused files readers hold open
     int idle_ = 0;
     std::atomic<const void*> waitingFor_{nullptr};   // the job or listing the request worker waits for
     std::atomic<bool> live_{true};                   // cleared when the search ends: readers stop

@@ -15,6 +15,7 @@
 #include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sched.h>
 #include <unistd.h>
 
 namespace dos {
@@ -890,13 +891,15 @@ int errnoCode(int e, int fallback)
 
 namespace {
 
-// The read failures tests ask for: off (one relaxed load per read) unless a test sets them.
+// The read failures tests ask for: off (one relaxed load per read) unless a test sets them. The
+// failing files are known by their identity, since threads with descriptor tables of their own
+// may give two files the same number.
 struct ReadFailures {
     std::atomic<bool> on{false};
     std::mutex lock;
     std::string suffix;
     std::uint64_t from = 0;
-    std::vector<int> files;
+    std::vector<std::pair<dev_t, ino_t>> files;
 };
 
 ReadFailures& readFailures()
@@ -911,9 +914,10 @@ void noteOpened(const std::string& host, int fd)
     if (!f.on.load(std::memory_order_relaxed))
         return;
     std::lock_guard<std::mutex> guard(f.lock);
+    struct stat st;
     if (!f.suffix.empty() && host.size() >= f.suffix.size() &&
-        host.compare(host.size() - f.suffix.size(), f.suffix.size(), f.suffix) == 0)
-        f.files.push_back(fd);
+        host.compare(host.size() - f.suffix.size(), f.suffix.size(), f.suffix) == 0 && fstat(fd, &st) == 0)
+        f.files.emplace_back(st.st_dev, st.st_ino);
 }
 
 bool readFails(int fd)
@@ -922,35 +926,33 @@ bool readFails(int fd)
     if (!f.on.load(std::memory_order_relaxed))
         return false;
     std::lock_guard<std::mutex> guard(f.lock);
-    if (std::find(f.files.begin(), f.files.end(), fd) == f.files.end())
+    struct stat st;
+    if (fstat(fd, &st) != 0 ||
+        std::find(f.files.begin(), f.files.end(), std::make_pair(st.st_dev, st.st_ino)) == f.files.end())
         return false;
     const off_t at = lseek(fd, 0, SEEK_CUR);
     return at >= 0 && static_cast<std::uint64_t>(at) >= f.from;
 }
 
-void noteClosed(int fd)
-{
-    ReadFailures& f = readFailures();
-    if (!f.on.load(std::memory_order_relaxed))
-        return;
-    std::lock_guard<std::mutex> guard(f.lock);
-    f.files.erase(std::remove(f.files.begin(), f.files.end(), fd), f.files.end());
-}
-
 // Opens a regular file by its host path; *opened is the stat of the open descriptor.
-int openRegular(const std::string& host, HFILE* file, struct stat* opened, bool knownRegular = false)
+// With `directory` (a descriptor of its directory, or -1) the file is opened by `name` there,
+// which spares the system the walk along the whole path.
+int openRegular(const std::string& host, HFILE* file, struct stat* opened, bool knownRegular = false,
+                int directory = -1, const std::string* name = nullptr)
 {
     *file = kNoFile;
+    const int at = directory >= 0 && name ? directory : AT_FDCWD;
+    const char* path = at == AT_FDCWD ? host.c_str() : name->c_str();
     // Ask before opening: opening a device can have effects of its own. A listing that saw a
     // regular file in the directory entry has asked already.
     struct stat& st = *opened;
     if (!knownRegular) {
-        if (stat(host.c_str(), &st) != 0)
+        if (fstatat(at, path, &st, 0) != 0)
             return errnoCode(errno, kOpenFailed);
         if (!S_ISREG(st.st_mode))
             return kAccessDenied;
     }
-    int fd = open(host.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    int fd = openat(at, path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return errnoCode(errno, kOpenFailed);
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -990,10 +992,21 @@ int openHostFile(const std::string& host, HFILE* file)
 }
 
 
-int openListedFile(const std::string& host, FindEntry* entry, HFILE* file)
+int openDirectory(const std::string& host)
+{
+    return open(host.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+void closeDirectory(int directory)
+{
+    if (directory >= 0)
+        ::close(directory);
+}
+
+int openListedFile(const std::string& host, FindEntry* entry, HFILE* file, int directory)
 {
     struct stat st;
-    const int rc = openRegular(host, file, &st, entry->pending);
+    const int rc = openRegular(host, file, &st, entry->pending, directory, &entry->name);
     if (rc != kOk || !entry->pending)
         return rc;
     State copy;
@@ -1070,11 +1083,15 @@ int querySize(HFILE file, std::uint64_t* size)
     return kOk;
 }
 
+bool usePrivateDescriptors()
+{
+    return unshare(CLONE_FILES) == 0;
+}
+
 int closeFile(HFILE file)
 {
     if (file < 0)
         return kInvalidHandle;
-    noteClosed(file);
     ::close(file);
     return kOk;
 }

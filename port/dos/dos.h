@@ -207,7 +207,13 @@ int openHostFile(const std::string& host, HFILE* file);
 // and attributes from the opened file; its directory entry said it is a regular file, so it is
 // opened without asking first (the opened file is checked all the same). Safe on any thread with
 // an entry of its own.
-int openListedFile(const std::string& host, FindEntry* entry, HFILE* file);
+// `directory`, when not -1, is a descriptor of the entry's directory from openDirectory: the file
+// is then opened by its name there.
+int openListedFile(const std::string& host, FindEntry* entry, HFILE* file, int directory = -1);
+// A descriptor of the host directory `host` for openListedFile (-1 when it cannot be had), and its
+// end.
+int openDirectory(const std::string& host);
+void closeDirectory(int directory);
 // Reads up to n bytes; *got is 0 at the end of the file.
 int readFile(HFILE file, void* buffer, std::size_t n, std::size_t* got);
 // Reads until n bytes are in or the file ends (*got below n only at the end). A failure is
@@ -226,6 +232,11 @@ enum class CreateAction {
 int createFile(std::string_view path, CreateAction action, HFILE* file, bool* existed);
 // Writes n bytes; *written is the count written.
 int writeFile(HFILE file, const void* buffer, std::size_t n, std::size_t* written);
+
+// Gives the calling thread a descriptor table of its own: its opens and closes then never wait
+// for other threads' (the kernel serialises them per table). Files it opens from then on are
+// known to it alone. False when the system refuses; the thread then shares the table as before.
+bool usePrivateDescriptors();
 
 namespace test {
 // For tests: every read of a file whose host path ends with `suffix` and that starts at or beyond
