@@ -1083,9 +1083,23 @@ int querySize(HFILE file, std::uint64_t* size)
     return kOk;
 }
 
+#if defined(__SANITIZE_THREAD__)
+#define VDL_SHARED_DESCRIPTORS 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define VDL_SHARED_DESCRIPTORS 1
+#endif
+#endif
+
 bool usePrivateDescriptors()
 {
+#if defined(VDL_SHARED_DESCRIPTORS)
+    // ThreadSanitizer knows descriptors by number in one table per process, and would take two
+    // threads' files of the same number for one. The shared table is the fallback anyway.
+    return false;
+#else
     return unshare(CLONE_FILES) == 0;
+#endif
 }
 
 int closeFile(HFILE file)
