@@ -250,10 +250,43 @@ std::string joinHost(const std::string& root, const std::vector<std::string>& pa
     return host;
 }
 
+// A DOS name never holds a wildcard: a component that does is a pattern, never a file or a
+// directory, whatever the host file system holds.
+bool hasWildcards(std::string_view part)
+{
+    return part.find_first_of("*?") != std::string_view::npos;
+}
+
+std::size_t firstPattern(const std::vector<std::string>& parts)
+{
+    std::size_t k = 0;
+    while (k < parts.size() && !hasWildcards(parts[k]))
+        ++k;
+    return k;
+}
+
+void resolveNames(const std::string& root, std::vector<std::string>& parts);
+
 // Gives each component that exists its real case: the exact name if it exists, else the first
 // name of the directory, in listing order, that equals it case-blind. Components after the first
-// that does not exist keep the case they were given. Runs without the state lock.
+// that does not exist, or from the first pattern on, keep the case they were given. Runs without
+// the state lock.
 void resolveCase(const std::string& root, std::vector<std::string>& parts)
+{
+    const std::size_t names = firstPattern(parts);
+    if (names == parts.size()) {
+        resolveNames(root, parts);
+        return;
+    }
+    std::vector<std::string> rest(std::make_move_iterator(parts.begin() + static_cast<std::ptrdiff_t>(names)),
+                                  std::make_move_iterator(parts.end()));
+    parts.resize(names);
+    resolveNames(root, parts);
+    for (auto& part : rest)
+        parts.push_back(std::move(part));
+}
+
+void resolveNames(const std::string& root, std::vector<std::string>& parts)
 {
     if (parts.empty())
         return;
@@ -424,7 +457,8 @@ int setCurrentDir(std::string_view path)
         return rc;
     std::string host = joinHost(root, p.parts, p.parts.size());
     struct stat st;
-    if (stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || access(host.c_str(), X_OK) != 0)
+    if (firstPattern(p.parts) != p.parts.size() || stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)
+        || access(host.c_str(), X_OK) != 0)
         return kPathNotFound;
     std::unique_lock<std::mutex> guard;
     State& s = lockedState(guard);
@@ -445,7 +479,8 @@ int resolveAndEnter(std::string_view path, std::string* full, bool* entered)
     // As setCurrentDir of *full: its components are already in their real case.
     std::string host = joinHost(root, p.parts, p.parts.size());
     struct stat st;
-    if (stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || access(host.c_str(), X_OK) != 0)
+    if (firstPattern(p.parts) != p.parts.size() || stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)
+        || access(host.c_str(), X_OK) != 0)
         return kOk;
     std::unique_lock<std::mutex> guard;
     State& s = lockedState(guard);

@@ -402,6 +402,22 @@ TEST_F(Paths, NamesDifferingOnlyInCaseAreEachReachable)
     EXPECT_EQ(full, tree.dosPath("Sub"));
 }
 
+// A component with a wildcard is a pattern: never a directory to enter, even where the host
+// holds a directory of that name, and its case is left as given.
+TEST_F(Paths, ComponentsWithWildcardsAreNeverDirectories)
+{
+    tree.file("w/*.h/inner.h");
+    tree.file("w/real.h");
+    std::string full;
+    bool entered = true;
+    ASSERT_EQ(dos::resolveAndEnter(tree.dosPath("w") + "\\*.H", &full, &entered), 0);
+    EXPECT_FALSE(entered);
+    EXPECT_EQ(full, tree.dosPath("w") + "\\*.H");
+    EXPECT_NE(dos::setCurrentDir(tree.dosPath("w") + "\\*.h"), 0);
+    // Listed as an entry that matches the pattern, as any directory is.
+    EXPECT_EQ(list(tree.dosPath("W") + "\\*.H"), (std::vector<std::string>{"*.h", "real.h"}));
+}
+
 TEST_F(Paths, RelativeDotsAndSeparators)
 {
     tree.file("w/a/b/f.txt");
