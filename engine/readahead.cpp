@@ -21,6 +21,9 @@ namespace {
 // A reader keeps at most this many matches of one file; the request worker scans the rest of
 // such a file itself, so memory stays bounded however many matches the files hold.
 constexpr std::size_t kPauseMatches = 64;
+// Matches all readers keep, together: beyond it a reader pauses each file at its first match, so
+// a search with matches everywhere holds little however far ahead the readers are.
+constexpr std::size_t kMaxStored = 16384;
 // Files the readers may hold ahead of the walk (listed, not yet committed): beyond it they make no
 // more listings until the walk catches up, so a huge tree costs no more memory. Levels foreseen
 // beyond the second bound are listed by the walk itself.
@@ -60,6 +63,14 @@ int searchThreadCount()
         return SearchThreads;
     const unsigned cores = std::thread::hardware_concurrency();
     return cores > 0 ? static_cast<int>(cores) : 1;
+}
+
+ReadAhead::Listing::~Listing()
+{
+    // Matches of files the walk never committed.
+    for (std::size_t i = 0; i < jobCount; ++i)
+        if (!jobs[i].matches.empty())
+            jobs[i].stored->fetch_sub(jobs[i].matches.size(), std::memory_order_relaxed);
 }
 
 void ReadAhead::unqueue(Listing& listing)
@@ -214,6 +225,7 @@ void ReadAhead::makeListing(Listing& listing)
             for (std::size_t k = 0; k < pass.size(); ++k) {
                 listing.jobs[k].index = pass[k];
                 listing.jobs[k].firstOnly = firstOnly_;
+                listing.jobs[k].stored = &stored_;
             }
         }
         if (spec.recurse) {
@@ -327,7 +339,8 @@ bool ReadAhead::storeMatch(void* context, const BlockMatch& match)
     s.keptLength = static_cast<std::uint8_t>(match.keptLength);
     std::memcpy(s.kept, match.kept, match.keptLength);
     job.matches.push_back(s);
-    return job.matches.size() < (job.firstOnly ? 1 : kPauseMatches);
+    const std::size_t all = job.stored->fetch_add(1, std::memory_order_relaxed) + 1;
+    return job.matches.size() < (job.firstOnly ? 1 : kPauseMatches) && all < kMaxStored;
 }
 
 void ReadAhead::scanJob(const Listing& listing, Job& job, unsigned char* buffer, std::string& host,
@@ -426,7 +439,10 @@ int ReadAhead::commitFile(SearchSink& sink, Listing& listing, std::size_t index,
     FileScanState state = job.scan;
     DirectCommit commit{&sink, path, &entry, &state};
     int code = 0;
-    for (const Stored& s : job.matches) {
+    stored_.fetch_sub(job.matches.size(), std::memory_order_relaxed);
+    const std::vector<Stored> matches = std::move(job.matches);
+    job.matches.clear();
+    for (const Stored& s : matches) {
         if (!RequestRun.Running.load(std::memory_order_relaxed))
             break;
         BlockMatch m;

@@ -106,6 +106,7 @@ private:
         std::uint64_t size = 0;
         FileScanState scan;
         std::vector<Stored> matches;
+        std::atomic<std::size_t>* stored = nullptr;   // the matches all readers keep
     };
 public:
     struct Listing : std::enable_shared_from_this<Listing> {
@@ -123,6 +124,7 @@ public:
         bool queued = false;         // in the work set
         bool counted = false;        // its jobs count towards the bound
         std::vector<std::shared_ptr<Listing>> children;   // foreseen, published when it is made
+        ~Listing();
     };
 
 private:
@@ -149,6 +151,7 @@ private:
     std::size_t held_ = 0;   // jobs of listings made and not yet left
     bool blocked_ = false;   // readers wait for held_ to fall
     std::atomic<bool> wanted_{false};   // a listing waits to be made: readers come for it
+    std::atomic<std::size_t> stored_{0};   // matches kept by all jobs; outlives the listings
     std::map<std::string, std::shared_ptr<Listing>> foreseen_;   // not yet entered by the walk
     std::set<Listing*, ByKey> toMake_;                            // listings to make
     std::set<Listing*, ByKey> work_;                              // listings with jobs to take
