@@ -20,6 +20,10 @@ struct FileScanState {
     // blocks since held no match, so the bytes from here to the block are read again only when
     // one does.
     std::uint64_t countedTo = 0;
+    // The file's size when it was opened, when known: its last block is read to there, without
+    // one more read to find the end.
+    std::uint64_t fileSize = kUnknownSize;
+    static constexpr std::uint64_t kUnknownSize = ~std::uint64_t(0);
 };
 
 // scanOpenFile's answers besides the platform's code of a failed read or seek (above 0).

@@ -348,7 +348,9 @@ void ReadAhead::scanJob(const Listing& listing, Job& job, unsigned char* buffer,
 {
     listing.files.entryAt(job.index, &entry);
     hostPathOf(listing.files, entry.name, &host);
-    job.opened = dos::openListedFile(host, &entry, &job.file, directory) == 0;
+    std::uint64_t size = 0;
+    job.opened = dos::openListedFile(host, &entry, &job.file, directory, &size) == 0;
+    job.scan.fileSize = size;
     if (!job.opened)
         return;
     job.attr = entry.attr;

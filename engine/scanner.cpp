@@ -23,7 +23,8 @@ int readBlock(dos::HFILE file, unsigned char* buffer, std::size_t size, std::siz
 }
 
 int scanOpened(SearchSink& sink, dos::HFILE file, const std::string& path, std::size_t length,
-               const dos::FindEntry& entry, std::size_t blockSize)
+               const dos::FindEntry& entry, std::size_t blockSize,
+               std::uint64_t fileSize = FileScanState::kUnknownSize)
 {
     sink.postProgress(App.MatchCount, path);
     ScanPattern pattern;
@@ -31,6 +32,7 @@ int scanOpened(SearchSink& sink, dos::HFILE file, const std::string& path, std::
     const std::size_t block = std::clamp(blockSize, std::max<std::size_t>(pattern.length, 1), kReadBufferSize);
 
     FileScanState state;
+    state.fileSize = fileSize;
     DirectCommit commit{&sink, path, &entry, &state};
     int code = 0;
     if (pattern.length > 0) {
@@ -109,7 +111,11 @@ int scanOpenFile(dos::HFILE file, unsigned char* buffer, std::size_t blockSize, 
     }
     for (;;) {
         std::size_t n = 0;
-        const int rc = readBlock(file, buffer, blockSize, &n);
+        std::size_t want = blockSize;
+        if (state->fileSize != FileScanState::kUnknownSize)
+            want = static_cast<std::size_t>(
+                std::min<std::uint64_t>(want, state->fileSize > state->blockOffset ? state->fileSize - state->blockOffset : 0));
+        const int rc = readBlock(file, buffer, want, &n);
         if (rc != 0)
             return rc;
         if (n < pattern.length)
@@ -190,7 +196,8 @@ int scanListedFile(SearchSink& sink, const std::string& path, const std::string&
                    dos::FindEntry& entry)
 {
     dos::HFILE file = dos::kNoFile;
-    if (dos::openListedFile(host, &entry, &file) != 0)
+    std::uint64_t size = 0;
+    if (dos::openListedFile(host, &entry, &file, -1, &size) != 0)
         return 0;
-    return scanOpened(sink, file, path, length, entry, kReadBufferSize);
+    return scanOpened(sink, file, path, length, entry, kReadBufferSize, size);
 }

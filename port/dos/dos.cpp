@@ -1038,10 +1038,12 @@ void closeDirectory(int directory)
         ::close(directory);
 }
 
-int openListedFile(const std::string& host, FindEntry* entry, HFILE* file, int directory)
+int openListedFile(const std::string& host, FindEntry* entry, HFILE* file, int directory, std::uint64_t* openedSize)
 {
     struct stat st;
     const int rc = openRegular(host, file, &st, entry->pending, directory, &entry->name);
+    if (rc == kOk && openedSize)
+        *openedSize = static_cast<std::uint64_t>(st.st_size);
     if (rc != kOk || !entry->pending)
         return rc;
     State copy;

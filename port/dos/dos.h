@@ -208,8 +208,9 @@ int openHostFile(const std::string& host, HFILE* file);
 // opened without asking first (the opened file is checked all the same). Safe on any thread with
 // an entry of its own.
 // `directory`, when not -1, is a descriptor of the entry's directory from openDirectory: the file
-// is then opened by its name there.
-int openListedFile(const std::string& host, FindEntry* entry, HFILE* file, int directory = -1);
+// is then opened by its name there. *openedSize, when given, is the size of the opened file.
+int openListedFile(const std::string& host, FindEntry* entry, HFILE* file, int directory = -1,
+                   std::uint64_t* openedSize = nullptr);
 // A descriptor of the host directory `host` for openListedFile (-1 when it cannot be had), and its
 // end.
 int openDirectory(const std::string& host);

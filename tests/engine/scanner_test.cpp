@@ -189,7 +189,8 @@ TEST_F(Scanner, ReadErrorAfterSkippedBlocks)
 }
 
 // scanOpenFile paused by the handler after every match, and stopped by the running flag cleared
-// in the handler, resumes from its state to the matches of one uninterrupted scan.
+// in the handler, resumes from its state to the matches of one uninterrupted scan; told the
+// file's size, it finds the same.
 TEST_F(Scanner, PausedAndStoppedScansResumeWhereTheyStopped)
 {
     const std::string s = sparseFile();
@@ -219,12 +220,14 @@ TEST_F(Scanner, PausedAndStoppedScansResumeWhereTheyStopped)
     for (std::size_t block : {kReadBufferSize, std::size_t{4096}, std::size_t{61}}) {
         SCOPED_TRACE("block size " + std::to_string(block));
         std::vector<Seen> once;
-        for (int mode = 0; mode < 3; ++mode) {
+        for (int mode = 0; mode < 5; ++mode) {
             dos::HFILE f = dos::kNoFile;
             ASSERT_EQ(dos::openFile("D:\\F.BIN", &f), 0);
             std::atomic<bool> running{true};
             FileScanState state{};
-            Run run{&state, {}, mode == 1, mode == 2 ? &running : nullptr};
+            if (mode >= 3)
+                state.fileSize = s.size();
+            Run run{&state, {}, mode == 1 || mode == 4, mode == 2 ? &running : nullptr};
             int rc = kScanStopped;
             int stops = 0;
             while (rc == kScanStopped) {
