@@ -171,9 +171,8 @@ void ReadAhead::readerLoop()
             continue;
         }
         // Its files one after another, taken without the lock, until they run out or a listing
-        // is wanted; each opened in the directory held for the run.
+        // is wanted.
         guard.unlock();
-        const int directory = dos::openDirectory(listing->files.hostDirectory());
         for (;;) {
             const std::size_t index = listing->nextJob.fetch_add(1);
             if (index >= listing->jobCount)
@@ -181,7 +180,7 @@ void ReadAhead::readerLoop()
             Job& job = listing->jobs[index];
             job.state.store(Taken, std::memory_order_relaxed);
             try {
-                scanJob(*listing, job, buffer.get(), host, scratch, directory);
+                scanJob(*listing, job, buffer.get(), host, scratch);
             } catch (...) {
                 // Out of memory in the platform layer: the request worker scans this file itself.
                 if (job.file != dos::kNoFile)
@@ -198,7 +197,6 @@ void ReadAhead::readerLoop()
             if (index + 1 >= listing->jobCount || wanted_.load(std::memory_order_relaxed))
                 break;
         }
-        dos::closeDirectory(directory);
         guard.lock();
         if (listing->nextJob.load() >= listing->jobCount)
             unqueue(*listing);
@@ -344,12 +342,12 @@ bool ReadAhead::storeMatch(void* context, const BlockMatch& match)
 }
 
 void ReadAhead::scanJob(const Listing& listing, Job& job, unsigned char* buffer, std::string& host,
-                        dos::FindEntry& entry, int directory)
+                        dos::FindEntry& entry)
 {
     listing.files.entryAt(job.index, &entry);
     hostPathOf(listing.files, entry.name, &host);
     std::uint64_t size = 0;
-    job.opened = dos::openListedFile(host, &entry, &job.file, directory, &size) == 0;
+    job.opened = dos::openListedFile(host, &entry, &job.file, &size) == 0;
     job.scan.fileSize = size;
     if (!job.opened)
         return;

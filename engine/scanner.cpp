@@ -197,7 +197,7 @@ int scanListedFile(SearchSink& sink, const std::string& path, const std::string&
 {
     dos::HFILE file = dos::kNoFile;
     std::uint64_t size = 0;
-    if (dos::openListedFile(host, &entry, &file, -1, &size) != 0)
+    if (dos::openListedFile(host, &entry, &file, &size) != 0)
         return 0;
     return scanOpened(sink, file, path, length, entry, kReadBufferSize, size);
 }
