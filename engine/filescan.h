@@ -20,6 +20,7 @@ struct FileScanState {
     // blocks since held no match, so the bytes from here to the block are read again only when
     // one does.
     std::uint64_t countedTo = 0;
+    bool matched = false;   // a match was reported: every block is counted to its end from then on
     // The file's size when it was opened, when known: its last block is read to there, without
     // one more read to find the end.
     std::uint64_t fileSize = kUnknownSize;

@@ -141,6 +141,14 @@ int scanOpenFile(dos::HFILE file, unsigned char* buffer, std::size_t blockSize, 
         const int srk = dos::seekFile(file, -static_cast<std::int64_t>(n - q), &position);
         if (srk != 0)
             return srk;
+        // A file that has had a match often has more: the rest of each block is counted while it
+        // is in memory, rather than read again at the next match.
+        if (!state->cursor.behind && (state->matched || state->cursor.counted > 0)) {
+            state->matched = true;
+            if (q > state->cursor.counted)
+                countLookedAt(buffer + state->cursor.counted, q - state->cursor.counted, &state->cursor);
+            state->cursor.counted = q;
+        }
         if (!state->cursor.behind)
             state->countedTo = state->blockOffset + state->cursor.counted;
         state->blockOffset += q;
