@@ -15,7 +15,6 @@ class SearchSink;
 struct FileScanState {
     std::uint64_t blockOffset = 0;   // file offset of the block the cursor is in
     ScanCursor cursor;
-    std::size_t pausedLength = 0;    // after a pause: bytes of the paused block read, to read again
     // While cursor.behind: the file offset up to which cursor.line and cursor.binary hold. The
     // blocks since held no match, so the bytes from here to the block are read again only when
     // one does.
@@ -31,9 +30,9 @@ struct FileScanState {
 constexpr int kScanEnded = 0;     // the end of the file was reached
 constexpr int kScanStopped = -1;  // the handler or the running flag stopped it; state can resume
 
-// Reads blocks of `blockSize` bytes into `buffer` from the file's position (after a pause: reads
-// the paused block again first) and scans them, overlapping each next block at the first position
-// the last one could not test. Before the first match after blocks without one, the bytes those
+// Reads blocks of `blockSize` bytes into `buffer` from state->blockOffset (after a pause: the
+// paused block again; the file's position is never used) and scans them, overlapping each next
+// block at the first position the last one could not test. Before the first match after blocks without one, the bytes those
 // blocks looked at are read again (into `buffer`, from where the count stopped) and counted.
 // Stops when the handler answers false or `running` is cleared.
 int scanOpenFile(dos::HFILE file, unsigned char* buffer, std::size_t blockSize, const ScanPattern& pattern,

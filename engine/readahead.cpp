@@ -458,13 +458,9 @@ int ReadAhead::commitFile(SearchSink& sink, Listing& listing, std::size_t index,
         if (job.paused) {
             int rc = 0;
             if (job.file == dos::kNoFile) {
-                // Where the reader stopped: the end of the paused block.
+                // The reader's descriptor was its own; the state says where it stopped.
                 hostPathOf(listing.files, entry.name, &host_);
-                std::uint64_t at = 0;
-                rc = dos::openHostFile(host_, &job.file);
-                if (rc == 0)
-                    rc = dos::seekFile(job.file, static_cast<std::int64_t>(state.blockOffset + state.pausedLength), &at);
-                if (rc != 0)
+                if (dos::openHostFile(host_, &job.file) != 0)
                     rc = dos::kReadFault;   // gone since it was read: as if the read had failed
             }
             if (rc == 0)

@@ -15,11 +15,11 @@ unsigned char* ReadBuffer = nullptr;
 
 namespace {
 
-// Fills the block from the file's current position: short only at the end of the file; a failed
-// read fails the block.
-int readBlock(dos::HFILE file, unsigned char* buffer, std::size_t size, std::size_t* got)
+// Fills the block from `offset`: short only at the end of the file; a failed read fails the
+// block. Reads name their offset, so the scan never moves the file's position.
+int readBlock(dos::HFILE file, std::uint64_t offset, unsigned char* buffer, std::size_t size, std::size_t* got)
 {
-    return dos::readToEnd(file, buffer, size, got);
+    return dos::readAt(file, offset, buffer, size, got);
 }
 
 int scanOpened(SearchSink& sink, dos::HFILE file, const std::string& path, std::size_t length,
@@ -60,41 +60,28 @@ namespace {
 
 // Brings line and binary from state->countedTo up to the block (n bytes, just read) before its
 // first match is reported: the bytes the blocks without a match looked at are exactly
-// [countedTo, blockOffset). Reads them again a block at a time, then the block itself, and leaves
-// the file where the block ends, as the first read did. A cleared flag stops it between reads
-// with the state resumable (the block is then the paused one).
+// [countedTo, blockOffset). Reads them again a block at a time, then the block itself. A cleared
+// flag stops it between reads with the state resumable.
 int catchUp(dos::HFILE file, unsigned char* buffer, std::size_t blockSize, std::size_t* n, FileScanState* state,
             const std::atomic<bool>* running)
 {
-    std::uint64_t position = 0;
-    std::uint64_t left = state->blockOffset - state->countedTo;
-    if (const int rc = dos::seekFile(file, -static_cast<std::int64_t>(*n + left), &position); rc != 0)
-        return rc;
-    while (left > 0) {
-        if (running && !running->load(std::memory_order_relaxed)) {
-            if (const int rc = dos::seekFile(file, static_cast<std::int64_t>(left + *n), &position); rc != 0)
-                return rc;
-            state->pausedLength = *n;
+    while (state->countedTo < state->blockOffset) {
+        if (running && !running->load(std::memory_order_relaxed))
             return kScanStopped;
-        }
-        const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(left, blockSize));
+        const std::size_t piece =
+            static_cast<std::size_t>(std::min<std::uint64_t>(state->blockOffset - state->countedTo, blockSize));
         std::size_t got = 0;
-        if (const int rc = readBlock(file, buffer, piece, &got); rc != 0)
+        if (const int rc = readBlock(file, state->countedTo, buffer, piece, &got); rc != 0)
             return rc;
         countLookedAt(buffer, got, &state->cursor);
         state->countedTo += got;
-        left -= got;
-        if (got < piece) {
-            // The file was cut short meanwhile: what follows is read from where it now ends.
-            if (const int rc = dos::seekFile(file, static_cast<std::int64_t>(left), &position); rc != 0)
-                return rc;
-            break;
-        }
+        if (got < piece)
+            break;   // the file was cut short meanwhile: what follows is read from where it now ends
     }
     state->countedTo = state->blockOffset;
     state->cursor.behind = false;
     state->cursor.counted = 0;
-    return readBlock(file, buffer, *n, n);
+    return readBlock(file, state->blockOffset, buffer, *n, n);
 }
 
 }  // namespace
@@ -102,20 +89,13 @@ int catchUp(dos::HFILE file, unsigned char* buffer, std::size_t blockSize, std::
 int scanOpenFile(dos::HFILE file, unsigned char* buffer, std::size_t blockSize, const ScanPattern& pattern,
                  FileScanState* state, MatchHandler handler, void* context, const std::atomic<bool>* running)
 {
-    if (state->pausedLength != 0) {
-        std::uint64_t position = 0;
-        const int rc = dos::seekFile(file, -static_cast<std::int64_t>(state->pausedLength), &position);
-        state->pausedLength = 0;
-        if (rc != 0)
-            return rc;
-    }
     for (;;) {
         std::size_t n = 0;
         std::size_t want = blockSize;
         if (state->fileSize != FileScanState::kUnknownSize)
             want = static_cast<std::size_t>(
                 std::min<std::uint64_t>(want, state->fileSize > state->blockOffset ? state->fileSize - state->blockOffset : 0));
-        const int rc = readBlock(file, buffer, want, &n);
+        const int rc = readBlock(file, state->blockOffset, buffer, want, &n);
         if (rc != 0)
             return rc;
         if (n < pattern.length)
@@ -123,24 +103,18 @@ int scanOpenFile(dos::HFILE file, unsigned char* buffer, std::size_t blockSize, 
         BlockScan r = scanBlock(pattern, buffer, n, &state->cursor, handler, context, running);
         if (r == BlockScan::Behind) {
             if (const int crc = catchUp(file, buffer, blockSize, &n, state, running); crc != 0)
-                return crc;
+                return crc;   // stopped between reads: the state resumes with this block
             if (n < pattern.length)
                 return kScanEnded;
             r = scanBlock(pattern, buffer, n, &state->cursor, handler, context, running);
         }
-        if (r == BlockScan::Stopped) {
-            state->pausedLength = n;
-            return kScanStopped;
-        }
+        if (r == BlockScan::Stopped)
+            return kScanStopped;   // the state resumes inside this block, read again
         const bool stopped = running && !running->load(std::memory_order_relaxed);
         if (n < blockSize)
             return stopped ? kScanStopped : kScanEnded;
         // The next block begins at the first position this one could not test.
         const std::size_t q = state->cursor.pos;
-        std::uint64_t position = 0;
-        const int srk = dos::seekFile(file, -static_cast<std::int64_t>(n - q), &position);
-        if (srk != 0)
-            return srk;
         // A file that has had a match often has more: the rest of each block is counted while it
         // is in memory, rather than read again at the next match.
         if (!state->cursor.behind && (state->matched || state->cursor.counted > 0)) {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <limits>
 #include <mutex>
 #include <sstream>
 #include <dirent.h>
@@ -955,7 +956,8 @@ void noteOpened(const std::string& host, int fd)
         f.files.emplace_back(st.st_dev, st.st_ino);
 }
 
-bool readFails(int fd)
+// `at`: the offset the read starts at, or -1 for the file's position.
+bool readFails(int fd, off_t at = -1)
 {
     ReadFailures& f = readFailures();
     if (!f.on.load(std::memory_order_relaxed))
@@ -965,7 +967,8 @@ bool readFails(int fd)
     if (fstat(fd, &st) != 0 ||
         std::find(f.files.begin(), f.files.end(), std::make_pair(st.st_dev, st.st_ino)) == f.files.end())
         return false;
-    const off_t at = lseek(fd, 0, SEEK_CUR);
+    if (at < 0)
+        at = lseek(fd, 0, SEEK_CUR);
     return at >= 0 && static_cast<std::uint64_t>(at) >= f.from;
 }
 
@@ -1072,6 +1075,30 @@ int readUpTo(HFILE file, void* buffer, std::size_t n, std::size_t* got, bool kee
 }
 
 }  // namespace
+
+int readAt(HFILE file, std::uint64_t offset, void* buffer, std::size_t n, std::size_t* got)
+{
+    *got = 0;
+    if (file < 0)
+        return kInvalidHandle;
+    if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()))
+        return kAccessDenied;   // as a seek there would answer
+    if (readFails(file, static_cast<off_t>(offset)))
+        return kReadFault;
+    char* out = static_cast<char*>(buffer);
+    while (*got < n) {
+        const ssize_t r = ::pread(file, out + *got, n - *got, static_cast<off_t>(offset + *got));
+        if (r < 0) {
+            if (errno == EINTR)
+                continue;
+            return kReadFault;
+        }
+        if (r == 0)
+            break;
+        *got += static_cast<std::size_t>(r);
+    }
+    return kOk;
+}
 
 int readFile(HFILE file, void* buffer, std::size_t n, std::size_t* got)
 {

@@ -214,6 +214,8 @@ int readFile(HFILE file, void* buffer, std::size_t n, std::size_t* got);
 // Reads until n bytes are in or the file ends (*got below n only at the end). A failure is
 // kReadFault even after some bytes, which are then in the buffer and counted in *got.
 int readToEnd(HFILE file, void* buffer, std::size_t n, std::size_t* got);
+// As readToEnd, from `offset` into the file; the file's position is neither used nor moved.
+int readAt(HFILE file, std::uint64_t offset, void* buffer, std::size_t n, std::size_t* got);
 // Moves the file position by delta bytes from where it is; *position is the new position.
 int seekFile(HFILE file, std::int64_t delta, std::uint64_t* position);
 int querySize(HFILE file, std::uint64_t* size);

@@ -539,6 +539,15 @@ TEST_F(Files, ReadSeekAndCreate)
     EXPECT_EQ(std::string(buf, got), "23456789");
     ASSERT_EQ(dos::readFile(f, buf, sizeof buf, &got), 0);
     EXPECT_EQ(got, 0u);
+    // Reads at an offset leave the position alone.
+    ASSERT_EQ(dos::readAt(f, 3, buf, 4, &got), 0);
+    EXPECT_EQ(std::string(buf, got), "3456");
+    ASSERT_EQ(dos::readAt(f, 8, buf, sizeof buf, &got), 0);
+    EXPECT_EQ(std::string(buf, got), "89");
+    ASSERT_EQ(dos::readAt(f, 20, buf, sizeof buf, &got), 0);
+    EXPECT_EQ(got, 0u);
+    ASSERT_EQ(dos::seekFile(f, 0, &pos), 0);
+    EXPECT_EQ(pos, 10u);
     dos::closeFile(f);
 
     bool existed = true;
