@@ -32,6 +32,8 @@ constexpr std::size_t kMaxForeseen = 65536;
 // Polls of a job before the request worker sleeps on it: most files are done within them, and a
 // wake-up costs more than the wait.
 constexpr int kSpins = 4000;
+// Files a reader takes at once from a level.
+constexpr std::size_t kBatch = 8;
 
 bool isSelfOrParent(std::string_view name)
 {
@@ -170,17 +172,20 @@ void ReadAhead::readerLoop()
                 workCv_.notify_all();
             continue;
         }
-        // Its files one after another, taken without the lock, until they run out or a listing
-        // is wanted.
+        // Its files a few at a time, taken without the lock, until they run out or a listing is
+        // wanted; each few opened in their directory, held meanwhile.
         guard.unlock();
-        for (;;) {
-            const std::size_t index = listing->nextJob.fetch_add(1);
-            if (index >= listing->jobCount)
+        for (bool more = true; more;) {
+            const std::size_t from = listing->nextJob.fetch_add(kBatch);
+            if (from >= listing->jobCount)
                 break;
+            const std::size_t to = std::min(from + kBatch, listing->jobCount);
+            const int directory = to - from > 1 ? dos::openDirectory(listing->files.hostDirectory()) : -1;
+            for (std::size_t index = from; index < to; ++index) {
             Job& job = listing->jobs[index];
             job.state.store(Taken, std::memory_order_relaxed);
             try {
-                scanJob(*listing, job, buffer.get(), host, scratch);
+                scanJob(*listing, job, buffer.get(), host, scratch, directory);
             } catch (...) {
                 // Out of memory in the platform layer: the request worker scans this file itself.
                 if (job.file != dos::kNoFile)
@@ -194,8 +199,9 @@ void ReadAhead::readerLoop()
                 done_.notify_all();
                 guard.unlock();
             }
-            if (index + 1 >= listing->jobCount || wanted_.load(std::memory_order_relaxed))
-                break;
+            }
+            dos::closeDirectory(directory);
+            more = to < listing->jobCount && !wanted_.load(std::memory_order_relaxed);
         }
         guard.lock();
         if (listing->nextJob.load() >= listing->jobCount)
@@ -342,12 +348,12 @@ bool ReadAhead::storeMatch(void* context, const BlockMatch& match)
 }
 
 void ReadAhead::scanJob(const Listing& listing, Job& job, unsigned char* buffer, std::string& host,
-                        dos::FindEntry& entry)
+                        dos::FindEntry& entry, int directory)
 {
     listing.files.entryAt(job.index, &entry);
     hostPathOf(listing.files, entry.name, &host);
     std::uint64_t size = 0;
-    job.opened = dos::openListedFile(host, &entry, &job.file, &size) == 0;
+    job.opened = dos::openListedFile(host, &entry, &job.file, &size, directory) == 0;
     job.scan.fileSize = size;
     if (!job.opened)
         return;

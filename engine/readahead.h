@@ -139,7 +139,8 @@ private:
     void makeListing(Listing& listing);
     // Under the lock: the listing's jobs and foreseen subdirectories become work.
     bool publish(const std::shared_ptr<Listing>& listing);
-    void scanJob(const Listing& listing, Job& job, unsigned char* buffer, std::string& host, dos::FindEntry& entry);
+    void scanJob(const Listing& listing, Job& job, unsigned char* buffer, std::string& host, dos::FindEntry& entry,
+                 int directory = -1);
     static bool storeMatch(void* context, const BlockMatch& match);
     void waitFor(const Job& job);
 

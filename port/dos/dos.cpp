@@ -973,19 +973,24 @@ bool readFails(int fd, off_t at = -1)
 }
 
 // Opens a regular file by its host path; *opened is the stat of the open descriptor.
-int openRegular(const std::string& host, HFILE* file, struct stat* opened, bool knownRegular = false)
+// With `directory` (a descriptor of its directory, or -1) the file is opened by `name` there,
+// which spares the system the walk along the whole path.
+int openRegular(const std::string& host, HFILE* file, struct stat* opened, bool knownRegular = false,
+                int directory = -1, const std::string* name = nullptr)
 {
     *file = kNoFile;
+    const int at = directory >= 0 && name ? directory : AT_FDCWD;
+    const char* path = at == AT_FDCWD ? host.c_str() : name->c_str();
     // Ask before opening: opening a device can have effects of its own. A listing that saw a
     // regular file in the directory entry has asked already.
     struct stat& st = *opened;
     if (!knownRegular) {
-        if (stat(host.c_str(), &st) != 0)
+        if (fstatat(at, path, &st, 0) != 0)
             return errnoCode(errno, kOpenFailed);
         if (!S_ISREG(st.st_mode))
             return kAccessDenied;
     }
-    int fd = open(host.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    int fd = openat(at, path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return errnoCode(errno, kOpenFailed);
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -1025,10 +1030,21 @@ int openHostFile(const std::string& host, HFILE* file)
 }
 
 
-int openListedFile(const std::string& host, FindEntry* entry, HFILE* file, std::uint64_t* openedSize)
+int openDirectory(const std::string& host)
+{
+    return open(host.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+void closeDirectory(int directory)
+{
+    if (directory >= 0)
+        ::close(directory);
+}
+
+int openListedFile(const std::string& host, FindEntry* entry, HFILE* file, std::uint64_t* openedSize, int directory)
 {
     struct stat st;
-    const int rc = openRegular(host, file, &st, entry->pending);
+    const int rc = openRegular(host, file, &st, entry->pending, directory, &entry->name);
     if (rc == kOk && openedSize)
         *openedSize = static_cast<std::uint64_t>(st.st_size);
     if (rc != kOk || !entry->pending)

@@ -207,8 +207,14 @@ int openHostFile(const std::string& host, HFILE* file);
 // and attributes from the opened file; its directory entry said it is a regular file, so it is
 // opened without asking first (the opened file is checked all the same). Safe on any thread with
 // an entry of its own.
-// *openedSize, when given, is the size of the opened file.
-int openListedFile(const std::string& host, FindEntry* entry, HFILE* file, std::uint64_t* openedSize = nullptr);
+// *openedSize, when given, is the size of the opened file. `directory`, when not -1, is a
+// descriptor of the entry's directory (openDirectory): the file is then opened by its name there.
+int openListedFile(const std::string& host, FindEntry* entry, HFILE* file, std::uint64_t* openedSize = nullptr,
+                   int directory = -1);
+// A descriptor of the host directory `host` for openListedFile (-1 when it cannot be had), and
+// its end.
+int openDirectory(const std::string& host);
+void closeDirectory(int directory);
 // Reads up to n bytes; *got is 0 at the end of the file.
 int readFile(HFILE file, void* buffer, std::size_t n, std::size_t* got);
 // Reads until n bytes are in or the file ends (*got below n only at the end). A failure is
