@@ -8,6 +8,7 @@
 #include "walker.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <new>
 #include <string_view>
@@ -354,6 +355,7 @@ void ReadAhead::scanJob(const Listing& listing, Job& job, unsigned char* buffer,
     hostPathOf(listing.files, entry.name, &host);
     std::uint64_t size = 0;
     job.opened = dos::openListedFile(host, &entry, &job.file, &size, directory) == 0;
+    job.state.store(Opened, std::memory_order_release);
     job.scan.fileSize = size;
     if (!job.opened)
         return;
@@ -382,17 +384,25 @@ void ReadAhead::scanJob(const Listing& listing, Job& job, unsigned char* buffer,
     }
 }
 
-void ReadAhead::waitFor(const Job& job)
+bool ReadAhead::waitFor(const Job& job)
 {
+    // A stop does not wait for the rest of a long file: the sequential scan would have stopped in
+    // it too, and what it found after the stop is never committed.
+    auto stopped = [&] {
+        return !RequestRun.Running.load(std::memory_order_relaxed) &&
+               job.state.load(std::memory_order_acquire) >= Opened;
+    };
     for (int i = 0; i < kSpins; ++i) {
         if (job.state.load(std::memory_order_acquire) == Done)
-            return;
+            return true;
         relax();
     }
     std::unique_lock<std::mutex> guard(lock_);
     waitingFor_.store(&job);
-    done_.wait(guard, [&] { return job.state.load() == Done; });
+    while (job.state.load() != Done && !stopped())
+        done_.wait_for(guard, std::chrono::milliseconds(10));
     waitingFor_.store(nullptr);
+    return job.state.load() == Done;
 }
 
 // The sequential scan of one file, replayed from what its reader found: the progress notice,
@@ -414,6 +424,19 @@ int ReadAhead::commitFile(SearchSink& sink, Listing& listing, std::size_t index,
             }
         }
     }
+    if (own) {
+        job.state.store(Taken, std::memory_order_relaxed);
+        scanJob(listing, job, ReadBuffer, host_, scratch_);
+    } else if (!waitFor(job)) {
+        // Stopped while its reader scans it: counted as the sequential scan would have, with
+        // nothing more found.
+        if (!job.opened)
+            return 0;
+        sink.postProgress(App.MatchCount, path);
+        ++App.FileCount;
+        return 0;
+    }
+    // The job is the request worker's from here on.
     struct CloseAtEnd {
         Job& job;
         ~CloseAtEnd()
@@ -423,12 +446,6 @@ int ReadAhead::commitFile(SearchSink& sink, Listing& listing, std::size_t index,
             job.file = dos::kNoFile;
         }
     } closeAtEnd{job};
-    if (own) {
-        job.state.store(Taken, std::memory_order_relaxed);
-        scanJob(listing, job, ReadBuffer, host_, scratch_);
-    } else {
-        waitFor(job);
-    }
     if (job.failed) {
         hostPathOf(listing.files, entry.name, &host_);
         return scanListedFile(sink, path, host_, pattern_.length, entry);

@@ -90,7 +90,8 @@ private:
         std::uint8_t keptLength;
         char kept[kKeptMax];
     };
-    enum JobState : std::uint8_t { Queued, Taken, Done };
+    // Opened: the reader knows whether the file opens (`opened`), and scans it.
+    enum JobState : std::uint8_t { Queued, Taken, Opened, Done };
     struct Job {
         std::uint32_t index = 0;   // the file's entry in the level's listing
         std::atomic<std::uint8_t> state{Queued};
@@ -142,7 +143,9 @@ private:
     void scanJob(const Listing& listing, Job& job, unsigned char* buffer, std::string& host, dos::FindEntry& entry,
                  int directory = -1);
     static bool storeMatch(void* context, const BlockMatch& match);
-    void waitFor(const Job& job);
+    // Waits for the job's reader; false when the search was stopped meanwhile (the job is then
+    // at least Opened and still the reader's).
+    bool waitFor(const Job& job);
 
     ScanPattern pattern_;
     bool firstOnly_;

@@ -1,4 +1,5 @@
 #include "enginefixture.h"
+#include "readahead.h"
 #include "searchrun.h"
 
 #include <gtest/gtest.h>
@@ -88,6 +89,41 @@ TEST_F(ThreadedSearch, StopFromAnotherThread)
     EXPECT_LT(App.RecordCount, kMaxRecords);
     EXPECT_EQ(sink.searchStates, (std::vector<int>{1, 0}));
     EXPECT_EQ(sink.status.rfind("1 files searched. ", 0), 0u);
+}
+
+// The same with readers scanning files ahead of the walk: the walk does not wait for the rest of
+// a long file a reader is in, and what the run leaves behind is whole.
+TEST_F(ThreadedSearch, StopFromAnotherThreadWithReadAhead)
+{
+    file("R/a.txt", "a needle\n");
+    for (int i = 0; i < 24; ++i)
+        file("R/f" + std::to_string(100 + i) + ".txt", std::string(2'000'000, 'x') + "needle\n");
+    sink.text = "needle";
+    std::strcpy(Settings.LastPath, "D:\\R");
+    SearchThreads = 4;
+    RequestRun.Running = true;
+    auto worker = std::async(std::launch::async, [&] { runSearch(sink); });
+    while (sink.listed.load() == 0)
+        std::this_thread::yield();
+    RequestRun.Running = false;
+    if (worker.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+        ADD_FAILURE() << "search did not stop";
+        std::abort();
+    }
+    SearchThreads = 0;
+    EXPECT_EQ(sink.searchStates, (std::vector<int>{1, 0}));
+    EXPECT_LE(App.FileCount, 25u);
+    // Every match listed is counted, and each file's name and directory came before it.
+    int matches = 0;
+    for (int k = 0; k < App.RecordCount; ++k) {
+        const MatchRecord& r = MatchTable[static_cast<std::size_t>(k)];
+        if (r.value != kDirectoryRecord) {
+            ++matches;
+            EXPECT_NE(r.path, nullptr);
+        }
+    }
+    EXPECT_EQ(static_cast<unsigned>(matches), App.MatchCount);
+    EXPECT_EQ(sink.status.rfind(std::to_string(App.FileCount) + " files searched. ", 0), 0u) << sink.status;
 }
 
 }  // namespace
