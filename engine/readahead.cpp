@@ -36,11 +36,6 @@ constexpr int kSpins = 4000;
 // Files a reader takes at once from a level.
 constexpr std::size_t kBatch = 8;
 
-bool isSelfOrParent(std::string_view name)
-{
-    return name == "." || name == "..";
-}
-
 inline void relax()
 {
 #if defined(__x86_64__) || defined(__i386__)
@@ -48,14 +43,6 @@ inline void relax()
 #else
     std::this_thread::yield();
 #endif
-}
-
-void hostPathOf(const dos::DirSearch& files, const std::string& name, std::string* host)
-{
-    const std::string& dir = files.hostDirectory();
-    host->assign(dir == "/" ? std::string_view() : std::string_view(dir));
-    *host += '/';
-    *host += name;
 }
 
 }  // namespace
@@ -352,7 +339,7 @@ void ReadAhead::scanJob(const Listing& listing, Job& job, unsigned char* buffer,
                         dos::FindEntry& entry, int directory)
 {
     listing.files.entryAt(job.index, &entry);
-    hostPathOf(listing.files, entry.name, &host);
+    listing.files.hostPathOf(entry.name, &host);
     std::uint64_t size = 0;
     job.opened = dos::openListedFile(host, &entry, &job.file, &size, directory) == 0;
     job.state.store(Opened, std::memory_order_release);
@@ -447,7 +434,7 @@ int ReadAhead::commitFile(SearchSink& sink, Listing& listing, std::size_t index,
         }
     } closeAtEnd{job};
     if (job.failed) {
-        hostPathOf(listing.files, entry.name, &host_);
+        listing.files.hostPathOf(entry.name, &host_);
         return scanListedFile(sink, path, host_, pattern_.length, entry);
     }
     if (!job.opened)
@@ -482,7 +469,7 @@ int ReadAhead::commitFile(SearchSink& sink, Listing& listing, std::size_t index,
             int rc = 0;
             if (job.file == dos::kNoFile) {
                 // The reader's descriptor was its own; the state says where it stopped.
-                hostPathOf(listing.files, entry.name, &host_);
+                listing.files.hostPathOf(entry.name, &host_);
                 if (dos::openHostFile(host_, &job.file) != 0)
                     rc = dos::kReadFault;   // gone since it was read: as if the read had failed
             }

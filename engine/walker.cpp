@@ -22,13 +22,6 @@ bool running()
     return RequestRun.Running.load(std::memory_order_relaxed);
 }
 
-// Only the self and parent entries are passed over: on this file system a name beginning with "."
-// is an ordinary (hidden) entry.
-bool isSelfOrParent(const std::string& name)
-{
-    return name == "." || name == "..";
-}
-
 // Files-only mode: one file record for an entry that passed. Returns the store's code.
 int recordEntry(SearchSink& sink, const std::string& fullPath, std::size_t namePos, const dos::FindEntry& e)
 {
@@ -110,9 +103,7 @@ int walkLevel(SearchSink& sink, const std::string& spec, int recurse, ReadAhead:
                     if (!(incFlags == dos::kAttrDirectory && !isDir) && !(isDir && isSelfOrParent(entry.name)))
                         code = recordEntry(sink, path, namePos, entry);
                 } else {
-                    host.assign(search.hostDirectory() == "/" ? std::string_view() : search.hostDirectory());
-                    host += '/';
-                    host += entry.name;
+                    search.hostPathOf(entry.name, &host);
                     code = scanListedFile(sink, path, host, length, entry);
                 }
             }
@@ -155,6 +146,13 @@ int walkLevel(SearchSink& sink, const std::string& spec, int recurse, ReadAhead:
 }
 
 }  // namespace
+
+// Only the self and parent entries are passed over: on this file system a name beginning with "."
+// is an ordinary (hidden) entry.
+bool isSelfOrParent(std::string_view name)
+{
+    return name == "." || name == "..";
+}
 
 bool passesCriteria(const dos::FindEntry& e)
 {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 class SearchSink;
 namespace dos {
@@ -11,6 +12,8 @@ struct FindEntry;
 
 // Whether an entry passes the date and size criteria of the search (App.CriteriaFlags).
 bool passesCriteria(const dos::FindEntry& entry);
+// "." and "..", which a walk never enters.
+bool isSelfOrParent(std::string_view name);
 
 // Walks the directory that `spec` names (Settings.LastPath, whose letters a-z it upper-cases in
 // place) and, with `recurse`, all its subdirectories, depth first: the directory's own entries

@@ -165,13 +165,18 @@ public:
     int first(std::string_view path, std::uint32_t attrMask, FindEntry* entry, FindScope scope = FindScope::All);
     // 0 with the next entry, kNoMoreFiles at the end.
     int next(FindEntry* entry);
-    // The entries of the last first() once more: the next next() gives the first entry again.
-    void rewind() { pos_ = 0; }
     // Ends the search; a later first() starts a new one.
     void close();
     // The host directory of the last first() that could list it ("" otherwise), so that a caller
     // can open the entries it found without resolving their DOS paths again.
     const std::string& hostDirectory() const { return hostDir_; }
+    // The host path of the entry `name` of this listing.
+    void hostPathOf(std::string_view name, std::string* host) const
+    {
+        host->assign(hostDir_ == "/" ? std::string_view() : std::string_view(hostDir_));
+        *host += '/';
+        *host += name;
+    }
     // The entries of the last first() by their place: next() gives them in this order. Threads
     // may read them at once.
     std::size_t size() const { return items_.size(); }
