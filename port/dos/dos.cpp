@@ -266,46 +266,30 @@ std::size_t firstPattern(const std::vector<std::string>& parts)
     return k;
 }
 
-void resolveNames(const std::string& root, std::vector<std::string>& parts);
-
 // Gives each component that exists its real case: the exact name if it exists, else the first
 // name of the directory, in listing order, that equals it case-blind. Components after the first
-// that does not exist, or from the first pattern on, keep the case they were given. Runs without
+// that does not exist, and from the first pattern on, keep the case they were given. Runs without
 // the state lock.
 void resolveCase(const std::string& root, std::vector<std::string>& parts)
 {
-    const std::size_t names = firstPattern(parts);
-    if (names == parts.size()) {
-        resolveNames(root, parts);
-        return;
-    }
-    std::vector<std::string> rest(std::make_move_iterator(parts.begin() + static_cast<std::ptrdiff_t>(names)),
-                                  std::make_move_iterator(parts.end()));
-    parts.resize(names);
-    resolveNames(root, parts);
-    for (auto& part : rest)
-        parts.push_back(std::move(part));
-}
-
-void resolveNames(const std::string& root, std::vector<std::string>& parts)
-{
-    if (parts.empty())
+    const std::size_t n = firstPattern(parts);   // the components that can be names
+    if (n == 0)
         return;
     struct stat st;
-    std::string whole = joinHost(root, parts, parts.size());
+    std::string whole = joinHost(root, parts, n);
     if (lstat(whole.c_str(), &st) == 0)
         return;
     // Most often only the last component is missing (a pattern): then only it is looked for.
     std::size_t from = 0;
     std::string dir = root;
-    if (parts.size() > 1) {
-        std::string parent = joinHost(root, parts, parts.size() - 1);
+    if (n > 1) {
+        std::string parent = joinHost(root, parts, n - 1);
         if (lstat(parent.c_str(), &st) == 0) {
-            from = parts.size() - 1;
+            from = n - 1;
             dir = std::move(parent);
         }
     }
-    for (std::size_t k = from; k < parts.size(); ++k) {
+    for (std::size_t k = from; k < n; ++k) {
         std::string& part = parts[k];
         std::string candidate = (dir == "/" ? "" : dir) + "/" + part;
         if (lstat(candidate.c_str(), &st) != 0) {
