@@ -32,9 +32,9 @@ constexpr int kScanStopped = -1;  // the handler or the running flag stopped it;
 
 // Reads blocks of `blockSize` bytes into `buffer` from state->blockOffset (after a pause: the
 // paused block again; the file's position is never used) and scans them, overlapping each next
-// block at the first position the last one could not test. Before the first match after blocks without one, the bytes those
-// blocks looked at are read again (into `buffer`, from where the count stopped) and counted.
-// Stops when the handler answers false or `running` is cleared.
+// block at the first position the last one could not test. Before the first match after blocks
+// without one, the bytes those blocks looked at are read again (into `buffer`, from where the
+// count stopped) and counted. Stops when the handler answers false or `running` is cleared.
 int scanOpenFile(dos::HFILE file, unsigned char* buffer, std::size_t blockSize, const ScanPattern& pattern,
                  FileScanState* state, MatchHandler handler, void* context, const std::atomic<bool>* running);
 
