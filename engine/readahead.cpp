@@ -169,25 +169,8 @@ void ReadAhead::readerLoop()
                 break;
             const std::size_t to = std::min(from + kBatch, listing->jobCount);
             const int directory = to - from > 1 ? dos::openDirectory(listing->files.hostDirectory()) : -1;
-            for (std::size_t index = from; index < to; ++index) {
-            Job& job = listing->jobs[index];
-            job.state.store(Taken, std::memory_order_relaxed);
-            try {
-                scanJob(*listing, job, buffer.get(), host, scratch, directory);
-            } catch (...) {
-                // Out of memory in the platform layer: the request worker scans this file itself.
-                if (job.file != dos::kNoFile)
-                    dos::closeFile(job.file);
-                job.file = dos::kNoFile;
-                job.failed = true;
-            }
-            job.state.store(Done);
-            if (waitingFor_.load() == &job) {
-                guard.lock();
-                done_.notify_all();
-                guard.unlock();
-            }
-            }
+            for (std::size_t index = from; index < to; ++index)
+                readJob(*listing, listing->jobs[index], buffer.get(), host, scratch, directory, guard);
             dos::closeDirectory(directory);
             more = to < listing->jobCount && !wanted_.load(std::memory_order_relaxed);
         }
@@ -195,6 +178,27 @@ void ReadAhead::readerLoop()
         if (listing->nextJob.load() >= listing->jobCount)
             unqueue(*listing);
         listing.reset();
+    }
+}
+
+void ReadAhead::readJob(const Listing& listing, Job& job, unsigned char* buffer, std::string& host,
+                        dos::FindEntry& scratch, int directory, std::unique_lock<std::mutex>& guard)
+{
+    job.state.store(Taken, std::memory_order_relaxed);
+    try {
+        scanJob(listing, job, buffer, host, scratch, directory);
+    } catch (...) {
+        // Out of memory in the platform layer: the request worker scans this file itself.
+        if (job.file != dos::kNoFile)
+            dos::closeFile(job.file);
+        job.file = dos::kNoFile;
+        job.failed = true;
+    }
+    job.state.store(Done);
+    if (waitingFor_.load() == &job) {
+        guard.lock();
+        done_.notify_all();
+        guard.unlock();
     }
 }
 

@@ -142,6 +142,9 @@ private:
     bool publish(const std::shared_ptr<Listing>& listing);
     void scanJob(const Listing& listing, Job& job, unsigned char* buffer, std::string& host, dos::FindEntry& entry,
                  int directory = -1);
+    // A reader's scan of a job it has taken, to Done; `guard` (unlocked) wakes a waiting walk.
+    void readJob(const Listing& listing, Job& job, unsigned char* buffer, std::string& host, dos::FindEntry& scratch,
+                 int directory, std::unique_lock<std::mutex>& guard);
     static bool storeMatch(void* context, const BlockMatch& match);
     // Waits for the job's reader; false when the search was stopped meanwhile (the job is then
     // at least Opened and still the reader's).

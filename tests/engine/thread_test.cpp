@@ -13,7 +13,23 @@
 
 namespace {
 
-class ThreadedSearch : public EngineFixture {};
+class ThreadedSearch : public EngineFixture {
+protected:
+    // Runs the search on a thread of its own and clears the running flag from this one once the
+    // first line is listed; the search must then end.
+    void runAndStopAtFirstLine()
+    {
+        RequestRun.Running = true;
+        auto worker = std::async(std::launch::async, [&] { runSearch(sink); });
+        while (sink.listed.load() == 0)
+            std::this_thread::yield();
+        RequestRun.Running = false;
+        if (worker.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+            ADD_FAILURE() << "search did not stop";
+            std::abort();
+        }
+    }
+};
 
 // The list draws records on its own thread while the worker appends: every line published so far
 // shows a complete record, and growing the tables never moves one under the reader.
@@ -77,15 +93,7 @@ TEST_F(ThreadedSearch, StopFromAnotherThread)
     sink.text = "a";
     std::strcpy(Settings.LastPath, "D:\\*.TXT");
     Settings.OnePerLine = 1;
-    RequestRun.Running = true;
-    auto worker = std::async(std::launch::async, [&] { runSearch(sink); });
-    while (sink.listed.load() == 0)
-        std::this_thread::yield();
-    RequestRun.Running = false;
-    if (worker.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
-        ADD_FAILURE() << "search did not stop";
-        std::abort();
-    }
+    runAndStopAtFirstLine();
     EXPECT_LT(App.RecordCount, kMaxRecords);
     EXPECT_EQ(sink.searchStates, (std::vector<int>{1, 0}));
     EXPECT_EQ(sink.status.rfind("1 files searched. ", 0), 0u);
@@ -101,15 +109,7 @@ TEST_F(ThreadedSearch, StopFromAnotherThreadWithReadAhead)
     sink.text = "needle";
     std::strcpy(Settings.LastPath, "D:\\R");
     SearchThreads = 4;
-    RequestRun.Running = true;
-    auto worker = std::async(std::launch::async, [&] { runSearch(sink); });
-    while (sink.listed.load() == 0)
-        std::this_thread::yield();
-    RequestRun.Running = false;
-    if (worker.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
-        ADD_FAILURE() << "search did not stop";
-        std::abort();
-    }
+    runAndStopAtFirstLine();
     SearchThreads = 0;
     EXPECT_EQ(sink.searchStates, (std::vector<int>{1, 0}));
     EXPECT_LE(App.FileCount, 25u);
