@@ -5,16 +5,19 @@
 #include "dialogtexts.h"
 #include "reporterror.h"
 
+#include "dos.h"
 #include "os2session.h"
 #include "program.h"
 #include "searchsettings.h"
 
 #include "pm.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -30,7 +33,8 @@ std::uint16_t sessionTypeOf(std::uint32_t appType)
 
 // The Execute dialog's record, in its window word 0.
 struct ExecuteDialog {
-    std::unique_ptr<char[]> command;   // 256 bytes, the text of the field
+    std::unique_ptr<char[]> command;   // the text of the field
+    std::size_t size = 0;              // of command, and the field's limit
 };
 
 ExecuteDialog* recordOf(HWND dialog)
@@ -43,42 +47,38 @@ void executePressed(HWND hwnd)
     ExecuteDialog* d = recordOf(hwnd);
     if (!d || !d->command)
         return;
-    WinQueryDlgItemText(hwnd, IDD_COMMAND, 256, d->command.get());
-    // The first word names the program; a first word in double quotes may hold blanks, so a
-    // program in a directory with a blank in its name can be typed. The rest, after the blanks
-    // that end the first word, is the argument text.
-    std::string program, arguments;
-    dos::splitCommandLine(d->command.get(), &program, &arguments);
-    if (program.empty())
+    WinQueryDlgItemText(hwnd, IDD_COMMAND, LONG(d->size), d->command.get());
+    // Split once by the quoting rule: the first word names the program, each further word is one
+    // argument as typed, so "touch A B" makes two files and a quoted name stays one.
+    std::vector<std::string> words = dos::splitArguments(d->command.get());
+    if (words.empty() || words[0].empty())
         return;   // only blanks: there is nothing to start
-    startSession(nullptr, program.c_str(), arguments.empty() ? nullptr : arguments.c_str());
+    const std::string program = words[0];
+    words.erase(words.begin());
+    startSession(nullptr, program.c_str(), words.empty() ? nullptr : &words);
     d->command.reset();
     WinDismissDlg(hwnd, 1);
 }
 
 }  // namespace
 
-std::uint32_t startSession(const char* title, const char* program, const char* arguments)
+std::uint32_t startSession(const char* title, const char* program, const std::vector<std::string>* arguments)
 {
     if (!program)
         program = "";
-    std::unique_ptr<char[]> inputs;
+    // The arguments are copied before the start, so the program never depends on the caller's
+    // strings (the match store may change under them).
+    std::vector<std::string> copy;
+    std::vector<const char*> pointers;
     if (arguments) {
-        std::size_t n = std::strlen(arguments);
-        inputs.reset(new (std::nothrow) char[n + 3]);
-        if (!inputs) {
+        try {
+            copy = *arguments;
+            for (const std::string& a : copy)
+                pointers.push_back(a.c_str());
+            pointers.push_back(nullptr);
+        } catch (const std::bad_alloc&) {
             reportError("%s", dialogString(IDS_SESSIONMEMORY).c_str());
             return 8;
-        }
-        // Only the blank decides, as the platform's rule has it: a text that is quoted already
-        // and holds a blank is quoted again.
-        if (std::strchr(arguments, ' ')) {
-            inputs[0] = '"';
-            std::memcpy(inputs.get() + 1, arguments, n);
-            inputs[n + 1] = '"';
-            inputs[n + 2] = 0;
-        } else {
-            std::memcpy(inputs.get(), arguments, n + 1);
         }
     }
 
@@ -100,7 +100,7 @@ std::uint32_t startSession(const char* title, const char* program, const char* a
     start.TraceOpt = SSF_TRACEOPT_NONE;
     start.PgmTitle = title;
     start.PgmName = program;
-    start.PgmInputs = inputs.get();
+    start.PgmArgs = arguments ? pointers.data() : nullptr;
     start.InheritOpt = SSF_INHERTOPT_PARENT;
     start.SessionType = sessionTypeOf(flags);
     start.PgmControl = SSF_CONTROL_VISIBLE;
@@ -113,12 +113,23 @@ std::uint32_t startSession(const char* title, const char* program, const char* a
 
 std::uint32_t editFile(const char* path)
 {
+    // The setting names the editor and may carry options; it is split once by the quoting rule.
+    std::vector<std::string> words = dos::splitArguments(Settings.Editor);
+    std::string program = words.empty() ? std::string(Settings.Editor) : words[0];
+    std::vector<std::string> arguments;
+    if (!words.empty())
+        arguments.assign(words.begin() + 1, words.end());
     std::string found;
-    const char* program = Settings.Editor;
-    if (os2::searchPath(Settings.Editor, &found) == 0)
-        program = found.c_str();
+    if (os2::searchPath(program, &found) == 0)
+        program = found;
+    // The file is one argument, its host path, whatever its name holds and whether or not it is
+    // still there: a name is never split or read as an option.
+    std::string host;
+    if (dos::hostPath(path ? path : "", &host) != dos::kOk)
+        host = path ? path : "";
+    arguments.push_back(host);
     std::string title = dialogString(IDS_EDITORTITLE);
-    return startSession(title.c_str(), program, path);
+    return startSession(title.c_str(), program.c_str(), &arguments);
 }
 
 MRESULT wpExecuteDlg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
@@ -127,11 +138,16 @@ MRESULT wpExecuteDlg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     case WM_INITDLG: {
         auto* d = new ExecuteDialog;
         WinSetWindowPtr(hwnd, QWL_USER, d);
-        WinSendDlgItemMsg(hwnd, IDD_COMMAND, EM_SETTEXTLIMIT, MPFROMSHORT(256), 0);
+        // The path is quoted when it holds a blank or a quote, so that it stays one argument; the
+        // field grows beyond its 256 characters for a long path rather than cut it.
+        const std::string path = dos::quoteArgument(static_cast<const char*>(PVOIDFROMMP(mp2)));
+        const std::string prefill = path == "\"\"" ? std::string() : path;
+        d->size = std::min<std::size_t>(std::max<std::size_t>(256, prefill.size() + 256), 32767);
+        WinSendDlgItemMsg(hwnd, IDD_COMMAND, EM_SETTEXTLIMIT, MPFROMSHORT(d->size), 0);
         centreWindow(hwnd);
-        d->command.reset(new (std::nothrow) char[256]);
+        d->command.reset(new (std::nothrow) char[d->size]);
         if (d->command) {
-            dlg::copyText(d->command.get(), 256, static_cast<const char*>(PVOIDFROMMP(mp2)));
+            dlg::copyText(d->command.get(), d->size, prefill.c_str());
             WinSetDlgItemText(hwnd, IDD_COMMAND, d->command.get());
         }
         WinEnableWindow(WinWindowFromID(hwnd, IDD_OK),

@@ -3,6 +3,7 @@
 #include "vdlwres.h"
 
 #include "dos.h"
+#include "program.h"
 
 namespace vdlw {
 
@@ -66,13 +67,17 @@ void initMainWindow(HWND hwnd)
     CheckDlgButton(hwnd, IDC_SUBDIRS, Settings.ChkDirs != 0);
 }
 
-std::string viewerCommandLine(const ListEntry& entry)
+std::vector<std::string> viewerCommand(const ListEntry& entry)
 {
     std::string path = (entry.pathIndex < PathTable.size() ? PathTable[entry.pathIndex] : std::string()) + entry.name;
-    // Unquoted, a path with a blank would reach the viewer as two wrong names.
-    if (path.find_first_of(" \t") != std::string::npos)
-        path = '"' + path + '"';
-    return Settings.BrowserName + " " + path;
+    std::vector<std::string> argv = dos::splitArguments(Settings.BrowserName);
+    if (argv.empty())
+        argv.emplace_back();   // no viewer set: the start fails, the file itself never runs
+    std::string host;
+    if (dos::hostPath(path, &host) != dos::kOk)
+        host = path;
+    argv.push_back(host);
+    return argv;
 }
 
 void showText(HWND hwnd)
@@ -84,7 +89,7 @@ void showText(HWND hwnd)
     if (data < 0 || static_cast<std::uint32_t>(data) >= SearchState.EntryCount)
         return;
     // The viewer's failure to start is not reported.
-    WinExec(viewerCommandLine(ListTable[static_cast<std::size_t>(data)]).c_str(), SW_SHOW);
+    WinExecArgs(viewerCommand(ListTable[static_cast<std::size_t>(data)]), SW_SHOW);
 }
 
 namespace {

@@ -82,9 +82,10 @@ LRESULT MAINWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 void initMainWindow(HWND hwnd);
 // Starts BrowserName with the selected file line's path; nothing for a directory line or none.
 void showText(HWND hwnd);
-// The viewer's command line for a list entry: BrowserName, a blank, the path (in double quotes
-// when it holds a blank).
-std::string viewerCommandLine(const ListEntry& entry);
+// The viewer's argument vector for a list entry: BrowserName split once by the quoting rule (the
+// program and its options), then the file's host path as one more argument, whatever the name
+// holds and whether or not the file is still there.
+std::vector<std::string> viewerCommand(const ListEntry& entry);
 
 // ---- dialogs ----
 

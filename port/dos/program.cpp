@@ -909,6 +909,18 @@ int findProgram(std::string_view name, std::string* host)
     host->clear();
     if (name.empty())
         return kFileNotFound;
+    // A bare name is a program on PATH and nothing else: a file that someone put into the
+    // directory being searched must never run in place of the program the user meant.
+    if (!hasDirectoryPart(name)) {
+        for (auto& dir : pathDirectories()) {
+            std::string found = findInDirectory(dir, name, true);
+            if (!found.empty()) {
+                *host = found;
+                return kOk;
+            }
+        }
+        return kFileNotFound;
+    }
     std::string written;
     int rc = hostPath(name, &written);
     if (rc == kInvalidDrive)
@@ -916,29 +928,10 @@ int findProgram(std::string_view name, std::string* host)
     // A host path that the DOS view puts on another drive (the current drive is not C:).
     if ((rc != kOk || !exists(written)) && name[0] == '/')
         written = std::string(name);
-    if (hasDirectoryPart(name)) {
-        if (!exists(written))
-            return kFileNotFound;
-        *host = written;
-        return kOk;
-    }
-    // A bare name that is a directory here does not hide a program of that name on PATH.
-    if (isRegularFile(written)) {
-        *host = written;
-        return kOk;
-    }
-    for (auto& dir : pathDirectories()) {
-        std::string found = findInDirectory(dir, name, true);
-        if (!found.empty()) {
-            *host = found;
-            return kOk;
-        }
-    }
-    if (exists(written)) {
-        *host = written;
-        return kOk;
-    }
-    return kFileNotFound;
+    if (!exists(written))
+        return kFileNotFound;
+    *host = written;
+    return kOk;
 }
 
 int queryProgram(std::string_view name, Program* program)
@@ -999,20 +992,19 @@ int queryProgram(std::string_view name, Program* program)
 
 std::vector<std::string> splitArguments(std::string_view text)
 {
-    // A caller quotes a text that holds a blank, even when it is quoted already: every enclosing
-    // pair is taken off before the text is tried as one path.
-    std::string_view whole = text;
-    while (whole.size() >= 2 && whole.front() == '"' && whole.back() == '"')
-        whole = whole.substr(1, whole.size() - 2);
-    if (!existingHostOfDosPath(whole).empty())
-        return {std::string(whole)};
-
     std::vector<std::string> args;
     std::string current;
     bool inArg = false, quoted = false;
-    for (char c : text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
         if (c == '"') {
-            quoted = !quoted;
+            // Inside a group a doubled quote is one quote, so that any name can be written.
+            if (quoted && i + 1 < text.size() && text[i + 1] == '"') {
+                current += '"';
+                ++i;
+            } else {
+                quoted = !quoted;
+            }
             inArg = true;
         } else if (!quoted && (c == ' ' || c == '\t')) {
             if (inArg)
@@ -1029,26 +1021,18 @@ std::vector<std::string> splitArguments(std::string_view text)
     return args;
 }
 
-void splitCommandLine(std::string_view commandLine, std::string* name, std::string* arguments)
+std::string quoteArgument(std::string_view argument)
 {
-    name->clear();
-    arguments->clear();
-    std::size_t i = commandLine.find_first_not_of(" \t");
-    if (i == std::string_view::npos)
-        return;
-    bool quoted = false;
-    for (; i < commandLine.size(); ++i) {
-        char c = commandLine[i];
+    if (!argument.empty() && argument.find_first_of(" \t\"") == std::string_view::npos)
+        return std::string(argument);
+    std::string quoted = "\"";
+    for (char c : argument) {
+        quoted += c;
         if (c == '"')
-            quoted = !quoted;
-        else if (!quoted && (c == ' ' || c == '\t'))
-            break;
-        else
-            *name += c;
+            quoted += '"';
     }
-    std::size_t rest = commandLine.find_first_not_of(" \t", i);
-    if (rest != std::string_view::npos)
-        *arguments = std::string(commandLine.substr(rest));
+    quoted += '"';
+    return quoted;
 }
 
 int startProgram(const Program& program, const std::vector<std::string>& args,

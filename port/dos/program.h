@@ -4,11 +4,11 @@
 // No shell ever sees a program name, a path or an argument: names are resolved here, argument
 // texts are split here by the platform's quoting rule, and the program gets an argument vector.
 //
-// Lookup. A program name is tried as written (a DOS path or a host path, relative names against
-// the current drive's current directory, case-blind per component); a name without a directory
-// part (no "\", "/" or ":") that is no file where it is written is then looked for in each
-// directory of the PATH environment variable (the host's list, separated by ":"; relative entries
-// are skipped), case-blind, in order, the exact name first.
+// Lookup. A name with a directory part ("\", "/" or ":") is tried as written (a DOS path or a
+// host path, relative names against the current drive's current directory, case-blind per
+// component). A name without one is looked for in each directory of the PATH environment variable
+// only (the host's list, separated by ":"; relative entries are skipped), case-blind, in order,
+// the exact name first; never in the current directory, where anyone may have left a file.
 //
 // Kinds. A regular file that begins with "MZ" is a DOS program. An ELF file or a "#!" script that
 // the user may execute is a program; an ELF executable for another machine is kExeMarkedInvalid;
@@ -18,8 +18,8 @@
 // installed desktop entry (.desktop under $XDG_DATA_HOME and $XDG_DATA_DIRS) starts it without a
 // terminal; every other program is a text program.
 //
-// The platform's own editors. The names E.EXE and NOTEPAD.EXE (as a bare name or as the last
-// component of a path), when no such file is found, stand for the user's desktop text editor:
+// The platform's own editors. The names E.EXE and NOTEPAD.EXE (as a bare name not found on PATH,
+// or as the last component of a path that names no file), stand for the user's desktop text editor:
 // first the default application for text/plain of the mimeapps.list files ($XDG_CONFIG_HOME,
 // $XDG_CONFIG_DIRS, then the applications directories of $XDG_DATA_HOME and $XDG_DATA_DIRS;
 // "[Default Applications]" before "[Added Associations]") whose desktop entry is found and whose
@@ -90,17 +90,15 @@ int findProgram(std::string_view name, std::string* host);
 int queryProgram(std::string_view name, Program* program);
 
 // Splits an argument text into arguments by the platform's quoting rule: arguments are separated
-// by runs of blanks and tabs; a double quote starts or ends a group in which blanks are kept; the
-// quotes themselves are dropped ("" gives an empty argument). One exception keeps file names
-// intact whatever they hold: a text that as a whole, without the double quotes that enclose it,
-// is a DOS path (drive letter, colon, backslash) naming an existing file or directory is that one
-// argument. Pure function of the text and the file tree; the vector is the caller's.
+// by runs of blanks and tabs; a double quote starts or ends a group in which blanks are kept, and
+// inside a group two double quotes stand for one; the grouping quotes themselves are dropped (""
+// gives an empty argument). The text is split once, here; an argument is never split again. Pure
+// function of the text; the vector is the caller's.
 std::vector<std::string> splitArguments(std::string_view text);
 
-// Splits a command line into the program name (its first word; a first word in double quotes may
-// hold blanks) and the argument text (everything after the blanks that end the first word; ""
-// when there is none). Used where the platform starts programs from one command line.
-void splitCommandLine(std::string_view commandLine, std::string* name, std::string* arguments);
+// The argument as the quoting rule reads it back whole: unchanged when it holds no blank, tab or
+// double quote (and is not empty), else in double quotes with each double quote doubled.
+std::string quoteArgument(std::string_view argument);
 
 // Starts a program found by queryProgram with the given arguments. Every argument that is a DOS
 // path (drive letter, colon, backslash) naming an existing file or directory is handed over as its

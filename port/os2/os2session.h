@@ -1,8 +1,8 @@
 // Stands in for the OS/2 session services (DosQueryAppType, DosStartSession) and the run-time
 // library's search along PATH; relies on the shared program start of port/dos (program.h).
 //
-// A program name is looked up case-blind as written, then (a name without a directory part) along
-// PATH. ELF programs and executable "#!" scripts answer 0 with the window-compatible text type, or
+// A program name with a directory part is looked up case-blind as written, a bare name along PATH
+// only. ELF programs and executable "#!" scripts answer 0 with the window-compatible text type, or
 // the windowed-program type when they use a GUI toolkit; "MZ" files answer the DOS type; anything
 // else answers ERROR_INVALID_EXE_SIGNATURE (191), a program for another machine
 // ERROR_EXE_MARKED_INVALID (192), a name found nowhere dos::kFileNotFound (2). The names E.EXE and
@@ -11,8 +11,9 @@
 //
 // A session is a detached process: DosStartSession returns once the program runs and never waits
 // for it. The argument text (PgmInputs) is split by the quoting rule of program.h, never by a
-// shell; arguments that are DOS paths of existing files reach the program as host paths. Text
-// programs open in a terminal emulator, whose title is PgmTitle; DOS programs need a DOS emulator.
+// shell (PgmArgs, when given, is taken as it is); arguments that are DOS paths of existing files
+// reach the program as host paths. Text programs open in a terminal emulator, whose title is
+// PgmTitle; DOS programs need a DOS emulator.
 #pragma once
 
 #include <cstdint>
@@ -66,6 +67,9 @@ struct STARTDATA {
     std::uint16_t InitYSize;
     char* ObjectBuffer;
     std::uint32_t ObjectBuffLen;
+    // Ours: the arguments one by one, null-terminated. When set it replaces PgmInputs and no
+    // argument is split again, so a file name reaches the program whole whatever it holds.
+    const char* const* PgmArgs;
 };
 
 // Asks for the application type of a program before it is started. 0 with the type bits in

@@ -66,8 +66,12 @@ std::uint32_t DosStartSession(const STARTDATA* start, std::uint32_t* sessionId,
     options.title = start->PgmTitle ? start->PgmTitle : "";
     options.mode = modeOf(start->SessionType);
     std::vector<std::string> args;
-    if (start->PgmInputs)
+    if (start->PgmArgs) {
+        for (const char* const* a = start->PgmArgs; *a; ++a)
+            args.emplace_back(*a);
+    } else if (start->PgmInputs) {
         args = dos::splitArguments(start->PgmInputs);
+    }
     int pid = 0;
     if (int rc = dos::startProgram(program, args, options, &pid))
         return std::uint32_t(rc);

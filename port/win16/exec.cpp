@@ -7,9 +7,9 @@
 namespace win16 {
 namespace {
 
-std::function<UINT(const char*, int)>& execHook()
+std::function<UINT(const std::vector<std::string>&, int)>& execHook()
 {
-    static std::function<UINT(const char*, int)> hook;
+    static std::function<UINT(const std::vector<std::string>&, int)> hook;
     return hook;
 }
 
@@ -19,13 +19,20 @@ UINT WinExec(const char* commandLine, int show)
 {
     if (!commandLine)
         return 2;
-    if (execHook())
-        return execHook()(commandLine, show);
-    std::string name, arguments;
-    dos::splitCommandLine(commandLine, &name, &arguments);
-    if (name.empty())
+    return WinExecArgs(dos::splitArguments(commandLine), show);
+}
+
+UINT WinExecArgs(const std::vector<std::string>& argv, int show)
+{
+    if (argv.empty() || argv[0].empty())
         return 2;
-    int rc = dos::startProgram(name, arguments, dos::StartOptions{}, nullptr);
+    if (execHook())
+        return execHook()(argv, show);
+    dos::Program program;
+    int rc = dos::queryProgram(argv[0], &program);
+    if (rc == 0)
+        rc = dos::startProgram(program, std::vector<std::string>(argv.begin() + 1, argv.end()),
+                               dos::StartOptions{}, nullptr);
     switch (rc) {
     case 0:
         return 33;
@@ -44,9 +51,8 @@ UINT WinExec(const char* commandLine, int show)
     }
 }
 
-void setWinExecHook(std::function<UINT(const char*, int)> hook)
+void setWinExecHook(std::function<UINT(const std::vector<std::string>& argv, int show)> hook)
 {
     execHook() = std::move(hook);
 }
-
 }  // namespace win16

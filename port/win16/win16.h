@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace win16 {
 
@@ -438,9 +439,12 @@ std::string profilePath(const char* file);
 
 // ---- programs and libraries ---------------------------------------------------------------------
 
-// Starts a program from a command line (program name and arguments split by the platform's
+// Starts a program from a command line (program name and arguments split once by the platform's
 // quoting rule; never a shell). Above 31 on success, else an error code below 32.
 UINT WinExec(const char* commandLine, int show);
+// Ours: as WinExec for a command line already split: argv[0] the program, each further element
+// one argument as it stands, never split again (how a file name is handed over whole).
+UINT WinExecArgs(const std::vector<std::string>& argv, int show);
 
 // Loads a library by its DOS name ("bwcc.dll" stands for libbwcc.so beside the program, in its
 // installed library directory (lib/vandrel), or on the library path) and runs its LibMain, which may register window
@@ -457,8 +461,8 @@ inline bool libraryLoaded(HINSTANCE h) { return reinterpret_cast<std::uintptr_t>
 void setDialogHook(std::function<void(HWND dialog, int templateId)> hook);
 // Answers message boxes instead of showing them (recorded text, caption, style).
 void setMessageBoxHook(std::function<int(const char* text, const char* caption, UINT style)> hook);
-// Takes program starts instead of running them: the command line as given.
-void setWinExecHook(std::function<UINT(const char* commandLine, int show)> hook);
+// Takes program starts instead of running them: the argument vector the start would use.
+void setWinExecHook(std::function<UINT(const std::vector<std::string>& argv, int show)> hook);
 // Count of MessageBeep calls since the start.
 int beepCount();
 // The most lines any list box takes before it answers LB_ERRSPACE (default 1,048,576).

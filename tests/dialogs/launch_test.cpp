@@ -103,7 +103,7 @@ protected:
     dialogtest::Watchdog dog_;   // an error box nobody answers would wait for ever
 };
 
-TEST_F(LaunchTest, EditorGetsThePathAsOneArgumentQuotedOnlyWhenItHoldsABlank)
+TEST_F(LaunchTest, EditorGetsThePathAsOneArgument)
 {
     std::strcpy(Settings.Editor, "REC");   // found along PATH, case-blind
     for (const char* name : {"my files/a b.txt", "plain/a.txt"}) {
@@ -112,6 +112,64 @@ TEST_F(LaunchTest, EditorGetsThePathAsOneArgumentQuotedOnlyWhenItHoldsABlank)
         EXPECT_EQ(record(), (std::vector<std::string>{recorder_, host})) << name;
     }
     EXPECT_TRUE(pm::test::messageBoxes().empty());
+}
+
+// Names that someone else may give a file in a shared tree. Whatever they hold, the file reaches
+// the editor, or the command typed around the prefilled path, as exactly one argument, also when
+// it was renamed after the search, and nothing else comes from the name.
+const char* const kHostileNames[] = {
+    "x\" -c \"!touch PWNED", "e\" --new-window \"f.txt", "a b.txt", "tab\there.txt",
+    "new\nline.txt", "-rf.txt", "--help", "$(touch PWNED).txt", "`touch PWNED`.txt", "\"\"",
+    "it's \"quoted\".txt",
+};
+
+TEST_F(LaunchTest, HostileNamesReachEditorAndExecuteAsOneArgument)
+{
+    std::strcpy(Settings.Editor, "rec -R");   // a program and its option, split once
+    for (const char* name : kHostileNames) {
+        for (bool renamed : {false, true}) {
+            const std::string label = std::string(name) + (renamed ? " (renamed)" : "");
+            std::string host = tree_.file(std::string("files/") + name, "x");
+            std::string path = tree_.dosPath(std::string("files/") + name);
+            if (renamed)
+                std::filesystem::rename(host, tree_.path("files/moved"));
+
+            EXPECT_EQ(editFile(path.c_str()), 0u) << label;
+            EXPECT_EQ(record(), (std::vector<std::string>{recorder_, "-R", host})) << label;
+
+            HWND dlg = open(wpExecuteDlg, DLG_EXECUTE, const_cast<char*>(path.c_str()));
+            WinSetDlgItemText(dlg, IDD_COMMAND, ("rec " + text(dlg, IDD_COMMAND)).c_str());
+            command(dlg, IDD_OK);
+            // An existing file arrives as its host path; a name that is gone as the path typed.
+            EXPECT_EQ(record(), (std::vector<std::string>{recorder_, renamed ? path : host})) << label;
+            WinDestroyWindow(dlg);
+            std::filesystem::remove(renamed ? tree_.path("files/moved") : host);
+        }
+    }
+    for (const char* made : {"PWNED", "files/PWNED"})
+        EXPECT_FALSE(std::filesystem::exists(tree_.path(made))) << made;
+    EXPECT_FALSE(std::filesystem::exists("PWNED"));
+    EXPECT_TRUE(pm::test::messageBoxes().empty());
+}
+
+TEST_F(LaunchTest, AProgramPlantedInTheCurrentDirectoryNeverRuns)
+{
+    // The current directory is the tree's root; the names the editor settings use are planted there.
+    for (const char* planted : {"e.exe", "E.EXE", "Notepad.exe", "rec"}) {
+        std::string p = tree_.path(planted);
+        std::filesystem::copy_file(DIALOGS_RECORDER, p);
+        std::filesystem::permissions(p, std::filesystem::perms::owner_all);
+    }
+    tree_.file("a.txt", "x");
+    dos::test::setEditor(std::vector<std::string>{recorder_, "--desktop-editor"});
+    for (const char* editor : {"E.EXE", "e.exe", "NOTEPAD.EXE"}) {
+        std::strcpy(Settings.Editor, editor);
+        EXPECT_EQ(editFile(tree_.dosPath("a.txt").c_str()), 0u) << editor;
+        EXPECT_EQ(record(), (std::vector<std::string>{recorder_, "--desktop-editor", tree_.path("a.txt")})) << editor;
+    }
+    std::strcpy(Settings.Editor, "rec");   // on PATH as well: the one on PATH starts
+    EXPECT_EQ(editFile(tree_.dosPath("a.txt").c_str()), 0u);
+    EXPECT_EQ(record(), (std::vector<std::string>{recorder_, tree_.path("a.txt")}));
 }
 
 TEST_F(LaunchTest, NamesHoldingShellCharactersArriveUnchangedAndRunNothing)
@@ -149,7 +207,8 @@ TEST_F(LaunchTest, EachFailureIsReportedOnceWithItsText)
         pm::test::clearMessageBoxes();
         pm::test::clearAlarms();
         pm::test::answerMessageBox(MBID_OK);
-        EXPECT_EQ(startSession(nullptr, c.program.c_str(), "an argument"), c.status) << c.program;
+        const std::vector<std::string> args{"an argument"};
+        EXPECT_EQ(startSession(nullptr, c.program.c_str(), &args), c.status) << c.program;
         auto boxes = pm::test::messageBoxes();
         ASSERT_EQ(boxes.size(), 1u) << c.program;
         EXPECT_EQ(boxes[0].text, c.text);
@@ -174,7 +233,7 @@ TEST_F(LaunchTest, ACommandWithoutArgumentsGetsNoneAndNullInputsAreNoArgument)
     EXPECT_EQ(record(), (std::vector<std::string>{recorder_}));
 }
 
-TEST_F(LaunchTest, ExecuteStartsTheTypedCommandWithTheRestAsOneArgument)
+TEST_F(LaunchTest, ExecuteSplitsTheTypedCommandOnceByTheQuotingRule)
 {
     std::string file = tree_.file("my files/a b.txt", "x");
     std::string path = tree_.dosPath("my files/a b.txt");
@@ -183,14 +242,16 @@ TEST_F(LaunchTest, ExecuteStartsTheTypedCommandWithTheRestAsOneArgument)
         std::vector<std::string> args;
     } cases[] = {
         {"rec", {}},
-        {"rec one two", {"one two"}},
+        {"rec one two", {"one", "two"}},
         {"  rec   one", {"one"}},
-        {"rec " + path, {file}},
+        {"rec \"" + path + "\"", {file}},
+        {"rec " + path, {tree_.dosPath("my"), "files\\a", "b.txt"}},
+        {"rec \"say \"\"hi\"\"\" \"\"", {"say \"hi\"", ""}},
         {"\"" + tree_.dosPath("bin/rec") + "\" x", {"x"}},
     };
     for (const Case& c : cases) {
         HWND dlg = open(wpExecuteDlg, DLG_EXECUTE, const_cast<char*>(path.c_str()));
-        EXPECT_EQ(text(dlg, IDD_COMMAND), path);
+        EXPECT_EQ(text(dlg, IDD_COMMAND), "\"" + path + "\"");
         WinSetDlgItemText(dlg, IDD_COMMAND, c.typed.c_str());
         command(dlg, IDD_OK);
         EXPECT_EQ(result(dlg), 1u) << c.typed;

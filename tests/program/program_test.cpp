@@ -153,7 +153,7 @@ TEST_F(ProgramTest, ProgramThatADesktopEntryStartsWithoutTerminalIsWindowed)
 
 // ---- lookup -------------------------------------------------------------------------------------
 
-TEST_F(ProgramTest, LooksUpAsWrittenThenAlongPathCaseBlind)
+TEST_F(ProgramTest, LooksUpPathsAsWrittenAndBareNamesAlongPathOnly)
 {
     std::string inBin2 = recorderAt("bin2/Recorder");
     std::string exact = recorderAt("bin3/RECORDER");
@@ -167,15 +167,14 @@ TEST_F(ProgramTest, LooksUpAsWrittenThenAlongPathCaseBlind)
     EXPECT_EQ(dos::findProgram("RECORDER", &host), 0);
     EXPECT_EQ(host, inBin2);   // the first PATH directory that holds it wins, case-blind
 
+    // A bare name never comes from the current directory, where anyone may have left a file.
     ASSERT_EQ(dos::setCurrentDir(tree_.dosPath("here")), 0);
-    EXPECT_EQ(dos::findProgram("TOOL", &host), 0);   // as written, in the current directory
-    EXPECT_EQ(host, local);
-    tree_.dir("here/recorder");   // a directory here does not hide the program on PATH
+    EXPECT_EQ(dos::findProgram("TOOL", &host), dos::kFileNotFound);
+    recorderAt("here/recorder");
     EXPECT_EQ(dos::findProgram("recorder", &host), 0);
     EXPECT_EQ(host, inBin2);
-    tree_.dir("here/nothing-else");
-    EXPECT_EQ(dos::findProgram("nothing-else", &host), 0);   // found, and then no program
-    EXPECT_EQ(host, tree_.path("here/nothing-else"));
+    EXPECT_EQ(dos::findProgram(".\\tool", &host), 0);   // a path to it is asked for as written
+    EXPECT_EQ(host, local);
     EXPECT_EQ(dos::findProgram(tree_.dosPath("BIN3\\recorder"), &host), 0);
     EXPECT_EQ(host, exact);
 
@@ -195,8 +194,12 @@ TEST_F(ProgramTest, PlatformEditorNamesStandForTheDesktopEditorUnlessSuchAFileEx
         EXPECT_EQ(p.host, "") << name;
     }
     EXPECT_EQ(dos::queryProgram("EDIT.EXE", &p), dos::kFileNotFound);
+    recorderAt("here/E.EXE");   // planted where the search runs: still the desktop editor
+    ASSERT_EQ(dos::setCurrentDir(tree_.dosPath("here")), 0);
+    ASSERT_EQ(dos::queryProgram("e.exe", &p), 0);
+    EXPECT_EQ(p.kind, Kind::Editor);
     tree_.file("bin/e.exe", "not a program");
-    EXPECT_EQ(dos::queryProgram("E.EXE", &p), 191);   // a real file of that name is what it is
+    EXPECT_EQ(dos::queryProgram("E.EXE", &p), 191);   // one on PATH is what it is
 }
 
 // ---- argument splitting -------------------------------------------------------------------------
@@ -204,6 +207,7 @@ TEST_F(ProgramTest, PlatformEditorNamesStandForTheDesktopEditorUnlessSuchAFileEx
 TEST_F(ProgramTest, SplitsArgumentTextByTheQuotingRule)
 {
     tree_.file("dir/we\"ird  name.txt", "x");
+    const std::string weird = tree_.dosPath("dir/we\"ird  name.txt");
     struct Case {
         std::string text;
         std::vector<std::string> args;
@@ -221,36 +225,16 @@ TEST_F(ProgramTest, SplitsArgumentTextByTheQuotingRule)
         {"", {}},
         {"   ", {}},
         {"C:\\no such dir\\file.txt", {"C:\\no", "such", "dir\\file.txt"}},
-        // A DOS path of an existing file stays whole, whatever it holds.
-        {tree_.dosPath("dir/we\"ird  name.txt"), {tree_.dosPath("dir/we\"ird  name.txt")}},
-        {"\"" + tree_.dosPath("dir/we\"ird  name.txt") + "\"", {tree_.dosPath("dir/we\"ird  name.txt")}},
-        {"\"\"" + tree_.dosPath("dir/we\"ird  name.txt") + "\"\"", {tree_.dosPath("dir/we\"ird  name.txt")}},
+        // Split once, by the rule alone: an existing file's name gets no exception.
+        {tree_.dosPath("dir/a b"), {tree_.dosPath("dir/a"), "b"}},
+        {weird, {tree_.dosPath("dir/weird  name.txt")}},
+        {dos::quoteArgument(weird), {weird}},
+        {"\"a \"\"b\"\" c\"", {"a \"b\" c"}},
+        {"\"\"\"\"", {"\""}},
+        {dos::quoteArgument("") + " " + dos::quoteArgument("plain") + " " + dos::quoteArgument("\"") , {"", "plain", "\""}},
     };
     for (auto& c : cases)
         EXPECT_EQ(dos::splitArguments(c.text), c.args) << c.text;
-}
-
-TEST(ProgramCommandLine, SplitsProgramFromArgumentText)
-{
-    struct Case {
-        const char* line;
-        const char* name;
-        const char* args;
-    };
-    const Case cases[] = {
-        {"NOTEPAD.EXE C:\\DOCS\\README.TXT", "NOTEPAD.EXE", "C:\\DOCS\\README.TXT"},
-        {"  prog   a  b ", "prog", "a  b "},
-        {"\"C:\\MY PROGS\\P.EXE\" x", "C:\\MY PROGS\\P.EXE", "x"},
-        {"prog", "prog", ""},
-        {"", "", ""},
-        {"   ", "", ""},
-    };
-    for (auto& c : cases) {
-        std::string name, args;
-        dos::splitCommandLine(c.line, &name, &args);
-        EXPECT_EQ(name, c.name) << c.line;
-        EXPECT_EQ(args, c.args) << c.line;
-    }
 }
 
 // ---- starting -----------------------------------------------------------------------------------
@@ -289,9 +273,7 @@ TEST_F(ProgramTest, ShellCharactersInNamesReachTheProgramUnchangedAndRunNothing)
     };
     for (auto& name : names) {
         std::string file = tree_.file("docs/" + name, "x");
-        // As the editor start hands it over: the path, quoted when it holds a blank.
-        std::string dosPath = tree_.dosPath("docs/" + name);
-        std::string text = dosPath.find(' ') != std::string::npos ? "\"" + dosPath + "\"" : dosPath;
+        std::string text = dos::quoteArgument(tree_.dosPath("docs/" + name));
         ASSERT_EQ(dos::startProgram(PROGRAM_RECORDER, text, {}, nullptr), 0) << name;
         auto rec = record();
         ASSERT_EQ(rec.size(), 3u) << name;
@@ -355,7 +337,7 @@ TEST_F(ProgramTest, EditorNamesStartThePinnedEditorWithTheHostPath)
     dos::test::setEditor(std::vector<std::string>{editor, "--new-window"});
     ASSERT_EQ(dos::startProgram("E.EXE", quoted, {.title = "Editor"}, nullptr), 0);
     EXPECT_EQ(record(), (std::vector<std::string>{tree_.path(""), editor, "--new-window", file}));
-    ASSERT_EQ(dos::startProgram("NOTEPAD.EXE", tree_.dosPath("MY DOCS/A.TXT"), {}, nullptr), 0);
+    ASSERT_EQ(dos::startProgram("NOTEPAD.EXE", dos::quoteArgument(tree_.dosPath("MY DOCS/A.TXT")), {}, nullptr), 0);
     EXPECT_EQ(record(), (std::vector<std::string>{tree_.path(""), editor, "--new-window", file}));
 }
 

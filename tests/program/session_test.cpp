@@ -119,7 +119,9 @@ TEST_F(SessionTest, SearchPathGivesTheFullDosPathOfWhatItFinds)
     std::string full;
     EXPECT_EQ(os2::searchPath("myedit", &full), 0);
     EXPECT_EQ(full, tree_.dosPath("bin/MyEdit"));
-    EXPECT_EQ(os2::searchPath("LOCAL.EXE", &full), 0);
+    // Not from the current directory: a bare name is a program on PATH.
+    EXPECT_EQ(os2::searchPath("LOCAL.EXE", &full), 2);
+    EXPECT_EQ(os2::searchPath(".\\LOCAL.EXE", &full), 0);
     EXPECT_EQ(full, tree_.dosPath("here/local.exe"));
     EXPECT_EQ(os2::searchPath("E.EXE", &full), 2);
     EXPECT_EQ(full, "");

@@ -6,6 +6,10 @@
 #include "program.h"
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
 #include <fcntl.h>
 #include <unistd.h>
 #include <QImage>
@@ -317,23 +321,49 @@ TEST_F(VdlwSearch, ShowTextStartsTheViewerWithTheSelectedFile)
         SendMessage(hwnd, WM_COMMAND, MAKEWPARAM(vdlw::IDC_LIST, LBN_DBLCLK), 0);
         SendMessage(hwnd, WM_COMMAND, MAKEWPARAM(vdlw::IDC_COPY, 0), 0);   // does nothing
     });
-    EXPECT_EQ(started, (std::vector<std::string>{"NOTEPAD.EXE D:\\docs\\readme.txt"}));
+    EXPECT_EQ(started, (std::vector<std::vector<std::string>>{{"NOTEPAD.EXE", tree.path("d/docs/readme.txt")}}));
 }
 
-TEST_F(VdlwSearch, PathWithABlankReachesTheViewerAsOneArgument)
+// Names that someone else may give a file in a shared tree reach the viewer as exactly one
+// argument after the viewer's own options, also when the file was renamed after the search.
+TEST_F(VdlwSearch, HostileNamesReachTheViewerAsOneArgument)
 {
-    std::string host = tree.file("d/my notes/a file.txt", "text");
+    const std::string record = tree.path("record.out");
+    setenv("RECORD_TO", record.c_str(), 1);
     setWinExecHook(nullptr);
-    dos::test::setEditor(std::vector<std::string>{"/bin/true"});
-    runMain([&](HWND hwnd) {
-        setForm(hwnd, "", "D:\\*.TXT", true);
-        SendMessage(hwnd, WM_COMMAND, MAKEWPARAM(vdlw::IDC_FIND, 0), 0);
-        SendDlgItemMessage(hwnd, vdlw::IDC_LIST, LB_SETCURSEL, 0, 0);
-        EXPECT_EQ(vdlw::viewerCommandLine(vdlw::ListTable[0]), "NOTEPAD.EXE \"D:\\my notes\\a file.txt\"");
-        SendMessage(hwnd, WM_COMMAND, MAKEWPARAM(vdlw::IDC_SHOWTEXT, 0), 0);
-    });
-    dos::test::setEditor(std::nullopt);
-    EXPECT_EQ(dos::test::lastStartCommand(), (std::vector<std::string>{"/bin/true", host}));
+    const char* const names[] = {
+        "x\" -c \"!touch PWNED", "e\" --new-window \"f.txt", "a b.txt", "tab\there.txt",
+        "new\nline.txt", "-rf.txt", "$(touch PWNED).txt", "`touch PWNED`.txt",
+    };
+    for (const char* name : names) {
+        for (bool renamed : {false, true}) {
+            const std::string label = std::string(name) + (renamed ? " (renamed)" : "");
+            std::string host = tree.file(std::string("d/") + name, "text");
+            vdlw::Settings.BrowserName = "\"" RECORDER "\" -R";
+            runMain([&](HWND hwnd) {
+                setForm(hwnd, "text", "D:\\*.*");
+                SendMessage(hwnd, WM_COMMAND, MAKEWPARAM(vdlw::IDC_FIND, 0), 0);
+                SendDlgItemMessage(hwnd, vdlw::IDC_LIST, LB_SETCURSEL, 1, 0);
+                if (renamed)
+                    std::filesystem::rename(host, tree.path("moved"));
+                SendMessage(hwnd, WM_COMMAND, MAKEWPARAM(vdlw::IDC_SHOWTEXT, 0), 0);
+            });
+            std::string got;
+            for (int i = 0; i < 1000 && got.empty(); ++i) {
+                std::ifstream in(record, std::ios::binary);
+                got.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+                if (got.empty())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            EXPECT_EQ(got, std::string(RECORDER) + '\0' + "-R" + '\0' + host + '\0') << label;
+            std::filesystem::remove(record);
+            std::filesystem::remove(renamed ? tree.path("moved") : host);
+        }
+    }
+    unsetenv("RECORD_TO");
+    EXPECT_FALSE(std::filesystem::exists(tree.path("PWNED")));
+    EXPECT_FALSE(std::filesystem::exists(tree.path("d/PWNED")));
+    EXPECT_FALSE(std::filesystem::exists("PWNED"));
 }
 
 TEST_F(VdlwSearch, SelectedLineIsDrawnWhiteOnDarkBlue)

@@ -55,8 +55,8 @@ void VdlwTest::SetUp()
     vdlw::DialogBase = 0;
     vdlw::Settings = vdlw::WinSettings{};
     vdlw::SearchState = vdlw::WinSearchState{};
-    setWinExecHook([this](const char* line, int) {
-        started.emplace_back(line);
+    setWinExecHook([this](const std::vector<std::string>& argv, int) {
+        started.push_back(argv);
         return 33u;
     });
     setMessageBoxHook(nullptr);

@@ -50,7 +50,7 @@ protected:
     static LRESULT itemData(HWND hwnd, int line);
 
     testsupport::TempTree tree;
-    std::vector<std::string> started;   // command lines given to WinExec
+    std::vector<std::vector<std::string>> started;   // argument vectors of the program starts
     Watchdog* watchdog = nullptr;
 };
 
