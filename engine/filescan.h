@@ -56,11 +56,11 @@ struct DirectCommit {
 };
 bool commitDirect(void* context, const BlockMatch& match);
 
-// Scans the file `path` opened by its host path `host` (the walk knows it from its listing);
-// otherwise as scanFile.
-// A pending entry is completed from the opened file.
+// Scans the file `path`, the entry `entry` of a listing of the open directory `directory`, opened
+// by its name there (`host` names it); otherwise as scanFile. A pending entry is completed from
+// the opened file.
 int scanListedFile(SearchSink& sink, const std::string& path, const std::string& host, std::size_t length,
-                   dos::FindEntry& entry);
+                   dos::FindEntry& entry, int directory);
 
 // The pattern of the running search: the first `length` bytes of LastSearch, folded when
 // IgnoreCase is on.

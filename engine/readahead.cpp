@@ -55,8 +55,17 @@ int searchThreadCount()
     return cores > 0 ? static_cast<int>(cores) : 1;
 }
 
+int ReadAhead::LevelSpec::openDirectory(std::string* hostDir, bool* atRoot) const
+{
+    if (!parentDirs)
+        return dos::openSearchDirectory(searchPath, hostDir, atRoot);
+    *atRoot = false;
+    return dos::openListedDirectory(parentDirectory, *parentDirs, parentIndex, hostDir);
+}
+
 ReadAhead::Listing::~Listing()
 {
+    dos::closeDirectory(directory);
     // Matches of files the walk never committed.
     for (std::size_t i = 0; i < jobCount; ++i)
         if (!jobs[i].matches.empty())
@@ -123,9 +132,8 @@ std::size_t ReadAhead::fileIndex(const Listing& listing, std::size_t job)
 
 void ReadAhead::readerLoop()
 {
-    // One read buffer per reader for the whole search, and a descriptor table of its own: every
-    // file it opens it also closes, and readers never wait for each other's opens and closes.
-    dos::usePrivateDescriptors();
+    // One read buffer per reader for the whole search. Readers share the process's descriptors:
+    // the levels' directories, which every file is opened in, are opened once for all threads.
     std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[kReadBufferSize]);
     std::string host;
     dos::FindEntry scratch;
@@ -161,17 +169,15 @@ void ReadAhead::readerLoop()
             continue;
         }
         // Its files a few at a time, taken without the lock, until they run out or a listing is
-        // wanted; each few opened in their directory, held meanwhile.
+        // wanted; each opened in the level's directory.
         guard.unlock();
         for (bool more = true; more;) {
             const std::size_t from = listing->nextJob.fetch_add(kBatch);
             if (from >= listing->jobCount)
                 break;
             const std::size_t to = std::min(from + kBatch, listing->jobCount);
-            const int directory = to - from > 1 ? dos::openDirectory(listing->files.hostDirectory()) : -1;
             for (std::size_t index = from; index < to; ++index)
-                readJob(*listing, listing->jobs[index], buffer.get(), host, scratch, directory, guard);
-            dos::closeDirectory(directory);
+                readJob(*listing, listing->jobs[index], buffer.get(), host, scratch, guard);
             more = to < listing->jobCount && !wanted_.load(std::memory_order_relaxed);
         }
         guard.lock();
@@ -182,11 +188,11 @@ void ReadAhead::readerLoop()
 }
 
 void ReadAhead::readJob(const Listing& listing, Job& job, unsigned char* buffer, std::string& host,
-                        dos::FindEntry& scratch, int directory, std::unique_lock<std::mutex>& guard)
+                        dos::FindEntry& scratch, std::unique_lock<std::mutex>& guard)
 {
     job.state.store(Taken, std::memory_order_relaxed);
     try {
-        scanJob(listing, job, buffer, host, scratch, directory);
+        scanJob(listing, job, buffer, host, scratch);
     } catch (...) {
         // Out of memory in the platform layer: the request worker scans this file itself.
         if (job.file != dos::kNoFile)
@@ -205,9 +211,17 @@ void ReadAhead::readJob(const Listing& listing, Job& job, unsigned char* buffer,
 void ReadAhead::makeListing(Listing& listing)
 {
     try {
-        const LevelSpec& spec = listing.spec;
+        LevelSpec& spec = listing.spec;
         dos::FindEntry e;
-        listing.files.first(spec.searchPath, spec.mask, &e, spec.scope);
+        std::string hostDir;
+        bool atRoot = false;
+        listing.directory = spec.openDirectory(&hostDir, &atRoot);
+        // Opened: what it was opened from may go.
+        spec.parentListing.reset();
+        spec.parentDirs = nullptr;
+        spec.parentDirectory = -1;
+        const std::string_view pattern = std::string_view(spec.searchPath).substr(spec.namePos);
+        listing.files.firstAt(listing.directory, hostDir, atRoot, pattern, spec.mask, &e, spec.scope);
         if (pattern_.length > 0) {
             // A content search scans the files that pass the criteria, and only those.
             std::vector<std::uint32_t> pass;
@@ -226,7 +240,8 @@ void ReadAhead::makeListing(Listing& listing)
         }
         if (spec.recurse) {
             const std::string prefix = spec.searchPath.substr(0, spec.namePos);
-            listing.dirs.first(prefix + "*.*", spec.mask | dos::kAttrDirectory, &e, dos::FindScope::Directories);
+            listing.dirs.firstAt(listing.directory, hostDir, atRoot, "*.*", spec.mask | dos::kAttrDirectory, &e,
+                                 dos::FindScope::Directories);
             // The levels the walk will enter from here, with the search paths it will prepare.
             std::uint32_t child = 0;
             for (std::size_t i = 0; i < listing.dirs.size(); ++i) {
@@ -241,6 +256,10 @@ void ReadAhead::makeListing(Listing& listing)
                 next->spec.namePos = next->spec.searchPath.size() + 1;
                 next->spec.searchPath += '\\';
                 next->spec.searchPath += spec.childPattern.empty() ? std::string("*.*") : spec.childPattern;
+                next->spec.parentDirectory = listing.directory;
+                next->spec.parentDirs = &listing.dirs;
+                next->spec.parentIndex = i;
+                next->spec.parentListing = listing.shared_from_this();
                 listing.children.push_back(std::move(next));
             }
         }
@@ -340,12 +359,12 @@ bool ReadAhead::storeMatch(void* context, const BlockMatch& match)
 }
 
 void ReadAhead::scanJob(const Listing& listing, Job& job, unsigned char* buffer, std::string& host,
-                        dos::FindEntry& entry, int directory)
+                        dos::FindEntry& entry)
 {
     listing.files.entryAt(job.index, &entry);
     listing.files.hostPathOf(entry.name, &host);
     std::uint64_t size = 0;
-    job.opened = dos::openListedFile(host, &entry, &job.file, &size, directory) == 0;
+    job.opened = dos::openListedFile(host, &entry, &job.file, &size, listing.directory) == 0;
     job.state.store(Opened, std::memory_order_release);
     job.scan.fileSize = size;
     if (!job.opened)
@@ -368,7 +387,8 @@ void ReadAhead::scanJob(const Listing& listing, Job& job, unsigned char* buffer,
             job.paused = !(job.firstOnly && !job.matches.empty());
         }
     }
-    // A reader's descriptors are its own: a paused file is opened again by the request worker.
+    // Readers hold no descriptor between files, so paused files cannot use them up: the request
+    // worker opens a paused file again.
     if (!job.paused || reader) {
         dos::closeFile(job.file);
         job.file = dos::kNoFile;
@@ -439,7 +459,7 @@ int ReadAhead::commitFile(SearchSink& sink, Listing& listing, std::size_t index,
     } closeAtEnd{job};
     if (job.failed) {
         listing.files.hostPathOf(entry.name, &host_);
-        return scanListedFile(sink, path, host_, pattern_.length, entry);
+        return scanListedFile(sink, path, host_, pattern_.length, entry, listing.directory);
     }
     if (!job.opened)
         return 0;   // cannot be opened: passed over, not counted
@@ -472,9 +492,9 @@ int ReadAhead::commitFile(SearchSink& sink, Listing& listing, std::size_t index,
         if (job.paused) {
             int rc = 0;
             if (job.file == dos::kNoFile) {
-                // The reader's descriptor was its own; the state says where it stopped.
+                // The reader closed it; the state says where it stopped.
                 listing.files.hostPathOf(entry.name, &host_);
-                if (dos::openHostFile(host_, &job.file) != 0)
+                if (dos::openListedFile(host_, &entry, &job.file, nullptr, listing.directory) != 0)
                     rc = dos::kReadFault;   // gone since it was read: as if the read had failed
             }
             if (rc == 0)

@@ -62,6 +62,16 @@ public:
         std::uint32_t mask = 0;
         dos::FindScope scope = dos::FindScope::All;
         bool recurse = false;
+        // Where the level's directory is opened from: the subdirectory `parentIndex` of the
+        // listing `parentDirs` of the open directory `parentDirectory`; a top level (no
+        // parentDirs) by its search path. parentListing keeps a foreseen level's parent open.
+        int parentDirectory = -1;
+        const dos::DirSearch* parentDirs = nullptr;
+        std::size_t parentIndex = 0;
+        std::shared_ptr<const void> parentListing;
+        // A descriptor of the level's directory (-1 when it cannot be opened), with its host path
+        // and whether it is a drive's root. The caller closes it.
+        int openDirectory(std::string* hostDir, bool* atRoot) const;
     };
     // The walk enters the level `key`: its listings, made ahead by a reader (waited for when a
     // reader is making them) or made now. From then on its files are being scanned. Null when the
@@ -113,6 +123,7 @@ public:
     struct Listing : std::enable_shared_from_this<Listing> {
         Key key;
         LevelSpec spec;
+        int directory = -1;   // the level's directory, open while the listing lives
         dos::DirSearch files;
         dos::DirSearch dirs;
         std::unique_ptr<Job[]> jobs;
@@ -140,11 +151,10 @@ private:
     void makeListing(Listing& listing);
     // Under the lock: the listing's jobs and foreseen subdirectories become work.
     bool publish(const std::shared_ptr<Listing>& listing);
-    void scanJob(const Listing& listing, Job& job, unsigned char* buffer, std::string& host, dos::FindEntry& entry,
-                 int directory = -1);
+    void scanJob(const Listing& listing, Job& job, unsigned char* buffer, std::string& host, dos::FindEntry& entry);
     // A reader's scan of a job it has taken, to Done; `guard` (unlocked) wakes a waiting walk.
     void readJob(const Listing& listing, Job& job, unsigned char* buffer, std::string& host, dos::FindEntry& scratch,
-                 int directory, std::unique_lock<std::mutex>& guard);
+                 std::unique_lock<std::mutex>& guard);
     static bool storeMatch(void* context, const BlockMatch& match);
     // Waits for the job's reader; false when the search was stopped meanwhile (the job is then
     // at least Opened and still the reader's).

@@ -175,11 +175,11 @@ int scanFile(SearchSink& sink, const std::string& path, std::size_t length, cons
 }
 
 int scanListedFile(SearchSink& sink, const std::string& path, const std::string& host, std::size_t length,
-                   dos::FindEntry& entry)
+                   dos::FindEntry& entry, int directory)
 {
     dos::HFILE file = dos::kNoFile;
     std::uint64_t size = 0;
-    if (dos::openListedFile(host, &entry, &file, &size) != 0)
+    if (dos::openListedFile(host, &entry, &file, &size, directory) != 0)
         return 0;
     return scanOpened(sink, file, path, length, entry, kReadBufferSize, size);
 }

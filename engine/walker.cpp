@@ -38,24 +38,85 @@ int recordEntry(SearchSink& sink, const std::string& fullPath, std::size_t nameP
     return code != 0 ? code : r;
 }
 
+// Closes a level's directory on every way out of the level.
+struct OpenDirectory {
+    int fd = -1;
+    OpenDirectory() = default;
+    OpenDirectory(const OpenDirectory&) = delete;
+    OpenDirectory& operator=(const OpenDirectory&) = delete;
+    ~OpenDirectory() { dos::closeDirectory(fd); }
+};
+
+bool hasWildcards(std::string_view name)
+{
+    return name.find_first_of("*?") != std::string_view::npos;
+}
+
+// A subdirectory level as the walk makes it: "dir\sub" (searched with "*.*") or
+// "dir\sub\pattern". A pattern without wildcards may name a directory in it, which the level
+// then searches instead, as a filespec naming a directory is searched; it is looked for in
+// `directory` (sub) and, when found, where.levelDirs/levelIndex say where to open it.
+void prepareSubLevel(const std::string& spec, bool isDirectory, PreparedSpec* level)
+{
+    level->searchPath = spec;
+    if (isDirectory) {
+        level->searchPath += "\\*.*";
+        level->savedPattern.clear();
+    }
+    level->namePos = level->searchPath.rfind('\\') + 1;
+    if (!isDirectory)
+        level->savedPattern.assign(level->searchPath, level->namePos);
+    level->wasDirectory = isDirectory;
+    CurDirText.assign(level->searchPath, 0, level->namePos);
+}
+
 // One level of the walk, at place `key` of the walk. `spec` is used with the case it has: the
 // user's filespec was upper-cased by the top level, and paths made from names on disk keep their
-// real case.
-int walkLevel(SearchSink& sink, const std::string& spec, int recurse, ReadAhead::Key& key, bool directory = false)
+// real case. `from` is how the level's directory is opened: by the top level's path (no
+// parentDirs) or as a subdirectory of the level above, by descriptor.
+int walkLevel(SearchSink& sink, const std::string& spec, int recurse, ReadAhead::Key& key,
+              ReadAhead::LevelSpec from)
 {
     ReadAhead* const readAhead = ActiveReadAhead;
     DirRecorded = 0;
     PreparedSpec level;
-    prepareSpec(spec, &level);
-    if (directory && !level.wasDirectory) {
-        // A subdirectory found by the walk that cannot be entered is still a directory, not a
-        // pattern to look for in its parent: its level lists it, and finds nothing there.
-        if (level.searchPath.empty() || level.searchPath.back() != '\\')
-            level.searchPath += '\\';
-        level.namePos = level.searchPath.size();
-        level.searchPath += "*.*";
-        level.savedPattern.clear();
-        CurDirText.assign(level.searchPath, 0, level.namePos);
+    // Kept for the level's life: what a pattern that names a directory is opened from.
+    OpenDirectory named;
+    dos::DirSearch probe;
+    if (!from.parentDirs) {
+        prepareSpec(spec, &level);
+    } else {
+        const std::size_t cut = spec.rfind('\\');
+        const std::string_view pattern = std::string_view(spec).substr(cut + 1);
+        const bool directory = from.childPattern.empty();
+        prepareSubLevel(spec, directory, &level);
+        if (!directory && !hasWildcards(pattern)) {
+            // A pattern without wildcards may name a directory here, which the level then
+            // searches instead, as a filespec naming a directory is: the exact name first, else
+            // the first that equals it case-blind.
+            std::string host;
+            named.fd = dos::openListedDirectory(from.parentDirectory, *from.parentDirs, from.parentIndex, &host);
+            dos::FindEntry e;
+            probe.firstAt(named.fd, host, false, pattern, dos::kAttrHidden | dos::kAttrSystem | dos::kAttrDirectory,
+                          &e, dos::FindScope::Directories);
+            std::size_t found = probe.size();
+            for (std::size_t i = 0; i < probe.size(); ++i) {
+                probe.entryAt(i, &e);
+                if (isSelfOrParent(e.name))
+                    continue;
+                if (found == probe.size() || e.name == pattern)
+                    found = i;
+                if (e.name == pattern)
+                    break;
+            }
+            if (found < probe.size()) {
+                probe.entryAt(found, &e);
+                prepareSubLevel(spec.substr(0, cut + 1) + e.name, true, &level);
+                from.parentDirectory = named.fd;
+                from.parentDirs = &probe;
+                from.parentIndex = found;
+            }
+        }
     }
     if (FilesOnly)
         sink.postProgress(static_cast<std::uint32_t>(App.RecordCount), CurDirText);
@@ -69,14 +130,28 @@ int walkLevel(SearchSink& sink, const std::string& spec, int recurse, ReadAhead:
     const dos::FindScope scope = FilesOnly ? dos::FindScope::All
                                  : App.CriteriaFlags == 0 ? dos::FindScope::FilesByName
                                                           : dos::FindScope::Files;
+    from.searchPath = path;
+    from.namePos = namePos;
+    from.childPattern = level.savedPattern;
+    from.mask = incFlags;
+    from.scope = scope;
+    from.recurse = recurse != 0;
     // With read-ahead the level's listings are made by a reader, often before the walk gets here,
     // and its files are being scanned.
     std::shared_ptr<ReadAhead::Listing> made;
     if (readAhead)
-        made = readAhead->enterLevel(key, {path, namePos, level.savedPattern, incFlags, scope, recurse != 0});
+        made = readAhead->enterLevel(key, from);
+
+    // Without them the level opens its directory itself, once, for both of its listings.
+    OpenDirectory own;
+    std::string hostDir;
+    bool atRoot = false;
+    if (!made)
+        own.fd = from.openDirectory(&hostDir, &atRoot);
+    const int directory = made ? made->directory : own.fd;
 
     int code = 0;
-    dos::DirSearch own;
+    dos::DirSearch ownList;
     dos::FindEntry entry;
     std::string host;
     if (made && !FilesOnly) {
@@ -92,8 +167,9 @@ int walkLevel(SearchSink& sink, const std::string& spec, int recurse, ReadAhead:
         readAhead->leaveLevel(*made);
     } else {
         if (!made)
-            own.first(path, incFlags, &entry, scope);
-        const dos::DirSearch& search = made ? ReadAhead::files(*made) : own;
+            ownList.firstAt(directory, hostDir, atRoot, std::string_view(path).substr(namePos), incFlags, &entry,
+                            scope);
+        const dos::DirSearch& search = made ? ReadAhead::files(*made) : ownList;
         for (std::size_t i = 0; i < search.size() && running(); ++i) {
             search.entryAt(i, &entry);
             if (passesCriteria(entry)) {
@@ -104,7 +180,7 @@ int walkLevel(SearchSink& sink, const std::string& spec, int recurse, ReadAhead:
                         code = recordEntry(sink, path, namePos, entry);
                 } else {
                     search.hostPathOf(entry.name, &host);
-                    code = scanListedFile(sink, path, host, length, entry);
+                    code = scanListedFile(sink, path, host, length, entry, directory);
                 }
             }
             if (code != 0)
@@ -113,7 +189,7 @@ int walkLevel(SearchSink& sink, const std::string& spec, int recurse, ReadAhead:
         if (made)
             readAhead->leaveLevel(*made);
     }
-    own.close();
+    ownList.close();
 
     if (recurse && running()) {
         // A failed read ended the listing above, not this one: the subdirectories are still
@@ -121,8 +197,9 @@ int walkLevel(SearchSink& sink, const std::string& spec, int recurse, ReadAhead:
         code = 0;
         path.replace(namePos, std::string::npos, "*.*");
         if (!made)
-            own.first(path, incFlags | dos::kAttrDirectory, &entry, dos::FindScope::Directories);
-        const dos::DirSearch& dirs = made ? ReadAhead::subdirectories(*made) : own;
+            ownList.firstAt(directory, hostDir, atRoot, "*.*", incFlags | dos::kAttrDirectory, &entry,
+                            dos::FindScope::Directories);
+        const dos::DirSearch& dirs = made ? ReadAhead::subdirectories(*made) : ownList;
         std::uint32_t child = 0;
         for (std::size_t i = 0; i < dirs.size() && running(); ++i) {
             dirs.entryAt(i, &entry);
@@ -133,14 +210,19 @@ int walkLevel(SearchSink& sink, const std::string& spec, int recurse, ReadAhead:
                     sub += '\\';
                     sub += level.savedPattern;
                 }
+                ReadAhead::LevelSpec next;
+                next.childPattern = level.savedPattern;
+                next.parentDirectory = directory;
+                next.parentDirs = &dirs;
+                next.parentIndex = i;
                 key.push_back(child++);
-                code = walkLevel(sink, sub, recurse, key, level.savedPattern.empty());
+                code = walkLevel(sink, sub, recurse, key, std::move(next));
                 key.pop_back();
             }
             if (code != 0)
                 break;
         }
-        own.close();
+        ownList.close();
     }
     return code < kOutOfOutputSpace ? 0 : code;
 }
@@ -176,7 +258,7 @@ int walkDirectory(SearchSink& sink, char* spec, int recurse)
     dos::upperAscii(spec);
     try {
         ReadAhead::Key key = ActiveReadAhead ? ActiveReadAhead->beginWalk() : ReadAhead::Key{};
-        return walkLevel(sink, spec, recurse, key);
+        return walkLevel(sink, spec, recurse, key, ReadAhead::LevelSpec{});
     } catch (const std::bad_alloc&) {
         RequestRun.Running = false;
         return kOutOfMemory;

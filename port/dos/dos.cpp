@@ -15,6 +15,7 @@
 #include <dirent.h>
 #include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/resource.h>
 #include <sys/statfs.h>
 #include <sched.h>
 #include <unistd.h>
@@ -38,9 +39,31 @@ struct State {
     std::vector<gid_t> groups;
 };
 
+// The walk holds a descriptor for each level it is in and for each level read ahead, so deep
+// trees need more than the usual soft limit of 1,024: it is raised to the hard limit once, and
+// programs started from here get the limit the process started with.
+struct DescriptorLimit {
+    struct rlimit start {};
+    DescriptorLimit()
+    {
+        if (getrlimit(RLIMIT_NOFILE, &start) != 0)
+            return;
+        struct rlimit raised = start;
+        raised.rlim_cur = start.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &raised);
+    }
+};
+
+const DescriptorLimit& descriptorLimit()
+{
+    static const DescriptorLimit limit;
+    return limit;
+}
+
 State& state()
 {
     static State s;
+    descriptorLimit();
     return s;
 }
 
@@ -344,10 +367,16 @@ std::string dosText(int drive, const std::vector<std::string>& parts)
     return text;
 }
 
-bool isPseudoFileSystem(const char* hostDir)
+// The entry `name` of the directory `directory` is the mount point of a pseudo file system.
+bool isPseudoFileSystem(int directory, const char* name)
 {
+    const int fd = openat(directory, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
     struct statfs fs;
-    if (statfs(hostDir, &fs) != 0)
+    const int rc = fstatfs(fd, &fs);
+    ::close(fd);
+    if (rc != 0)
         return false;
     switch (static_cast<unsigned long>(fs.f_type)) {
     case PROC_SUPER_MAGIC: case SYSFS_MAGIC: case CGROUP_SUPER_MAGIC: case CGROUP2_SUPER_MAGIC:
@@ -365,6 +394,12 @@ bool isPseudoFileSystem(const char* hostDir)
 }  // namespace
 
 // ---- drives ---------------------------------------------------------------------------------------
+
+bool startingDescriptorLimit(struct rlimit* limit)
+{
+    *limit = descriptorLimit().start;
+    return limit->rlim_max != 0;
+}
 
 void reinitialise()
 {
@@ -735,27 +770,77 @@ inline bool maskAdmits(std::uint32_t attr, std::uint32_t mask)
 
 }  // namespace
 
-int DirSearch::first(std::string_view path, std::uint32_t attrMask, FindEntry* entry, FindScope scope)
+int openSearchDirectory(std::string_view searchPath, std::string* hostDir, bool* atRoot, std::string* pattern)
 {
-    close();
     Parsed p;
     std::string root;
     {
         std::unique_lock<std::mutex> guard;
         State& s = lockedState(guard);
-        if (parseLocked(s, path, &p) != kOk)
-            return kPathNotFound;
+        if (parseLocked(s, searchPath, &p) != kOk)
+            return -1;
         root = s.roots[p.drive];
     }
     if (p.parts.empty() || p.trailingSeparator)
-        return kNoMoreFiles;   // no name to match
+        return -1;   // no name to match
     // Only the directory is resolved: the pattern is matched case-blind anyway.
-    std::string pattern = std::move(p.parts.back());
+    if (pattern)
+        *pattern = std::move(p.parts.back());
     p.parts.pop_back();
     resolveCase(root, p.parts);
-    std::string dir = joinHost(root, p.parts, p.parts.size());
-    const bool atRoot = p.parts.empty();
+    *hostDir = joinHost(root, p.parts, p.parts.size());
+    *atRoot = p.parts.empty();
+    return open(hostDir->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
 
+int openListedDirectory(int directory, const DirSearch& listing, std::size_t index, std::string* hostDir)
+{
+    if (directory < 0 || index >= listing.items_.size())
+        return -1;
+    const DirSearch::Item& item = listing.items_[index];
+    if (!(item.attr & kAttrDirectory))
+        return -1;
+    const std::string name(listing.names_, item.nameOffset, item.nameLength);
+    // Never through a link, and only the directory the listing saw: one swapped for a link or
+    // for another directory since is not entered.
+    int fd = openat(directory, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || st.st_dev != item.device || st.st_ino != item.inode) {
+        ::close(fd);
+        return -1;
+    }
+    if (hostDir)
+        listing.hostPathOf(name, hostDir);
+    return fd;
+}
+
+int DirSearch::first(std::string_view path, std::uint32_t attrMask, FindEntry* entry, FindScope scope)
+{
+    close();
+    std::string dir, pattern;
+    bool atRoot = false;
+    const int fd = openSearchDirectory(path, &dir, &atRoot, &pattern);
+    if (fd < 0) {
+        Parsed p;
+        std::unique_lock<std::mutex> guard;
+        State& s = lockedState(guard);
+        // A search path without a name to match finds nothing; one whose directory cannot be
+        // opened cannot be listed.
+        if (parseLocked(s, path, &p) == kOk && (p.parts.empty() || p.trailingSeparator))
+            return kNoMoreFiles;
+        return kPathNotFound;
+    }
+    const int rc = firstAt(fd, dir, atRoot, pattern, attrMask, entry, scope);
+    ::close(fd);
+    return rc;
+}
+
+int DirSearch::firstAt(int directory, std::string_view hostDir, bool atRoot, std::string_view pattern,
+                       std::uint32_t attrMask, FindEntry* entry, FindScope scope)
+{
+    close();
     State copy;
     {
         std::unique_lock<std::mutex> guard;
@@ -764,10 +849,11 @@ int DirSearch::first(std::string_view path, std::uint32_t attrMask, FindEntry* e
         copy.groups = s.groups;
     }
 
-    int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // A description of its own, so that listings of one directory never share a read position.
+    int dirFd = directory < 0 ? -1 : openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0)
         return kPathNotFound;
-    hostDir_ = dir;
+    hostDir_ = hostDir;
     DIR* d = fdopendir(dirFd);
     if (!d) {
         ::close(dirFd);
@@ -787,6 +873,8 @@ int DirSearch::first(std::string_view path, std::uint32_t attrMask, FindEntry* e
         packedDateTimeOf(st.st_mtime, &item.date, &item.time);
         item.size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
         item.pending = false;
+        item.device = st.st_dev;
+        item.inode = st.st_ino;
         names_.append(name);
         items_.push_back(item);
     };
@@ -818,7 +906,7 @@ int DirSearch::first(std::string_view path, std::uint32_t attrMask, FindEntry* e
             const std::uint32_t attr = kAttrArchived | (hidden ? kAttrHidden : 0);
             if (!maskAdmits(attr, attrMask))
                 continue;
-            Item item{static_cast<std::uint32_t>(names_.size()), static_cast<std::uint32_t>(name.size()), attr, 0, 0, 0, true};
+            Item item{static_cast<std::uint32_t>(names_.size()), static_cast<std::uint32_t>(name.size()), attr, 0, 0, 0, true, 0, 0};
             names_.append(name);
             items_.push_back(item);
             continue;
@@ -845,11 +933,8 @@ int DirSearch::first(std::string_view path, std::uint32_t attrMask, FindEntry* e
         std::uint32_t attr = attributesOf(copy, name, st);
         if (!maskAdmits(attr, attrMask))
             continue;
-        if (S_ISDIR(st.st_mode) && st.st_dev != dirStat.st_dev) {
-            std::string child = (dir == "/" ? "" : dir) + "/" + std::string(name);
-            if (isPseudoFileSystem(child.c_str()))
-                continue;
-        }
+        if (S_ISDIR(st.st_mode) && st.st_dev != dirStat.st_dev && isPseudoFileSystem(dirFd, e->d_name))
+            continue;
         keep(name, st, attr);
     }
     closedir(d);
@@ -1014,11 +1099,6 @@ int openHostFile(const std::string& host, HFILE* file)
 }
 
 
-int openDirectory(const std::string& host)
-{
-    return open(host.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-}
-
 void closeDirectory(int directory)
 {
     if (directory >= 0)
@@ -1129,25 +1209,6 @@ int querySize(HFILE file, std::uint64_t* size)
         return kInvalidHandle;
     *size = static_cast<std::uint64_t>(st.st_size);
     return kOk;
-}
-
-#if defined(__SANITIZE_THREAD__)
-#define VDL_SHARED_DESCRIPTORS 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define VDL_SHARED_DESCRIPTORS 1
-#endif
-#endif
-
-bool usePrivateDescriptors()
-{
-#if defined(VDL_SHARED_DESCRIPTORS)
-    // ThreadSanitizer knows descriptors by number in one table per process, and would take two
-    // threads' files of the same number for one. The shared table is the fallback anyway.
-    return false;
-#else
-    return unshare(CLONE_FILES) == 0;
-#endif
 }
 
 int closeFile(HFILE file)

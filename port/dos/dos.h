@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+struct rlimit;
+
 namespace dos {
 
 // Status codes. 0, 8, 21 and 108 are the values the programs test for; the others are ours.
@@ -163,6 +165,12 @@ public:
     // 0 with the first entry; kNoMoreFiles when nothing matches; kPathNotFound when the directory
     // cannot be listed (missing, no access, not ready).
     int first(std::string_view path, std::uint32_t attrMask, FindEntry* entry, FindScope scope = FindScope::All);
+    // As first(), for the directory behind the descriptor `directory` (openSearchDirectory or
+    // openListedDirectory; the caller keeps it and closes it), whose host path is `hostDir`, with
+    // the name pattern `pattern`; `atRoot`: it is a drive's root, which has no "." and "..".
+    // The walk of a search lists every level this way, so that no level depends on a path.
+    int firstAt(int directory, std::string_view hostDir, bool atRoot, std::string_view pattern,
+                std::uint32_t attrMask, FindEntry* entry, FindScope scope = FindScope::All);
     // 0 with the next entry, kNoMoreFiles at the end.
     int next(FindEntry* entry);
     // Ends the search; a later first() starts a new one.
@@ -183,12 +191,14 @@ public:
     void entryAt(std::size_t index, FindEntry* entry) const { fill(index, entry); }
 
 private:
+    friend int openListedDirectory(int directory, const DirSearch& listing, std::size_t index, std::string* hostDir);
     struct Item {
         std::uint32_t nameOffset, nameLength;
         std::uint32_t attr;
         std::uint16_t date, time;
         std::uint64_t size;
         bool pending;
+        std::uint64_t device, inode;   // what the listing saw; 0 for a pending entry
     };
     void fill(std::size_t index, FindEntry* entry) const;
 
@@ -197,6 +207,20 @@ private:
     std::size_t pos_ = 0;
     std::string hostDir_;
 };
+
+// A descriptor of the directory of a search path (all but its last component, resolved as
+// first() resolves it: a path the user typed may go through links), for firstAt and for opening
+// what it holds; -1 when it cannot be opened. *hostDir is its host path, *atRoot whether it is a
+// drive's root, *pattern (when given) the last component. The caller closes it (closeDirectory).
+int openSearchDirectory(std::string_view searchPath, std::string* hostDir, bool* atRoot,
+                        std::string* pattern = nullptr);
+// A descriptor of the subdirectory at `index` of `listing`, which firstAt made of `directory`:
+// opened by its name in `directory`, never through a link, and only when it is still the
+// directory the listing saw (same device and inode), so a directory swapped for a link while a
+// search runs is never entered. -1 otherwise. *hostDir (when given) is its host path, however
+// long. The caller closes it (closeDirectory). Safe on any thread.
+int openListedDirectory(int directory, const DirSearch& listing, std::size_t index, std::string* hostDir);
+void closeDirectory(int directory);
 
 // ---- files --------------------------------------------------------------------------------------
 
@@ -213,13 +237,10 @@ int openHostFile(const std::string& host, HFILE* file);
 // opened without asking first (the opened file is checked all the same). Safe on any thread with
 // an entry of its own.
 // *openedSize, when given, is the size of the opened file. `directory`, when not -1, is a
-// descriptor of the entry's directory (openDirectory): the file is then opened by its name there.
+// descriptor of the entry's directory (as firstAt listed it): the file is then opened by its name
+// there, and `host` only names it.
 int openListedFile(const std::string& host, FindEntry* entry, HFILE* file, std::uint64_t* openedSize = nullptr,
                    int directory = -1);
-// A descriptor of the host directory `host` for openListedFile (-1 when it cannot be had), and
-// its end.
-int openDirectory(const std::string& host);
-void closeDirectory(int directory);
 // Reads up to n bytes; *got is 0 at the end of the file.
 int readFile(HFILE file, void* buffer, std::size_t n, std::size_t* got);
 // Reads until n bytes are in or the file ends (*got below n only at the end). A failure is
@@ -241,10 +262,9 @@ int createFile(std::string_view path, CreateAction action, HFILE* file, bool* ex
 // Writes n bytes; *written is the count written.
 int writeFile(HFILE file, const void* buffer, std::size_t n, std::size_t* written);
 
-// Gives the calling thread a descriptor table of its own: its opens and closes then never wait
-// for other threads' (the kernel serialises them per table). Files it opens from then on are
-// known to it alone. False when the system refuses; the thread then shares the table as before.
-bool usePrivateDescriptors();
+// The limit on open descriptors the process started with (the port raises its own soft limit to
+// the hard one for deep walks); false when it is not known. For programs the port starts.
+bool startingDescriptorLimit(struct rlimit* limit);
 
 namespace test {
 // For tests: every read of a file whose host path ends with `suffix` and that starts at or beyond

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -815,6 +816,8 @@ int spawnDetached(const std::vector<std::string>& argv, const std::string& cwd, 
         args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     const char* dir = cwd.empty() ? nullptr : cwd.c_str();
+    struct rlimit limit;
+    const bool restoreLimit = startingDescriptorLimit(&limit);
 
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0)
@@ -860,6 +863,8 @@ int spawnDetached(const std::vector<std::string>& argv, const std::string& cwd, 
             if (sig != SIGKILL && sig != SIGSTOP)
                 sigaction(sig, &dfl, nullptr);
         sigprocmask(SIG_SETMASK, &none, nullptr);
+        if (restoreLimit)
+            setrlimit(RLIMIT_NOFILE, &limit);
         if (dir)
             (void)!chdir(dir);
         execve(args[0], args.data(), environ);

@@ -4,6 +4,7 @@
 #include "enginefixture.h"
 #include "formatline.h"
 #include "hostile.h"
+#include "readahead.h"
 #include "searchrun.h"
 
 #include <gtest/gtest.h>
@@ -211,26 +212,62 @@ TEST_F(HostileTree, FifteenHundredLevels)
     deepChain(1500);
 }
 
-// Names of 200 characters: the host paths pass PATH_MAX after 20 levels of 1,500; the walk ends
-// that branch quietly where they do, and finds every file whose path still fits.
-TEST_F(HostileTree, PathsPastTheSystemLimitEndTheBranch)
+// Names of 200 characters: the host paths pass PATH_MAX after 20 levels of 1,500. Each level is
+// entered by its descriptor in the level above, so every level is walked to the bottom and the
+// DOS text of each path stays whole.
+TEST_F(HostileTree, PathsPastTheSystemLimitAreWalkedToTheBottom)
 {
     const std::string name(200, 'n');
     ASSERT_TRUE(hostile::buildChain(tree.dir("d/LONG"), name, 1500, 1, "x.txt", "hit\n"));
     deep.push_back(tree.path("d/LONG"));
-    std::size_t fitting = 0;
-    for (std::size_t level = 1, length = tree.path("d/LONG").size(); level <= 1500; ++level) {
-        length += 1 + name.size();
-        if (length + 6 < PATH_MAX)   // "/x.txt"
-            ++fitting;
-    }
     hostile::onWorkerStack([&] { search("hit", "D:\\LONG\\*.TXT"); });
-    EXPECT_EQ(static_cast<std::size_t>(NameCount), fitting);
-    EXPECT_EQ(App.FileCount, fitting);
+    EXPECT_EQ(NameCount, 1500);
+    EXPECT_EQ(App.FileCount, 1500u);
+    std::string bottom = "D:\\LONG";
+    for (int i = 0; i < 1500; ++i)
+        bottom += "\\" + name;
+    EXPECT_EQ(paths().back(), bottom + "\\x.txt");
     const ProgramResult r = hostile::vdlc(tree, {"/S", "D:\\LONG\\*.TXT", "hit"});
     EXPECT_FALSE(r.timedOut);
-    const std::string n = std::to_string(fitting);
-    EXPECT_EQ(r.err, n + " files searched. " + n + " matches found in " + n + " files.\n");
+    EXPECT_EQ(r.err, "1500 files searched. 1500 matches found in 1500 files.\n");
+}
+
+// Someone else swaps a directory of the tree for a link to a directory outside it, and back, while
+// searches run, sequential and read ahead: no result ever comes from outside the tree.
+TEST_F(HostileTree, ADirectorySwappedForALinkIsNeverEntered)
+{
+    file("outside/secret.txt", "hit\n");
+    for (int i = 0; i < 20; ++i)
+        file("RACE/d/f" + std::to_string(i) + ".txt", "hit\n");
+    file("RACE/d/sub/g.txt", "hit\n");
+    const std::string d = tree.path("d/RACE/d"), kept = tree.path("d/RACE/kept");
+    const std::string outside = tree.path("d/outside");
+    std::atomic<bool> stop{false};
+    std::thread racer([&] {
+        while (!stop.load()) {
+            if (std::rename(d.c_str(), kept.c_str()) != 0)
+                continue;
+            (void)!symlink(outside.c_str(), d.c_str());
+            std::this_thread::yield();
+            unlink(d.c_str());
+            std::rename(kept.c_str(), d.c_str());
+        }
+    });
+    int runs = 0, found = 0;
+    for (int threads : {1, 4}) {
+        SearchThreads = threads;
+        for (int i = 0; i < 100; ++i, ++runs) {
+            search("hit", "D:\\RACE\\*.TXT");
+            for (const std::string& p : paths()) {
+                EXPECT_EQ(p.find("secret"), std::string::npos) << p;
+                ++found;
+            }
+        }
+    }
+    stop = true;
+    racer.join();
+    SearchThreads = 0;
+    EXPECT_GT(found, 0) << runs << " runs found nothing at all";
 }
 
 // Files-only: every directory and file of the chain is listed once, also where the paths pass the
