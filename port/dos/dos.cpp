@@ -87,10 +87,14 @@ std::string trim(std::string_view s)
 }
 
 // The bytes of a regular file of reasonable size, "" for anything else: a FIFO or device in
-// place of a configuration file must never stop the program, and a huge file is not ours.
+// place of a configuration file must never stop the program (nor be opened: opening a device can
+// have effects of its own), and a huge file is not ours. A UTF-8 byte-order mark is dropped.
 std::string readSmallFile(const std::string& path)
 {
     constexpr std::size_t kLimit = 16 << 20;
+    struct stat before;
+    if (::stat(path.c_str(), &before) != 0 || !S_ISREG(before.st_mode))
+        return {};
     int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return {};
@@ -104,6 +108,8 @@ std::string readSmallFile(const std::string& path)
                 bytes.append(buf, static_cast<std::size_t>(n));
     }
     ::close(fd);
+    if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        bytes.erase(0, 3);
     return bytes;
 }
 

@@ -2,6 +2,7 @@
 #include "os2prf.h"
 
 #include "dos.h"
+#include "store.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -51,7 +52,6 @@ struct Store {
     std::string host;         // the file, symbolic links resolved where it exists
     std::vector<Line> lines;
     FileStamp stamp;          // of the file the lines were read from or written to
-    bool blocked = false;     // the file became something that is not a profile: no writes
     int users = 0;
 };
 
@@ -298,6 +298,8 @@ int readFile(const std::string& host, std::string* bytes)
         }
     }
     ::close(fd);
+    if (dos::withoutByteOrderMark(*bytes).size() != bytes->size())
+        bytes->erase(0, 3);
     return 0;
 }
 
@@ -323,15 +325,10 @@ void refresh(Store& store)
     if (now == store.stamp)
         return;
     std::string bytes;
-    if (now.size < 0) {
+    if (now.size < 0)
         store.lines.clear();
-        store.blocked = false;
-    } else if (readFile(store.host, &bytes) == 0) {
+    else if (readFile(store.host, &bytes) == 0)
         store.lines = parse(bytes);
-        store.blocked = false;
-    } else {
-        store.blocked = true;
-    }
     store.stamp = now;
 }
 
@@ -348,83 +345,10 @@ bool writeAll(int fd, std::string_view bytes)
     return true;
 }
 
-// Removes the temporary files that writers killed in the middle of a write left beside the
-// profile. A writer locks its temporary file right after creating it and holds the lock until
-// the rename, so a file that can be locked and is not empty, or is older than the moment between
-// creating and locking, belongs to no writer any more.
-void removeStaleTemporaries(const std::string& dir, const std::string& base)
-{
-    DIR* d = opendir(dir.c_str());
-    if (!d)
-        return;
-    const std::string prefix = base + ".tmp";
-    const int dirFd = dirfd(d);
-    while (dirent* e = readdir(d)) {
-        const std::string_view name = e->d_name;
-        if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix
-            || name.find_first_not_of("0123456789-", prefix.size()) != std::string_view::npos)
-            continue;
-        const int fd = openat(dirFd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        struct stat st;
-        timespec now{};
-        clock_gettime(CLOCK_REALTIME, &now);
-        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-            const auto age = (now.tv_sec - st.st_mtim.tv_sec) * 1000000000LL + (now.tv_nsec - st.st_mtim.tv_nsec);
-            if ((st.st_size > 0 || age >= 2000000000LL) && flock(fd, LOCK_EX | LOCK_NB) == 0)
-                unlinkat(dirFd, e->d_name, 0);
-        }
-        ::close(fd);
-    }
-    closedir(d);
-}
-
-// Replaces the file by the bytes: a new file beside it, flushed, renamed over the old one. The
-// old file's permissions are kept; a new file gets the umask's.
-bool replaceFile(const std::string& host, std::string_view bytes)
-{
-    static unsigned counter = 0;
-    std::size_t slash = host.rfind('/');
-    std::string dir = slash == std::string::npos ? "." : host.substr(0, slash + (slash == 0));
-    std::string temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = host + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(++counter);
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            return false;
-    }
-    if (fd < 0)
-        return false;
-    (void)flock(fd, LOCK_EX);   // ours until the rename: see removeStaleTemporaries
-    struct stat st;
-    if (::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-        (void)fchmod(fd, st.st_mode & 07777);
-    bool ok = writeAll(fd, bytes) && fsync(fd) == 0;
-    if (ok)
-        ok = ::rename(temp.c_str(), host.c_str()) == 0;
-    if (!ok)
-        ::unlink(temp.c_str());
-    ::close(fd);   // the bytes are flushed; the lock ends here
-    if (!ok)
-        return false;
-    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        (void)fsync(dfd);
-        ::close(dfd);
-    }
-    removeStaleTemporaries(dir, host.substr(slash == std::string::npos ? 0 : slash + 1));
-    return true;
-}
-
 // The path to write through: the target of a symbolic link, so that the link stays.
 std::string resolved(const std::string& host)
 {
-    char buffer[PATH_MAX];
-    if (realpath(host.c_str(), buffer))
-        return buffer;
-    return host;
+    return dos::writeTarget(host);
 }
 
 bool makeParents(const std::string& host)
@@ -494,9 +418,24 @@ bool update(HINI profile, const char* app, const char* key, const std::string* v
     std::lock_guard<std::mutex> guard(s.lock);
     bool writable = false;
     Store* store = storeOf(s, profile, &writable);
-    if (!store || !writable || store->blocked || (!key && value))
+    if (!store || !writable || (!key && value))
         return false;
-    std::vector<Line> lines = store->lines;
+    if (profile == HINI_USERPROFILE)
+        (void)dos::configDirectory();   // the system directory, made by the port
+    // The change is made to the file as it is under the lock, so that programs storing into the
+    // same profile at once keep each other's keys. A file that cannot be read, or does not read as
+    // a profile, is never replaced.
+    dos::LockedFile file;
+    int rc = file.open(store->host, kMaxProfileBytes);
+    if (rc == dos::kFileNotFound) {
+        const int fd = ::open(store->host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0)
+            ::close(fd);
+        rc = file.open(store->host, kMaxProfileBytes);
+    }
+    if (rc != 0 || !dos::readsAsSettings(file.bytes()))
+        return false;
+    std::vector<Line> lines = parse(file.bytes());
     bool set = false;
     for (std::size_t i = 0; i < lines.size();) {
         Line& line = lines[i];
@@ -542,9 +481,7 @@ bool update(HINI profile, const char* app, const char* key, const std::string* v
     }
     if (!value)
         dropEmptySections(lines, app);
-    if (profile == HINI_USERPROFILE)
-        (void)dos::configDirectory();   // the system directory, made by the port
-    if (!replaceFile(resolved(store->host), serialise(lines)))
+    if (file.replace(serialise(lines)) != 0)
         return false;
     store->lines = std::move(lines);
     store->stamp = stampOf(store->host);

@@ -2,6 +2,7 @@
 #include "internal.h"
 
 #include "dos.h"
+#include "store.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -15,7 +16,7 @@ namespace win16 {
 namespace {
 
 // Settings files stay small; a larger file is not a settings file and is not read.
-constexpr off_t kMaxProfileSize = 1 << 20;
+constexpr std::size_t kMaxProfileSize = 1 << 20;
 
 std::string trim(const std::string& s)
 {
@@ -26,34 +27,30 @@ std::string trim(const std::string& s)
     return s.substr(b, e - b + 1);
 }
 
-std::vector<std::string> readLines(const std::string& path)
+std::vector<std::string> splitLines(std::string_view text)
 {
     std::vector<std::string> lines;
-    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return lines;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxProfileSize) {
-        close(fd);
-        return lines;
-    }
-    std::string text;
-    char buffer[4096];
-    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
-        text.append(buffer, static_cast<std::size_t>(n));
-    close(fd);
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find('\n', start);
         if (end == std::string::npos)
             end = text.size();
-        std::string line = text.substr(start, end - start);
+        std::string line(text.substr(start, end - start));
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         lines.push_back(std::move(line));
         start = end + 1;
     }
     return lines;
+}
+
+// The lines of a settings file for reading a value; none when it cannot be read.
+std::vector<std::string> readLines(const std::string& path)
+{
+    dos::LockedFile file;
+    if (file.open(path, kMaxProfileSize) != 0)
+        return {};
+    return splitLines(file.bytes());
 }
 
 bool isSection(const std::string& line, std::string* name)
@@ -97,33 +94,6 @@ bool lookUp(const char* section, const char* key, const char* file, std::string*
         }
     }
     return false;
-}
-
-bool writeAtomically(const std::string& path, const std::vector<std::string>& lines)
-{
-    std::string text;
-    for (const std::string& line : lines)
-        text += line + "\n";
-    std::string temp = path + ".tmp-XXXXXX";
-    int fd = mkstemp(temp.data());
-    if (fd < 0)
-        return false;
-    bool ok = true;
-    for (std::size_t done = 0; ok && done < text.size();) {
-        ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        done += n > 0 ? static_cast<std::size_t>(n) : 0;
-    }
-    ok = fchmod(fd, 0644) == 0 && ok;
-    ok = fsync(fd) == 0 && ok;
-    ok = close(fd) == 0 && ok;
-    if (ok)
-        ok = rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok)
-        unlink(temp.c_str());
-    return ok;
 }
 
 }  // namespace
@@ -174,8 +144,21 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
 {
     if (!section || !file)
         return FALSE;
-    std::string path = profilePath(file);
-    std::vector<std::string> lines = readLines(path);
+    // Changed as it is under the file's lock, so that programs storing at once keep each other's
+    // keys; a file that exists but cannot be read, or does not read as a settings file, is never
+    // replaced.
+    const std::string path = profilePath(file);
+    dos::LockedFile store;
+    int rc = store.open(path, kMaxProfileSize);
+    if (rc == dos::kFileNotFound) {
+        const int fd = ::open(dos::writeTarget(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0)
+            ::close(fd);
+        rc = store.open(path, kMaxProfileSize);
+    }
+    if (rc != 0 || !dos::readsAsSettings(store.bytes()))
+        return FALSE;
+    std::vector<std::string> lines = splitLines(store.bytes());
     // Where the section starts and ends (the line after its last key), and where the key is.
     std::ptrdiff_t sectionStart = -1, sectionEnd = -1, keyLine = -1;
     std::string name, k, v;
@@ -224,7 +207,10 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
             lines.push_back(entry);
         }
     }
-    return writeAtomically(path, lines) ? TRUE : FALSE;
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    return store.replace(text) == 0 ? TRUE : FALSE;
 }
 
 }  // namespace win16

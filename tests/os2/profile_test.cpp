@@ -1,4 +1,5 @@
 #include "os2prf.h"
+#include "store.h"
 #include "temptree.h"
 
 #include <gtest/gtest.h>
@@ -231,8 +232,14 @@ TEST_F(ProfileTest, RandomFilesKeepEveryLineAcrossAWrite)
         ASSERT_NE(ini, 0u);
         (void)PrfQueryProfileInt(ini, "Vandrel", "k", 0);
         (void)queryBinary(ini, "F", "e");
-        ASSERT_TRUE(PrfWriteProfileString(ini, "Vandrel", "Written", "new value"));
+        // A file that does not read as a profile is never written, and stays as it was.
+        const bool profile = dos::readsAsSettings(content);
+        ASSERT_EQ(PrfWriteProfileString(ini, "Vandrel", "Written", "new value"), profile) << round;
         PrfCloseProfile(ini);
+        if (!profile) {
+            EXPECT_EQ(readBytes(tree.path("R.INI")), content) << round;
+            continue;
+        }
         ini = open("R.INI");
         EXPECT_EQ(queryText(ini, "Vandrel", "Written"), "new value") << round;
         PrfCloseProfile(ini);

@@ -7,6 +7,8 @@
 #include "profilesettings.h"
 #include "searchrun.h"
 
+#include "store.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -315,11 +317,15 @@ TEST_F(BadProfile, DamagedProfilesLoadAndStoreWithoutLoss)
         loadSettings(nullptr, kAppName);
         expectFieldsBounded();
         c.check();
-        // Storing keeps every byte that was not a key it wrote.
+        // Storing keeps every byte that was not a key it wrote; a file that does not read as a
+        // profile is not written at all.
         const SearchSettings loaded = Settings;
         storeSettings(nullptr, kAppName, true);
         const std::string after = readBytes(host());
-        EXPECT_NE(after.find("SortOrder="), std::string::npos);
+        if (dos::readsAsSettings(c.body))
+            EXPECT_NE(after.find("SortOrder="), std::string::npos);
+        else
+            EXPECT_EQ(after, c.body);
         resetSharedRecords();
         loadSettings(nullptr, kAppName);
         EXPECT_EQ(Settings.Recurse, loaded.Recurse);
