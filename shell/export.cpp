@@ -4,6 +4,7 @@
 #include "export.h"
 
 #include "dos.h"
+#include "store.h"
 #include "exporttext.h"
 #include "matchstore.h"
 #include "pathspec.h"
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -48,12 +50,6 @@ void restoreStartDir()
         dos::setDefaultDisk((StartDir[0] & ~0x20) - 'A' + 1);
         dos::setCurrentDir(StartDir);
     }
-}
-
-bool writeAll(dos::HFILE file, const std::string& text)
-{
-    std::size_t written = 0;
-    return dos::writeFile(file, text.data(), text.size(), &written) == 0 && written == text.size();
 }
 
 }  // namespace
@@ -123,20 +119,42 @@ LONG showTableMessage(HWND owner, ULONG id, ULONG style, bool alarm)
         WinMessageBox(HWND_DESKTOP, owner, text, warning ? title : nullptr, 1, style));
 }
 
+namespace {
+
+// What is at the name chosen: nothing, a file the user is asked about before it is replaced (a
+// link too, dangling or not, since saving through it writes the file it names), or something that
+// is no file to save into (a directory, a device).
+enum class Taken { Free, File, NoFile };
+
+Taken nameTaken(const char* name)
+{
+    std::string host;
+    struct stat st;
+    if (dos::hostPath(name, &host) != dos::kOk || lstat(host.c_str(), &st) != 0)
+        return Taken::Free;
+    return S_ISREG(st.st_mode) || S_ISLNK(st.st_mode) ? Taken::File : Taken::NoFile;
+}
+
+void cannotOpen(HWND mainHwnd)
+{
+    showTableMessage(mainHwnd, MSG_CANNOTOPEN, MB_OK | MB_ERROR, false);
+    showMessage(mainHwnd, MSG_CANNOTOPEN);   // the status line says what just happened
+}
+
+}  // namespace
+
 void saveLines(HWND mainHwnd, HAB, int all)
 {
     char name[CCHMAXPATH] = "";
-    dos::HFILE file = dos::kNoFile;
     for (;;) {
         if (!chooseOutputFile(mainHwnd, all, name))
             return;
-        bool existed = false;
-        if (dos::createFile(name, dos::CreateAction::OpenIfExists, &file, &existed) != 0) {
-            showTableMessage(mainHwnd, MSG_CANNOTOPEN, MB_OK | MB_ERROR, false);
+        const Taken taken = nameTaken(name);
+        if (taken == Taken::NoFile) {
+            cannotOpen(mainHwnd);
             return;
         }
-        dos::closeFile(file);
-        if (!existed)
+        if (taken == Taken::Free)
             break;
         const LONG answer =
             showTableMessage(mainHwnd, MSG_OVERWRITE, MB_YESNOCANCEL | MB_QUERY, false);
@@ -145,9 +163,12 @@ void saveLines(HWND mainHwnd, HAB, int all)
         if (answer != static_cast<LONG>(MBID_NO))
             return;   // Cancel, or the question could not be asked
     }
-    bool existed = false;
-    if (dos::createFile(name, dos::CreateAction::ReplaceIfExists, &file, &existed) != 0) {
-        showTableMessage(mainHwnd, MSG_CANNOTOPEN, MB_OK | MB_ERROR, false);
+    // The lines go into a new file that takes the old one's place only when all of them are in:
+    // a full disk or any other failure leaves the old file as it was.
+    std::string host;
+    dos::FileReplacement out;
+    if (dos::hostPath(name, &host) != dos::kOk || out.begin(host) != 0) {
+        cannotOpen(mainHwnd);
         return;
     }
     showMessage(mainHwnd, MSG_WRITING);
@@ -157,7 +178,7 @@ void saveLines(HWND mainHwnd, HAB, int all)
         for (int i = 0; ok && i < App.RecordCount; ++i) {
             line.clear();
             appendExportLine(i, line);
-            ok = writeAll(file, line);
+            ok = out.write(line) == 0;
         }
     } else {
         for (int k : selectedLines(mainHwnd)) {
@@ -165,14 +186,11 @@ void saveLines(HWND mainHwnd, HAB, int all)
                 continue;
             line.clear();
             appendExportLine(IndexTable[static_cast<std::size_t>(k)], line);
-            if (!(ok = writeAll(file, line)))
+            if (!(ok = out.write(line) == 0))
                 break;
         }
     }
-    // A close that fails (the last data did not reach the disk) is a failed write as well.
-    if (dos::closeFile(file) != 0)
-        ok = false;
-    if (!ok) {
+    if (!ok || out.commit() != 0) {
         showMessage(mainHwnd, MSG_WRITEERROR);
         DosBeep(200, 100);
         return;

@@ -136,23 +136,47 @@ TEST_F(Export, CancellingTheFileDialogWritesNothing)
 
 TEST_F(Export, ATargetThatCannotBeWrittenGivesMessage709)
 {
-    std::vector<std::string> targets = {tree.dosPath("src")};   // a directory
-    if (geteuid() != 0) {   // the superuser writes read-only files all the same
-        const std::string host = tree.file("readonly.txt", "keep\n");
-        chmod(host.c_str(), 0444);
-        targets.push_back(tree.dosPath("readonly.txt"));
-    }
-    for (const std::string& target : targets) {
+    // A directory is no file to save into: 709 at once. A read-only file (for the superuser too:
+    // the mark its owner gave it) is asked about first, and then cannot be replaced.
+    const std::string readOnly = tree.file("readonly.txt", "keep\n");
+    chmod(readOnly.c_str(), 0444);
+    struct Case {
+        std::string target;
+        std::vector<ULONG> answers;
+    } cases[] = {{tree.dosPath("src"), {MBID_OK}}, {tree.dosPath("readonly.txt"), {MBID_YES, MBID_OK}}};
+    for (const Case& c : cases) {
         pm::test::clearMessageBoxes();
-        pm::test::answerFileDialog(DID_OK, target);
-        pm::test::answerMessageBox(MBID_OK);
+        pm::test::answerFileDialog(DID_OK, c.target);
+        for (ULONG a : c.answers)
+            pm::test::answerMessageBox(a);
         command(IDM_SAVEALL);
         ASSERT_TRUE(waitIdle());
         const auto boxes = pm::test::messageBoxes();
-        ASSERT_EQ(boxes.size(), 1u) << target;
-        EXPECT_EQ(boxes[0].text, "Cannot open output file.");
-        EXPECT_EQ(boxes[0].style, 64u);
+        ASSERT_EQ(boxes.size(), c.answers.size()) << c.target;
+        EXPECT_EQ(boxes.back().text, "Cannot open output file.");
+        EXPECT_EQ(boxes.back().style, 64u);
+        EXPECT_EQ(text(IDC_STATUS), "Cannot open output file.");
     }
+    EXPECT_EQ(readHost(readOnly), "keep\n");
+}
+
+// Saving through a link, dangling or not, writes the file it names: the user is asked first.
+TEST_F(Export, ALinkCountsAsAnExistingFile)
+{
+    const std::string link = tree.path("link.txt");
+    ASSERT_EQ(symlink(tree.path("gone/nowhere.txt").c_str(), link.c_str()), 0);
+    tree.dir("gone");
+    pm::test::answerFileDialog(DID_OK, tree.dosPath("link.txt"));
+    pm::test::answerMessageBox(MBID_YES);
+    command(IDM_SAVEALL);
+    ASSERT_TRUE(waitIdle());
+    const auto boxes = pm::test::messageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "The file exists. Do you want to overwrite it?");
+    EXPECT_EQ(readHost(tree.path("gone/nowhere.txt")), exportAll());
+    struct stat st{};
+    ASSERT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
 }
 
 TEST_F(Export, SavingKeepsTheSettingsMenusEnabled)
