@@ -8,6 +8,9 @@
 
 #include "dos.h"
 
+#include <map>
+#include <mutex>
+
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
@@ -250,8 +253,41 @@ int sortedPosition(int count, const std::function<std::string(int)>& textAt,
     return lo;
 }
 
+namespace {
+
+// Texts shown from bytes that are not UTF-8, with those bytes: a field that shows such a text
+// gives the same bytes back, so a search text from the command line or a profile reaches the
+// search byte for byte (the Latin-1 character a byte is shown as would be two bytes in UTF-8).
+struct ShownBytes {
+    std::mutex lock;
+    std::map<QString, std::string> texts;
+};
+
+ShownBytes& shownBytes()
+{
+    static ShownBytes s;
+    return s;
+}
+
+void rememberBytes(const QString& text, const std::string& bytes)
+{
+    std::lock_guard<std::mutex> guard(shownBytes().lock);
+    if (shownBytes().texts.size() >= 4096)   // a bound, whatever a program shows
+        shownBytes().texts.clear();
+    shownBytes().texts[text] = bytes;
+}
+
+void forgetBytes(const QString& text)
+{
+    std::lock_guard<std::mutex> guard(shownBytes().lock);
+    shownBytes().texts.erase(text);
+}
+
+}  // namespace
+
 QString textFromBytes(const std::string& bytes)
 {
+    bool lossy = false, nonAscii = false;
     QString out;
     out.reserve(static_cast<qsizetype>(bytes.size()));
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -274,16 +310,28 @@ QString textFromBytes(const std::string& bytes)
         if (!ok) {
             out += QChar(static_cast<char16_t>(c));
             ++i;
+            lossy = true;
             continue;
         }
         out += QString::fromUcs4(&cp, 1);
+        nonAscii = nonAscii || len > 1;
         i += len;
     }
+    if (lossy)
+        rememberBytes(out, bytes);
+    else if (nonAscii)
+        forgetBytes(out);   // the same characters from UTF-8: the latest bytes shown win
     return out;
 }
 
 std::string bytesFromText(const QString& text)
 {
+    {
+        std::lock_guard<std::mutex> guard(shownBytes().lock);
+        auto it = shownBytes().texts.find(text);
+        if (it != shownBytes().texts.end())
+            return it->second;
+    }
     return text.toStdString();
 }
 

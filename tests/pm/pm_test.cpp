@@ -950,3 +950,24 @@ TEST(PmWindows, MinimisingAndRestoringAFrameTellsItsProcedure)
 }
 
 }  // namespace
+
+// A search text from the command line or a profile may be Latin-1: an entry field and a combo box
+// that show it give back the same bytes, not the UTF-8 of the characters they show.
+TEST(PmControls, FieldsGiveBackTheBytesTheyWereGiven)
+{
+    HWND frame = WinCreateWindow(HWND_DESKTOP, WC_FRAME, "t", 0, 0, 0, 300, 200, 0, HWND_TOP, 1,
+                                 nullptr, nullptr);
+    HWND entry = WinCreateWindow(frame, WC_ENTRYFIELD, "", WS_VISIBLE, 0, 0, 100, 20, frame, HWND_TOP, 2,
+                                 nullptr, nullptr);
+    HWND combo = WinCreateWindow(frame, WC_COMBOBOX, "", WS_VISIBLE, 0, 30, 100, 80, frame, HWND_TOP, 3,
+                                 nullptr, nullptr);
+    for (const char* bytes : {"caf\xE9", "caf\xC3\xA9", "\xFF\xFE mixed \xC3\xA9 \x80"}) {
+        for (HWND w : {entry, combo}) {
+            WinSetWindowText(w, bytes);
+            char back[64] = "";
+            WinQueryWindowText(w, sizeof back, back);
+            EXPECT_EQ(std::string(back), bytes);
+        }
+    }
+    WinDestroyWindow(frame);
+}
