@@ -14,18 +14,14 @@
 // the user may execute is a program; an ELF executable for another machine is kExeMarkedInvalid;
 // anything else (data files, directories, FIFOs, files without the execute bit) is
 // kInvalidExeSignature. A program is a GUI program when its ELF file needs a GUI toolkit library
-// (Qt GUI modules, GTK/GDK, X11/xcb, Wayland client, SDL, GLFW, wxWidgets, FLTK, EFL) or when an
-// installed desktop entry (.desktop under $XDG_DATA_HOME and $XDG_DATA_DIRS) starts it without a
-// terminal; every other program is a text program.
+// (elfinfo.h) or when an installed application of the desktop starts it without a terminal
+// (desktopapps.h); every other program is a text program.
 //
 // The platform's own editors. The names E.EXE and NOTEPAD.EXE (as a bare name not found on PATH,
-// or as the last component of a path that names no file), stand for the user's desktop text editor:
-// first the default application for text/plain of the mimeapps.list files ($XDG_CONFIG_HOME,
-// $XDG_CONFIG_DIRS, then the applications directories of $XDG_DATA_HOME and $XDG_DATA_DIRS;
-// "[Default Applications]" before "[Added Associations]") whose desktop entry is found and whose
-// program exists; then the first of a fixed list of well-known desktop editors found along PATH;
-// then $VISUAL, $EDITOR, nano or vi in a terminal emulator. A desktop entry's Exec line is split by
-// the desktop entry quoting rules, never by a shell; its file field codes receive the arguments.
+// or as the last component of a path that names no file), stand for the user's desktop text
+// editor: the desktop's default application for text/plain, found and started through the
+// desktop's own registry (GIO); when the desktop has none, the first of a fixed list of well-known
+// desktop editors found along PATH; then $VISUAL, $EDITOR, nano or vi in a terminal emulator.
 //
 // Starting. GUI programs and the editor start directly; text programs start in a terminal emulator
 // when one is found (x-terminal-emulator, then a fixed list of common ones along PATH; a program

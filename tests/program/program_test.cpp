@@ -101,6 +101,8 @@ TEST_F(ProgramTest, DirectoriesAndSpecialFilesAreNotProgramsAndNeverBlock)
 
 TEST_F(ProgramTest, ProgramsOfThisMachineAreClassifiedByWhatTheyLink)
 {
+    // The desktop's registry reads its directories once per process: set before the first query.
+    env_.set("XDG_DATA_DIRS", "/usr/share");
     dos::Program p;
     ASSERT_EQ(dos::queryProgram("/bin/sh", &p), 0);
     EXPECT_EQ(p.kind, Kind::Text);
@@ -112,7 +114,6 @@ TEST_F(ProgramTest, ProgramsOfThisMachineAreClassifiedByWhatTheyLink)
 #endif
     // Whichever of these the machine has: X programs, one that reaches X only through another
     // library but has a desktop entry, and an interpreter whose entry runs it in a terminal.
-    env_.set("XDG_DATA_DIRS", "/usr/share");
     const std::pair<const char*, Kind> installed[] = {
         {"/usr/bin/viewres", Kind::Gui}, {"/usr/bin/editres", Kind::Gui}, {"/usr/bin/xmessage", Kind::Gui},
         {"/usr/bin/display-im6.q16", Kind::Gui}, {"/usr/bin/python3", Kind::Text}, {"/bin/ls", Kind::Text},
@@ -356,7 +357,8 @@ TEST_F(ProgramTest, DesktopEditorComesFromTheDefaultTextApplication)
     tree_.file("data-home/applications/mine.desktop",
                "[Desktop Entry]\nType=Application\nName=Mine\nExec=my-editor --line\\s1 \"--x=%%\" %U\n");
     ASSERT_EQ(dos::startProgram("E.EXE", "\"" + tree_.dosPath("a b.txt") + "\"", {.title = "Editor"}, nullptr), 0);
-    EXPECT_EQ(record(), (std::vector<std::string>{tree_.path(""), editor, "--line", "1", "--x=%", file}));
+    // Started as the desktop starts it: the command as its entry writes it, found along PATH.
+    EXPECT_EQ(record(), (std::vector<std::string>{tree_.path(""), "my-editor", "--line", "1", "--x=%", file}));
 }
 
 TEST_F(ProgramTest, DiscoveredTerminalAndEditorsGetTitleProgramAndFileAsSeparateArguments)

@@ -160,7 +160,9 @@ inline std::vector<std::string> waitForRecord(const std::string& file)
 
 // A private environment for program starts: no desktop or user configuration is read, PATH holds
 // only the tree's bin directory and the system's, the terminal and the editor are pinned to
-// nothing until a test pins them, and the recorder writes into the tree.
+// nothing until a test pins them, and the recorder writes into the tree. The desktop's registry
+// (GIO) reads the XDG directories once per process, so a test that sets its own runs in a process
+// of its own, as ctest runs every test.
 class ProgramTest : public ::testing::Test {
 protected:
     void SetUp() override

@@ -1,0 +1,167 @@
+// Stands in for the desktop's application registry; relies on GIO's application information.
+#include "desktopapps.h"
+
+#include "dos.h"
+#include "program.h"
+
+#include <algorithm>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <gio/gdesktopappinfo.h>
+#include <gio/gio.h>
+#include <string_view>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace dos::desktop {
+namespace {
+
+// Programs that desktop entries use to run something else.
+bool isLauncher(std::string_view name)
+{
+    static constexpr std::string_view launchers[] = {
+        "sh", "bash", "dash", "zsh", "ksh", "fish", "env", "flatpak", "snap", "sudo", "pkexec",
+        "perl", "ruby", "java", "node", "nodejs", "wine", "mono", "gjs", "tclsh", "exo-open",
+        "xdg-open", "gio", "kioclient5", "kde-open5",
+    };
+    if (name.starts_with("python") || name.starts_with("lua"))
+        return true;
+    return std::find(std::begin(launchers), std::end(launchers), name) != std::end(launchers);
+}
+
+bool sameFile(const char* a, const std::string& b)
+{
+    struct stat sa, sb;
+    return a && stat(a, &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// The first word of an application's command as the library itself reads it when it starts the
+// application (its own executable query keeps the quotes of a quoted path), or "".
+std::string commandOf(GAppInfo* app)
+{
+    std::string first;
+    if (!G_IS_DESKTOP_APP_INFO(app))
+        return first;
+    gchar* exec = g_desktop_app_info_get_string(G_DESKTOP_APP_INFO(app), "Exec");
+    gchar** argv = nullptr;
+    if (exec && g_shell_parse_argv(exec, nullptr, &argv, nullptr) && argv[0])
+        first = argv[0];
+    g_strfreev(argv);
+    g_free(exec);
+    return first;
+}
+
+// The installed program an application runs, or null (g_free it).
+gchar* programOf(GAppInfo* app)
+{
+    const std::string command = commandOf(app);
+    return command.empty() ? nullptr : g_find_program_in_path(command.c_str());
+}
+
+// What the editor's child does between fork and exec: only async-signal-safe calls, on values
+// prepared before.
+struct ChildSetup {
+    const char* directory;
+    struct rlimit limit;
+    bool restoreLimit;
+};
+
+void setUpChild(gpointer data)
+{
+    const auto* setup = static_cast<const ChildSetup*>(data);
+    setsid();
+    const int null = open("/dev/null", O_RDONLY);
+    if (null >= 0 && null != 0) {
+        dup2(null, 0);
+        close(null);
+    }
+    struct sigaction dfl;
+    std::memset(&dfl, 0, sizeof dfl);
+    dfl.sa_handler = SIG_DFL;
+    for (int sig = 1; sig < NSIG; ++sig)
+        if (sig != SIGKILL && sig != SIGSTOP)
+            sigaction(sig, &dfl, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (setup->restoreLimit)
+        setrlimit(RLIMIT_NOFILE, &setup->limit);
+    if (setup->directory)
+        (void)!chdir(setup->directory);
+}
+
+void notePid(GDesktopAppInfo*, GPid pid, gpointer data)
+{
+    *static_cast<int*>(data) = pid;
+}
+
+}  // namespace
+
+bool startsWindowed(const std::string& host)
+{
+    GList* all = g_app_info_get_all();
+    bool found = false;
+    for (GList* l = all; l && !found; l = l->next) {
+        auto* app = G_APP_INFO(l->data);
+        if (!G_IS_DESKTOP_APP_INFO(app) || g_desktop_app_info_get_boolean(G_DESKTOP_APP_INFO(app), "Terminal"))
+            continue;
+        const std::string command = commandOf(app);
+        if (command.empty() || isLauncher(std::string_view(command).substr(command.rfind('/') + 1)))
+            continue;
+        gchar* program = programOf(app);
+        found = sameFile(program, host);
+        g_free(program);
+    }
+    g_list_free_full(all, g_object_unref);
+    return found;
+}
+
+int openInTextEditor(const std::vector<std::string>& files, const std::string& directory, int* pid)
+{
+    // The default first, then the others for text files, each only when its program is there.
+    GList* candidates = nullptr;
+    if (GAppInfo* chosen = g_app_info_get_default_for_type("text/plain", FALSE))
+        candidates = g_list_append(candidates, chosen);
+    for (GList* l = g_app_info_get_all_for_type("text/plain"); l; l = g_list_delete_link(l, l))
+        candidates = g_list_append(candidates, l->data);
+    GDesktopAppInfo* editor = nullptr;
+    for (GList* l = candidates; l && !editor; l = l->next) {
+        if (!G_IS_DESKTOP_APP_INFO(l->data))
+            continue;
+        gchar* program = programOf(G_APP_INFO(l->data));
+        if (program)
+            editor = G_DESKTOP_APP_INFO(g_object_ref(l->data));
+        g_free(program);
+    }
+    g_list_free_full(candidates, g_object_unref);
+    if (!editor)
+        return kNoEditor;
+
+    GList* uris = nullptr;
+    for (const std::string& f : files) {
+        GFile* file = g_file_new_for_path(f.c_str());
+        uris = g_list_append(uris, g_file_get_uri(file));
+        g_object_unref(file);
+    }
+    ChildSetup setup{directory.empty() ? nullptr : directory.c_str(), {}, false};
+    setup.restoreLimit = startingDescriptorLimit(&setup.limit);
+    int started = 0;
+    GError* error = nullptr;
+    // Without G_SPAWN_DO_NOT_REAP_CHILD the library starts the editor through a child of its own
+    // that ends at once: nothing is left to reap.
+    const gboolean ok = g_desktop_app_info_launch_uris_as_manager(
+        editor, uris, nullptr, G_SPAWN_SEARCH_PATH, setUpChild, &setup, notePid, &started, &error);
+    g_list_free_full(uris, g_free);
+    g_object_unref(editor);
+    if (!ok) {
+        g_clear_error(&error);
+        return kStartFailed;
+    }
+    if (pid)
+        *pid = started;
+    return kOk;
+}
+
+}  // namespace dos::desktop
