@@ -43,6 +43,12 @@ constexpr unsigned long IDS_STARTFAILED = 964;      // "Cannot start program %s 
 constexpr unsigned long IDS_EDITORTITLE = 965;      // "Editor"
 constexpr unsigned long IDS_PROGRAMTITLE = 966;     // "Vandrel for OS/2 (beta 0.99.4)"
 constexpr unsigned long IDS_SEARCHTIME = 967;       // "%u min %u.%02u sec"
+// The second line of a launch failure, in words a Linux user acts on.
+constexpr unsigned long IDS_HINTNOEDITOR = 968;
+constexpr unsigned long IDS_HINTNOTFOUND = 969;
+constexpr unsigned long IDS_HINTNOPROGRAM = 970;
+constexpr unsigned long IDS_HINTOTHERMACHINE = 971;
+constexpr unsigned long IDS_HINTNODOS = 972;
 
 // ---- message table ------------------------------------------------------------------------------
 constexpr unsigned long MSG_NOTREADY = 706;      // "Drive not ready."

@@ -122,6 +122,12 @@ const StringResource kStrings[] = {
     {IDS_EDITORTITLE, "Editor"},
     {IDS_PROGRAMTITLE, "Vandrel for OS/2 (beta 0.99.4)"},
     {IDS_SEARCHTIME, "%u min %u.%02u sec"},
+    {IDS_HINTNOEDITOR, "No text editor is installed or set as the desktop's default for text files: "
+                       "install one, or name a program under Settings > User Settings > Editor."},
+    {IDS_HINTNOTFOUND, "No program of that name was found on PATH (the current directory is not searched)."},
+    {IDS_HINTNOPROGRAM, "The file is not a program: it has no execute permission, or is no executable file or script."},
+    {IDS_HINTOTHERMACHINE, "The program is made for another kind of machine."},
+    {IDS_HINTNODOS, "A DOS program needs a DOS emulator such as dosbox, and none is installed."},
 };
 
 const StringResource kMessages[] = {

@@ -13,6 +13,7 @@
 #include "pm.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -20,6 +21,27 @@
 #include <vector>
 
 namespace {
+
+// A launch failure: the platform's text, then a line that says what to do about it.
+void reportLaunchFailure(unsigned long textId, const char* program, std::uint32_t rc)
+{
+    std::string text(dialogString(textId).size() + std::strlen(program) + 24, '\0');
+    const int n = std::snprintf(text.data(), text.size(), dialogString(textId).c_str(), program,
+                                long(std::int32_t(rc)));
+    text.resize(n > 0 ? std::min<std::size_t>(static_cast<std::size_t>(n), text.size() - 1) : 0);
+    unsigned long hint = 0;
+    switch (rc) {
+    case dos::kFileNotFound: hint = IDS_HINTNOTFOUND; break;
+    case dos::kInvalidExeSignature: hint = IDS_HINTNOPROGRAM; break;
+    case dos::kExeMarkedInvalid: hint = IDS_HINTOTHERMACHINE; break;
+    case dos::kNoEditor: hint = IDS_HINTNOEDITOR; break;
+    case dos::kNoDosEmulator: hint = IDS_HINTNODOS; break;
+    default: break;
+    }
+    if (hint)
+        text += "\n" + dialogString(hint);
+    reportError("%s", text.c_str());
+}
 
 std::uint16_t sessionTypeOf(std::uint32_t appType)
 {
@@ -85,10 +107,8 @@ std::uint32_t startSession(const char* title, const char* program, const std::ve
     std::uint32_t flags = 0;
     std::uint32_t rc = DosQueryAppType(program, &flags);
     if (rc) {
-        if (rc == ERROR_INVALID_EXE_SIGNATURE || rc == ERROR_EXE_MARKED_INVALID)
-            reportError(dialogString(IDS_NOTEXECUTABLE).c_str(), program);
-        else
-            reportError(dialogString(IDS_APPTYPEFAILED).c_str(), program, long(std::int32_t(rc)));
+        const bool notProgram = rc == ERROR_INVALID_EXE_SIGNATURE || rc == ERROR_EXE_MARKED_INVALID;
+        reportLaunchFailure(notProgram ? IDS_NOTEXECUTABLE : IDS_APPTYPEFAILED, program, rc);
         return rc;
     }
 
@@ -107,7 +127,7 @@ std::uint32_t startSession(const char* title, const char* program, const std::ve
     std::uint32_t session = 0, process = 0;
     rc = DosStartSession(&start, &session, &process);
     if (rc)
-        reportError(dialogString(IDS_STARTFAILED).c_str(), program, long(std::int32_t(rc)));
+        reportLaunchFailure(IDS_STARTFAILED, program, rc);
     return rc;
 }
 

@@ -199,9 +199,18 @@ TEST_F(LaunchTest, EachFailureIsReportedOnceWithItsText)
         std::uint32_t status;
         std::string text;
     } cases[] = {
-        {data, 191, data + " is not executeble"},
-        {"NOSUCH.EXE", 2, "DosQueryAppType for NOSUCH.EXE returns 2"},
-        {old, dos::kNoDosEmulator, "Cannot start program " + old + " (rc = 1101)"},
+        {data, 191,
+         data + " is not executeble\nThe file is not a program: it has no execute permission, or is no "
+                "executable file or script."},
+        {"NOSUCH.EXE", 2,
+         "DosQueryAppType for NOSUCH.EXE returns 2\nNo program of that name was found on PATH (the current "
+         "directory is not searched)."},
+        {old, dos::kNoDosEmulator,
+         "Cannot start program " + old + " (rc = 1101)\nA DOS program needs a DOS emulator such as dosbox, and "
+                                         "none is installed."},
+        {"E.EXE", dos::kNoEditor,
+         "Cannot start program E.EXE (rc = 1102)\nNo text editor is installed or set as the desktop's default "
+         "for text files: install one, or name a program under Settings > User Settings > Editor."},
     };
     for (const Case& c : cases) {
         pm::test::clearMessageBoxes();
@@ -224,7 +233,9 @@ TEST_F(LaunchTest, AnEditorFoundNowhereIsAskedForAsTyped)
     tree_.file("a.txt", "x");
     pm::test::answerMessageBox(MBID_OK);
     EXPECT_EQ(editFile(tree_.dosPath("a.txt").c_str()), 2u);
-    EXPECT_EQ(boxTexts(), (std::vector<std::string>{"DosQueryAppType for NOEDIT.EXE returns 2"}));
+    EXPECT_EQ(boxTexts(), (std::vector<std::string>{"DosQueryAppType for NOEDIT.EXE returns 2\nNo program of that "
+                                                    "name was found on PATH (the current directory is not "
+                                                    "searched)."}));
 }
 
 TEST_F(LaunchTest, ACommandWithoutArgumentsGetsNoneAndNullInputsAreNoArgument)
@@ -271,7 +282,7 @@ TEST_F(LaunchTest, ExecuteOnTheUnchangedDataFileSaysItIsNoProgram)
     pm::test::answerMessageBox(MBID_OK);
     command(dlg, IDD_OK);
     EXPECT_EQ(result(dlg), 1u);
-    EXPECT_EQ(boxTexts(), (std::vector<std::string>{path + " is not executeble"}));
+    EXPECT_EQ(boxTexts()[0].substr(0, boxTexts()[0].find('\n')), path + " is not executeble");
 }
 
 TEST_F(LaunchTest, ExecuteOkFollowsTheFieldAndEscCancels)
