@@ -66,18 +66,18 @@ constexpr ColourKey kColourKeys[] = {
     {"ForegroundColor", 0, &SearchSettings::ForegroundColor, &SearchSettings::ForegroundColorSet},
 };
 
-void writeInteger(HINI ini, const char* app, const char* key, std::int32_t value)
+bool writeInteger(HINI ini, const char* app, const char* key, std::int32_t value)
 {
-    PrfWriteProfileString(ini, app, key, std::to_string(value).c_str());
+    return PrfWriteProfileString(ini, app, key, std::to_string(value).c_str());
 }
 
 // The colour is stored as its four bytes, least significant first, whatever the host's order.
-void writeColour(HINI ini, const char* app, const ColourKey& c)
+bool writeColour(HINI ini, const char* app, const ColourKey& c)
 {
     const std::uint32_t v = Settings.*c.colour;
     const unsigned char bytes[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
                                     static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
-    PrfWriteProfileData(ini, app, c.key, bytes, 4);
+    return PrfWriteProfileData(ini, app, c.key, bytes, 4);
 }
 
 void readColour(HINI ini, const char* app, const ColourKey& c)
@@ -127,23 +127,26 @@ bool loadSettings(SettingsWindow* window, const char* appName, bool readOnly)
     return restored;
 }
 
-void storeSettings(SettingsWindow* window, const char* appName, bool all)
+bool storeSettings(SettingsWindow* window, const char* appName, bool all)
 {
     if (!all && Settings.SaveSettings == SaveSettingsAtStart)
-        return;
+        return true;
     if (window)
         window->storeWindowPos(appName, kWindowPositionKey);
     HINI ini = PrfOpenProfile(0, ProfilePath);
     if (!ini)
-        return;
+        return false;
+    // The first write that fails ends the store: the next would fail for the same reason.
+    bool ok = true;
     if (Settings.SaveSettings != SaveSettingsInProfile) {
-        writeInteger(ini, appName, "SaveSettings", Settings.SaveSettings);
-        SaveSettingsInProfile = Settings.SaveSettings;
+        ok = writeInteger(ini, appName, "SaveSettings", Settings.SaveSettings);
+        if (ok)
+            SaveSettingsInProfile = Settings.SaveSettings;
     }
-    if (all) {
+    if (all && ok) {
         for (const IntegerKey& k : kIntegerKeys)
-            if (k.storedWithAll)
-                writeInteger(ini, appName, k.key, k.wide ? Settings.*k.wide : Settings.*k.narrow);
+            if (ok && k.storedWithAll)
+                ok = writeInteger(ini, appName, k.key, k.wide ? Settings.*k.wide : Settings.*k.narrow);
         if (window) {
             const std::string search = window->queryItemText(SettingsWindow::kTextCombo, sizeof Settings.LastSearch - 1);
             const std::string path = window->queryItemText(SettingsWindow::kFilesCombo, sizeof Settings.LastPath - 1);
@@ -151,12 +154,13 @@ void storeSettings(SettingsWindow* window, const char* appName, bool all)
             copyBounded(Settings.LastPath, path.c_str(), sizeof Settings.LastPath - 1);
         }
         for (const TextKey& k : kTextKeys)
-            PrfWriteProfileString(ini, appName, k.key, k.field(Settings));
+            ok = ok && PrfWriteProfileString(ini, appName, k.key, k.field(Settings));
         for (const ColourKey& c : kColourKeys)
-            if (Settings.*c.set == 1)
-                writeColour(ini, appName, c);
+            if (ok && Settings.*c.set == 1)
+                ok = writeColour(ini, appName, c);
     }
     PrfCloseProfile(ini);
+    return ok;
 }
 
 void resetSettings(SettingsWindow* window, const char* appName)

@@ -42,7 +42,9 @@ bool loadSettings(SettingsWindow* window, const char* appName, bool readOnly = f
 // SaveSettingsInProfile, and with `all` every other key (LastSearch and LastPath taken from the window's
 // fields 231 and 232 first, when there is a window; a colour only while its set flag is 1).
 // Called by "S~ave Settings" (all true), at exit (all = SaveSettings) and by resetSettings.
-void storeSettings(SettingsWindow* window, const char* appName, bool all);
+// False when the profile could not be written (read-only, unreadable, not a profile): nothing was
+// changed in it, and the caller says so once.
+bool storeSettings(SettingsWindow* window, const char* appName, bool all);
 
 // "~Default Settings": puts the stored settings back to their defaults (SortOrder, SaveSettings,
 // the texts and the colours stay), unchecks Entire drive and 1st occurrence, stores everything,

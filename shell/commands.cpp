@@ -102,11 +102,7 @@ void dispatchCommand(HWND hwnd, USHORT id)
     case IDM_INFO: runSearchInfoDialog(hwnd, !requestIdle()); break;
     case IDM_PRODUCTINFO: runProductInfoDialog(hwnd); break;
     case IDM_SEARCH: search(hwnd); break;
-    case IDM_SAVESETTINGS: {
-        MainSettingsWindow window(hwnd);
-        storeSettings(&window, kAppName, true);
-        break;
-    }
+    case IDM_SAVESETTINGS: storeSettingsOrSay(hwnd, true); break;
     case IDM_DEFAULTSETTINGS: {
         MainSettingsWindow window(hwnd);
         resetSettings(&window, kAppName);

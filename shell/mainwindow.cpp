@@ -23,6 +23,7 @@
 
 #include "pm.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -197,8 +198,7 @@ void saveApplication(HWND hwnd)
     }
     Settings.Recurse = isChecked(hwnd, IDC_SUBDIRS) ? 1 : 0;
     Settings.IgnoreCase = isChecked(hwnd, IDC_IGNORECASE) ? 1 : 0;
-    MainSettingsWindow window(hwnd);
-    storeSettings(&window, kAppName, Settings.SaveSettings != 0);
+    storeSettingsOrSay(hwnd, Settings.SaveSettings != 0);
     if (Shell.switchEntry)
         WinRemoveSwitchEntry(Shell.switchEntry);
     Shell.switchEntry = 0;
@@ -216,6 +216,20 @@ void destroy()
 }
 
 }  // namespace
+
+void storeSettingsOrSay(HWND hwnd, bool all)
+{
+    MainSettingsWindow window(hwnd);
+    if (storeSettings(&window, kAppName, all))
+        return;
+    char format[256];
+    WinLoadString(0, 0, IDS_STOREFAILED, sizeof format, format);
+    std::string text(std::strlen(format) + std::strlen(ProfilePath) + 1, '\0');
+    const int n = std::snprintf(text.data(), text.size(), format, ProfilePath);
+    text.resize(n > 0 ? std::min<std::size_t>(static_cast<std::size_t>(n), text.size() - 1) : 0);
+    WinAlarm(HWND_DESKTOP, WA_ERROR);
+    WinMessageBox(HWND_DESKTOP, hwnd, text.c_str(), shellString(IDS_MAINTITLE), 0, MB_OK | MB_ERROR | MB_MOVEABLE);
+}
 
 int firstSelectedLine()
 {

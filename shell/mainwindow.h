@@ -24,3 +24,7 @@ void updateMenuStates(ULONG menuId);
 
 // The first selected line of the result list, or LIT_NONE (-1).
 int firstSelectedLine();
+
+// Stores the settings (storeSettings, `all` as there) and, when the profile could not be written,
+// says so in one message box owned by hwnd.
+void storeSettingsOrSay(HWND hwnd, bool all);

@@ -23,6 +23,8 @@ const StringResource kOwnStrings[] = {
     {IDS_SWITCHTITLE, "Vandrel"},
     {IDS_INIPATHTEXT, "Enter the full path (including drive) of the directory where the profile "
                       "(INI) file will be kept."},
+    {IDS_STOREFAILED, "The settings could not be written to the profile %s: it is read-only, cannot be read, "
+                      "or is not a profile. It was left as it was."},
 };
 
 const StringResource kOwnMessages[] = {

@@ -12,6 +12,7 @@ constexpr unsigned int IDS_SAVEALLTITLE = 906;    // "Save all to file"
 constexpr unsigned int IDS_SAVESELTITLE = 907;    // "Save selected to file"
 constexpr unsigned int IDS_SWITCHTITLE = 908;     // "Vandrel"
 constexpr unsigned int IDS_INIPATHTEXT = 909;     // the profile directory dialog's question
+constexpr unsigned int IDS_STOREFAILED = 910;     // the settings could not be written to the profile
 
 // The text of a string-table id (those above, 604-652 as far as they exist), or "" when unknown.
 // Safe on any thread: the tables are constant.

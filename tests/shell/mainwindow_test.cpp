@@ -18,6 +18,8 @@
 #include <QImage>
 
 #include <atomic>
+#include <fstream>
+#include <sys/stat.h>
 #include <thread>
 
 namespace {
@@ -486,6 +488,28 @@ TEST_F(MainWindow, ClosingDuringASearchEndsBothWorkersAndTheProgram)
     PrfQueryProfileString(ini, "Vandrel", "LastSearch", "", stored, sizeof stored);
     PrfCloseProfile(ini);
     EXPECT_STREQ(stored, "needle");
+}
+
+}  // namespace
+
+namespace {
+
+// A read-only profile is left as it is, and Save Settings says so once.
+TEST_F(MainWindow, AReadOnlyProfileIsNotRewrittenAndSaveSettingsSaysSoOnce)
+{
+    const std::string host = tree.file("VDL2.INI", "[Vandrel]\nSound=1\n");
+    open();
+    chmod(host.c_str(), 0444);
+    pm::test::clearMessageBoxes();
+    pm::test::answerMessageBox(MBID_OK);
+    command(IDM_SAVESETTINGS);
+    const auto boxes = pm::test::messageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text.rfind("The settings could not be written to the profile " + tree.dosPath("VDL2.INI"), 0), 0u)
+        << boxes[0].text;
+    std::ifstream in(host, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "[Vandrel]\nSound=1\n");
+    chmod(host.c_str(), 0644);
 }
 
 }  // namespace
