@@ -16,6 +16,9 @@ ComboBox::ComboBox(QWidget* dialog) : QComboBox(dialog)
     // The program adds entries itself; Enter belongs to the dialog's default button.
     setInsertPolicy(QComboBox::NoInsert);
     setDuplicatesEnabled(true);
+    // A drop-down combo box of the platform never completes what is typed: the text searched is
+    // the text typed, and Enter goes to the default button at once.
+    setCompleter(nullptr);
     setMaxVisibleItems(8);
 }
 

@@ -155,6 +155,7 @@ constexpr UINT DDL_EXCLUSIVE = 0x8000;
 
 constexpr DWORD WS_CHILD = 0x40000000;
 constexpr DWORD WS_VISIBLE = 0x10000000;
+constexpr DWORD WS_DISABLED = 0x08000000;   // the control is shown greyed and takes no input
 constexpr DWORD WS_CAPTION = 0x00C00000;
 constexpr DWORD WS_BORDER = 0x00800000;
 constexpr DWORD WS_VSCROLL = 0x00200000;
@@ -215,8 +216,9 @@ struct DialogTemplate {
     int itemCount;
 };
 
-// Menu items in order: MF_POPUP opens a drop-down whose items follow, up to and including the
+// Menu items in order (MF_GRAYED items shown disabled): MF_POPUP opens a drop-down whose items follow, up to and including the
 // item marked MF_END; MF_SEPARATOR draws a line.
+constexpr UINT MF_GRAYED = 0x0001;     // the item is shown greyed and cannot be chosen
 constexpr UINT MF_POPUP = 0x0010;
 constexpr UINT MF_SEPARATOR = 0x0800;
 constexpr UINT MF_END = 0x0080;
