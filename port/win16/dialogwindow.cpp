@@ -9,6 +9,8 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenuBar>
+#include <QPointer>
+#include <QTimer>
 
 namespace win16 {
 
@@ -86,6 +88,27 @@ LRESULT DialogWindow::send(UINT message, WPARAM wParam, LPARAM lParam)
 bool DialogWindow::minimised() const
 {
     return isMinimized();
+}
+
+void DialogWindow::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    // A dialog owned by another window has no minimise box, yet a window manager may still offer
+    // to minimise it, and then hides its owner with it: without a task bar neither could be got
+    // back. Both come back at once.
+    if (event->type() != QEvent::WindowStateChange || !parentWidget() || !isMinimized() || ended_)
+        return;
+    QPointer<DialogWindow> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self)
+            return;
+        for (QWidget* w = self->parentWidget(); w; w = w->parentWidget())
+            if (w->isWindow() && w->isMinimized())
+                w->showNormal();
+        self->showNormal();
+        self->raise();
+        self->activateWindow();
+    });
 }
 
 void DialogWindow::reject()

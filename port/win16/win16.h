@@ -267,6 +267,10 @@ constexpr int SW_SHOWNOACTIVATE = 4;
 // and calls WinMain with the rest of the command line; returns WinMain's result.
 int startProgram(int argc, char** argv, const ResourceTable* resources, WINMAINPROC winMain);
 
+// Makes SIGTERM end the program as a close by its user would: each open dialog gets the system
+// menu's Close, innermost first. startProgram calls it; false when it could not be installed.
+bool installTerminationHandler();
+
 // An instance for a resource table, for programs and tests that run without startProgram (the
 // QApplication must exist). The instance lives until the process ends.
 HINSTANCE createInstance(const ResourceTable* resources);
