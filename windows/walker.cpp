@@ -45,9 +45,10 @@ int walkDirectory(HWND hwnd, std::string& spec, bool typed)
         dos::DirSearch search;
         dos::FindEntry entry;
         std::string host;
-        // Text mode opens each file anyway, so the listing leaves the asking about it to the open.
-        const dos::FindScope scope = s.FilesOnly ? dos::FindScope::Files : dos::FindScope::FilesByName;
-        for (int rc = search.first(path, Settings.IncFlags, &entry, scope); rc == dos::kOk && s.Running;
+        // Only names are listed and only files opened: a regular file needs no asking about until
+        // text mode opens it, and a large directory is listed in a fraction of the time.
+        for (int rc = search.first(path, Settings.IncFlags, &entry, dos::FindScope::FilesByName);
+             rc == dos::kOk && s.Running;
              rc = search.next(&entry)) {
             std::size_t length = 0;
             if (s.FilesOnly) {
