@@ -73,11 +73,13 @@ std::string loadedText(int id)
     return buffer;
 }
 
+// A text is added unless the list holds it already: one that only begins with it (*.TXT for
+// *.T) would keep the text searched out of the list.
 void addToHistory(HWND hwnd, int id, const std::string& text)
 {
     if (text.empty())
         return;
-    if (SendDlgItemMessage(hwnd, id, CB_FINDSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text.c_str())) == CB_ERR)
+    if (SendDlgItemMessage(hwnd, id, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text.c_str())) == CB_ERR)
         SendDlgItemMessage(hwnd, id, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
 }
 

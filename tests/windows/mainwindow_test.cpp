@@ -73,6 +73,8 @@ TEST_F(VdlwMainWindow, ComboBoxesDoNotCompleteWhatIsTyped)
         key(static_cast<QComboBox*>(widget(hwnd, vdlw::IDC_FILES))->lineEdit(), Qt::Key_Return);
         EXPECT_EQ(itemText(hwnd, vdlw::IDC_STATUS), "1 files found. ");
         EXPECT_EQ(lines(), (std::vector<std::string>{"D:\\comp\\a.t"}));
+        // The text searched joins the history, though an entry there begins with it.
+        EXPECT_EQ(SendDlgItemMessage(hwnd, vdlw::IDC_FILES, CB_GETCOUNT, 0, 0), 2);
     });
 }
 
