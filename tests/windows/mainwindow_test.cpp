@@ -96,7 +96,7 @@ TEST_F(VdlwMainWindow, EnterInTheResultListShowsTheSelectedFile)
         static_cast<QAbstractButton*>(widget(hwnd, vdlw::IDC_FIND))->click();
         EXPECT_EQ(SendDlgItemMessage(hwnd, vdlw::IDC_LIST, LB_GETCURSEL, 0, 0), -1);
     });
-    EXPECT_EQ(started, (std::vector<std::string>{"NOTEPAD.EXE D:\\b.txt"}));
+    EXPECT_EQ(started, (std::vector<std::vector<std::string>>{{"NOTEPAD.EXE", tree.path("d/b.txt")}}));
 }
 
 // "&List" and "&File" are menu titles too; from the list or a field, Alt and the letter press the
@@ -180,7 +180,7 @@ TEST_F(VdlwMainWindow, DeadControlsAreGreyed)
 TEST_F(VdlwMainWindow, AViewerThatDoesNotStartSaysSo)
 {
     tree.file("d/a.txt", "x");
-    setWinExecHook([](const char*, int) { return 2u; });
+    setWinExecHook([](const std::vector<std::string>&, int) { return 2u; });
     std::vector<std::string> boxes;
     setMessageBoxHook([&](const char* text, const char* caption, UINT) {
         boxes.push_back(std::string(caption) + ": " + text);
