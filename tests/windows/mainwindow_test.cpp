@@ -1,6 +1,6 @@
 // The main window as its user works it with the keyboard: fields that take what is typed, Enter in
 // the result list, button keys before the menu's, greyed controls, a viewer that does not start,
-// the end of the session, and how the list and the status field show their texts.
+// a logout, and how the list and the status field show their texts.
 #include "windowsfixture.h"
 
 #include "dos.h"
