@@ -40,9 +40,10 @@ LRESULT CONFIGDLGPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
                 if (IsDlgButtonChecked(hwnd, box.id))
                     flags |= box.bit;
             Settings.IncFlags = flags;
-            char browser[128];
-            GetDlgItemText(hwnd, IDC_BROWSER, browser, sizeof browser);
-            Settings.BrowserName = browser;
+            // A program's path may be as long as a host path.
+            std::string browser(static_cast<std::size_t>(kMaxFilespec) + 1, '\0');
+            GetDlgItemText(hwnd, IDC_BROWSER, browser.data(), static_cast<int>(browser.size()));
+            Settings.BrowserName = browser.c_str();
             EndDialog(hwnd, 1);
             return TRUE;
         }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 
 namespace vdlw {
 
@@ -78,16 +79,29 @@ LRESULT DIRSDLGPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             }
             return TRUE;
         case IDOK: {
-            std::fill(std::begin(s.DriveLetters), std::end(s.DriveLetters), '\0');
-            char typed[256];
-            GetDlgItemText(hwnd, IDC_PATH, typed, sizeof typed);
-            s.CurrentDirText = typed;
-            if (s.CurrentDirText.size() < 2 || s.CurrentDirText[1] != ':') {
+            std::string text(static_cast<std::size_t>(kMaxFilespec) + 1, '\0');
+            GetDlgItemText(hwnd, IDC_PATH, text.data(), static_cast<int>(text.size()));
+            text.resize(std::strlen(text.c_str()));
+            if (text.size() < 2 || text[1] != ':') {
                 selectListedDrive(hwnd);
-                makeCurrentDirText(&s.CurrentDirText);
+                makeCurrentDirText(&text);
             }
-            s.DriveLetters[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(s.CurrentDirText[0])));
-            dos::setCurrentDir(s.CurrentDirText);   // a directory that is not there changes nothing
+            // A directory that is not there is said so, and the dialog stays open: field 221
+            // must show what the next search covers, never a typed text it does not.
+            if (dos::setCurrentDir(text) != dos::kOk) {
+                char format[128], message[1024];
+                LoadString(Instance, IDS_NODIRECTORY, format, sizeof format);
+                win16::wsprintf(message, format, text.c_str());
+                MessageBox(hwnd, message, kTitle, MB_OK | MB_ICONHAND);
+                return TRUE;
+            }
+            std::fill(std::begin(s.DriveLetters), std::end(s.DriveLetters), '\0');
+            const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+            s.DriveLetters[0] = letter;
+            // What became current, in full: a relative or differently cased text names it too.
+            std::string dir;
+            dos::queryCurrentDir(letter - 'a' + 1, &dir);
+            s.CurrentDirText = std::string(1, letter) + ":\\" + dir;
             EndDialog(hwnd, 1);
             return TRUE;
         }

@@ -4,8 +4,10 @@
 
 #include "dos.h"
 
+#include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
 namespace vdlw {
 
@@ -17,18 +19,67 @@ std::vector<std::string> PathTable;
 
 namespace {
 
-std::string fieldText(HWND hwnd, int id)
+std::string fieldText(HWND hwnd, int id, std::size_t limit)
 {
-    char buffer[128];
-    GetDlgItemText(hwnd, id, buffer, sizeof buffer);
+    std::string buffer(limit + 1, '\0');
+    GetDlgItemText(hwnd, id, buffer.data(), static_cast<int>(buffer.size()));
+    buffer.resize(std::strlen(buffer.c_str()));
     return buffer;
 }
 
+// The drive a filespec names ("d:\docs", "D:*.TXT"), as a lower-case letter; 0 for none.
+char namedDrive(const std::string& spec)
+{
+    if (spec.size() < 2 || spec[1] != ':')
+        return 0;
+    const char c = spec[0];
+    if (c >= 'a' && c <= 'z')
+        return c;
+    if (c >= 'A' && c <= 'Z')
+        return static_cast<char>(c - 'A' + 'a');
+    return 0;
+}
+
+// The current drive and the current directory of each drive a search makes current or enters,
+// put back when it ends: a directory filespec or "Entire drive" must not change what the next
+// search covers, which field 221 shows.
+class CurrentDirs {
+public:
+    explicit CurrentDirs(const std::string& letters)
+    {
+        dos::queryCurrentDisk(&drive_, nullptr);
+        for (char c : letters) {
+            std::string dir;
+            if (dos::queryCurrentDir(c - 'a' + 1, &dir) == dos::kOk)
+                dirs_.emplace_back(std::string(1, c) + ":\\" + dir);
+        }
+    }
+    void restore() const
+    {
+        for (const std::string& dir : dirs_)
+            dos::setCurrentDir(dir);
+        dos::setDefaultDisk(drive_);
+    }
+
+private:
+    int drive_ = dos::kDriveC;
+    std::vector<std::string> dirs_;
+};
+
+std::string loadedText(int id)
+{
+    char buffer[256];
+    LoadString(Instance, id, buffer, sizeof buffer);
+    return buffer;
+}
+
+// A text is added unless the list holds it already: one that only begins with it (*.TXT for
+// *.T) would keep the text searched out of the list.
 void addToHistory(HWND hwnd, int id, const std::string& text)
 {
     if (text.empty())
         return;
-    if (SendDlgItemMessage(hwnd, id, CB_FINDSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text.c_str())) == CB_ERR)
+    if (SendDlgItemMessage(hwnd, id, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text.c_str())) == CB_ERR)
         SendDlgItemMessage(hwnd, id, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
@@ -42,7 +93,8 @@ void doFind(HWND hwnd)
         s.Running = false;
         return;
     }
-    Settings.LastPath = fieldText(hwnd, IDC_FILES);
+    // The filespec is as long as a host path may be; the search text keeps its limit.
+    Settings.LastPath = fieldText(hwnd, IDC_FILES, kMaxFilespec);
     Settings.ChkDirs = IsDlgButtonChecked(hwnd, IDC_SUBDIRS) ? 1 : 0;
     Settings.ChkCase = IsDlgButtonChecked(hwnd, IDC_IGNORECASE) ? 0 : 1;
     s.FirstOnly = IsDlgButtonChecked(hwnd, IDC_FIRSTONLY) != 0;
@@ -57,10 +109,22 @@ void doFind(HWND hwnd)
     SendDlgItemMessage(hwnd, IDC_LIST, LB_SETHORIZONTALEXTENT, 0, 0);
     SetFocus(GetDlgItem(hwnd, IDC_LIST));
 
-    const std::string typedText = fieldText(hwnd, IDC_TEXT);
+    const std::string typedText = fieldText(hwnd, IDC_TEXT, 127);
     s.FilesOnly = typedText.empty();
     if (!s.FilesOnly)
         Settings.LastSearch = typedText;
+
+    // The drives to walk: a filespec that names a drive is walked once, on that drive, however
+    // many drives are selected; else each selected drive.
+    std::string letters;
+    if (const char named = namedDrive(Settings.LastPath))
+        letters.assign(1, named);
+    else
+        letters = s.DriveLetters;
+    if (letters.empty()) {
+        SetDlgItemText(hwnd, IDC_STATUS, loadedText(IDS_NODRIVE).c_str());
+        return;
+    }
 
     std::unique_ptr<char[]> buffer(tablesReady ? new (std::nothrow) char[kScanBlock] : nullptr);
     if (!buffer) {
@@ -79,22 +143,34 @@ void doFind(HWND hwnd)
     addToHistory(hwnd, IDC_FILES, Settings.LastPath);
     addToHistory(hwnd, IDC_TEXT, Settings.LastSearch);
 
+    // Case-blind, only a-z fold: a byte from 0x80 up compares as it is, as in the file, so a
+    // text always finds itself ("größe" finds "größe").
     if (Settings.ChkCase == 0 && !s.FilesOnly)
-        AnsiUpper(Settings.LastSearch.data());
+        dos::upperAscii(Settings.LastSearch);
 
+    const CurrentDirs startDirs(letters);
+    startDraining();
     int status = kGoOn;
-    for (int i = 0; i < 26 && s.DriveLetters[i]; ++i) {
-        // A letter that is no drive is passed over rather than searching the current drive.
-        if (dos::setDefaultDisk(s.DriveLetters[i] - 'a' + 1) != dos::kOk)
+    std::string notReady;
+    for (char letter : letters) {
+        // A drive that cannot be read is named in the final status, not searched in place of
+        // the current drive, and not passed over in silence.
+        const int drive = letter - 'a' + 1;
+        if (dos::driveStatus(drive) != dos::kOk || dos::setDefaultDisk(drive) != dos::kOk) {
+            char text[256];
+            win16::wsprintf(text, loadedText(IDS_NOTREADY).c_str(), letter);
+            notReady += text;
             continue;
+        }
         if (s.EntireDrive) {
             Settings.ChkDirs = 1;
-            dos::setCurrentDir(std::string(1, s.DriveLetters[i]) + ":\\");
+            dos::setCurrentDir(std::string(1, letter) + ":\\");
         }
         status = walkDirectory(hwnd, Settings.LastPath, true);
         if (status != kGoOn)
             break;
     }
+    startDirs.restore();
 
     Settings.LastSearch = typedText;   // as typed, also when empty
     s.Running = false;
@@ -106,7 +182,7 @@ void doFind(HWND hwnd)
         MessageBeep(0);
         ShowWindow(hwnd, SW_SHOWNOACTIVATE);
     }
-    showFinalStatus(hwnd, status);
+    showFinalStatus(hwnd, status, notReady);
 }
 
 }  // namespace vdlw

@@ -8,6 +8,16 @@ namespace vdlw {
 
 using namespace win16;
 
+std::size_t characterCount(const std::string& text)
+{
+    // Continuation bytes of UTF-8 sequences do not count; a byte that is not UTF-8 is shown as
+    // one character and counts as one.
+    std::size_t n = 0;
+    for (unsigned char c : text)
+        n += (c & 0xC0) != 0x80;
+    return n;
+}
+
 std::string listLineText(std::uint32_t index)
 {
     if (index >= SearchState.EntryCount || index >= ListTable.size())
@@ -18,11 +28,15 @@ std::string listLineText(std::uint32_t index)
     case kDirectoryEntry:
         return dir;
     case kTextFileEntry: {
-        // The name column is 13 wide and simply grows for longer names.
-        std::string line(e.name.size() + 32, '\0');
-        int n = std::snprintf(line.data(), line.size(), "  %-13s %3u", e.name.c_str(), e.matchCount);
-        line.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
-        return line;
+        // The name column is 13 characters wide (not bytes, so that a UTF-8 name keeps the count
+        // column in place) and simply grows for longer names.
+        std::string line = "  " + e.name;
+        const std::size_t chars = characterCount(e.name);
+        if (chars < 13)
+            line.append(13 - chars, ' ');
+        char count[16];
+        std::snprintf(count, sizeof count, " %3u", e.matchCount);
+        return line + count;
     }
     default:
         return dir + e.name;
@@ -61,8 +75,8 @@ int addListEntry(HWND hwnd, const std::string& text, int kind, std::size_t* leng
         --s.EntryCount;
         return kGoOn;
     }
-    if (kind != kDirectoryEntry && length)
-        *length = listLineText(s.EntryCount - 1).size();
+    if (length)
+        *length = characterCount(listLineText(s.EntryCount - 1));
     LRESULT line = SendDlgItemMessage(hwnd, IDC_LIST, LB_ADDSTRING, 0, 0);
     if (line == LB_ERRSPACE || line < 0) {
         // The entry stays without a line; keep the count equal to the lines.

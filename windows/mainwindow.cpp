@@ -88,8 +88,14 @@ void showText(HWND hwnd)
     LRESULT data = SendDlgItemMessage(hwnd, IDC_LIST, LB_GETITEMDATA, static_cast<WPARAM>(line), 0);
     if (data < 0 || static_cast<std::uint32_t>(data) >= SearchState.EntryCount)
         return;
-    // The viewer's failure to start is not reported.
-    WinExecArgs(viewerCommand(ListTable[static_cast<std::size_t>(data)]), SW_SHOW);
+    const UINT rc = WinExecArgs(viewerCommand(ListTable[static_cast<std::size_t>(data)]), SW_SHOW);
+    if (rc < 32) {
+        // A viewer that does not start says so, with the code the start gave.
+        char format[128], message[1024];
+        LoadString(Instance, IDS_STARTFAILED, format, sizeof format);
+        win16::wsprintf(message, format, Settings.BrowserName.c_str(), static_cast<int>(rc));
+        MessageBox(hwnd, message, kTitle, MB_OK | MB_ICONHAND);
+    }
 }
 
 namespace {
@@ -100,7 +106,7 @@ void runAndShowDir(HWND hwnd, int templateNumber, DLGPROC proc)
     SetDlgItemText(hwnd, IDC_CURRENTDIR, SearchState.CurrentDirText.c_str());
 }
 
-LRESULT command(HWND hwnd, int id, int code)
+LRESULT command(HWND hwnd, int id, int code, LPARAM lParam)
 {
     switch (id) {
     case IDC_CLOSE:
@@ -126,6 +132,13 @@ LRESULT command(HWND hwnd, int id, int code)
         runDialog(Instance, DialogBase + DLG_ABOUT, hwnd, ABOUTDLGPROC);
         return TRUE;
     case IDC_FIND:
+        // Enter in the result list reaches the default button, with the focus still in the list:
+        // it shows the selected file, as a double click does. A click on the button or its key
+        // moves the focus to the button first.
+        if (lParam && GetFocus() == GetDlgItem(hwnd, IDC_LIST)) {
+            showText(hwnd);
+            return TRUE;
+        }
         doFind(hwnd);
         if (IsWindow(hwnd))
             SetWindowText(hwnd, kTitle);
@@ -157,7 +170,7 @@ LRESULT MAINWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_DRAWITEM:
         return drawListItem(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
     case WM_COMMAND:
-        return command(hwnd, GET_WM_COMMAND_ID(wParam, lParam), GET_WM_COMMAND_CMD(wParam, lParam));
+        return command(hwnd, GET_WM_COMMAND_ID(wParam, lParam), GET_WM_COMMAND_CMD(wParam, lParam), lParam);
     case WM_SYSCOMMAND:
         if ((wParam & 0xFFF0) == SC_CLOSE) {
             SearchState.Running = false;

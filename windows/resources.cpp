@@ -17,6 +17,8 @@ constexpr DWORD kMainDialog = kDialog | WS_MINIMIZEBOX;
 constexpr DWORD kPush = BS_PUSHBUTTON | WS_TABSTOP;
 constexpr DWORD kDefault = BS_DEFPUSHBUTTON | WS_TABSTOP;
 constexpr DWORD kCheck = BS_AUTOCHECKBOX | WS_TABSTOP;
+// Boxes that change nothing a search does are shown, greyed, so that none seems to work.
+constexpr DWORD kDeadCheck = BS_AUTOCHECKBOX | WS_DISABLED;
 constexpr DWORD kCombo = CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL | WS_TABSTOP;
 constexpr DWORD kResultList = LBS_OWNERDRAWFIXED | LBS_NOTIFY | WS_BORDER | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP;
 constexpr DWORD kGroup = bwcc::kShadeGroup;
@@ -64,8 +66,8 @@ constexpr DialogItem kConfigItems[] = {
     {"BUTTON", "&Include", -1, 6, 4, 100, 68, BS_GROUPBOX},
     {"BUTTON", "Hidden files", IDC_HIDDEN, 12, 16, 88, 10, kCheck},
     {"BUTTON", "System files", IDC_SYSTEM, 12, 28, 88, 10, kCheck},
-    {"BUTTON", "Read-only files", IDC_READONLY, 12, 40, 88, 10, kCheck},
-    {"BUTTON", "Archived files", IDC_ARCHIVED, 12, 52, 88, 10, kCheck},
+    {"BUTTON", "Read-only files", IDC_READONLY, 12, 40, 88, 10, kDeadCheck},
+    {"BUTTON", "Archived files", IDC_ARCHIVED, 12, 52, 88, 10, kDeadCheck},
     {"STATIC", "&Browser:", -1, 6, 80, 34, 9, SS_LEFT},
     {"EDIT", "", IDC_BROWSER, 42, 78, 132, 12, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP},
     {"BUTTON", "OK", IDOK, 114, 8, 60, 14, kDefault},
@@ -74,10 +76,10 @@ constexpr DialogItem kConfigItems[] = {
 
 constexpr DialogItem kListOptsItems[] = {
     {"BUTTON", "&Include File name +", -1, 6, 4, 96, 68, BS_GROUPBOX},
-    {"BUTTON", "Size", IDC_OPT_SIZE, 12, 16, 84, 10, kCheck},
-    {"BUTTON", "Date", IDC_OPT_DATE, 12, 28, 84, 10, kCheck},
-    {"BUTTON", "Attributes", IDC_OPT_ATTRIBUTES, 12, 40, 84, 10, kCheck},
-    {"BUTTON", "Found text", IDC_OPT_FOUNDTEXT, 12, 52, 84, 10, kCheck},
+    {"BUTTON", "Size", IDC_OPT_SIZE, 12, 16, 84, 10, kDeadCheck},
+    {"BUTTON", "Date", IDC_OPT_DATE, 12, 28, 84, 10, kDeadCheck},
+    {"BUTTON", "Attributes", IDC_OPT_ATTRIBUTES, 12, 40, 84, 10, kDeadCheck},
+    {"BUTTON", "Found text", IDC_OPT_FOUNDTEXT, 12, 52, 84, 10, kDeadCheck},
     {"BUTTON", "OK", IDOK, 108, 8, 48, 14, kDefault},
     {"BUTTON", "Cancel", IDCANCEL, 108, 26, 48, 14, kPush},
 };
@@ -136,8 +138,8 @@ constexpr DialogItem kLibConfigItems[] = {
     {bwcc::kShadeClass, "&Include", -1, 6, 2, 100, 70, kGroup},
     {bwcc::kCheckClass, "Hidden files", IDC_HIDDEN, 12, 16, 88, 10, kCheck},
     {bwcc::kCheckClass, "System files", IDC_SYSTEM, 12, 28, 88, 10, kCheck},
-    {bwcc::kCheckClass, "Read-only files", IDC_READONLY, 12, 40, 88, 10, kCheck},
-    {bwcc::kCheckClass, "Archived files", IDC_ARCHIVED, 12, 52, 88, 10, kCheck},
+    {bwcc::kCheckClass, "Read-only files", IDC_READONLY, 12, 40, 88, 10, kDeadCheck},
+    {bwcc::kCheckClass, "Archived files", IDC_ARCHIVED, 12, 52, 88, 10, kDeadCheck},
     {"STATIC", "&Browser:", -1, 6, 80, 34, 9, SS_LEFT},
     {"EDIT", "", IDC_BROWSER, 42, 78, 132, 12, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP},
     {bwcc::kButtonClass, "OK", IDOK, 114, 8, 60, 16, kDefault},
@@ -146,10 +148,10 @@ constexpr DialogItem kLibConfigItems[] = {
 
 constexpr DialogItem kLibListOptsItems[] = {
     {bwcc::kShadeClass, "&Include File name +", -1, 6, 2, 96, 70, kGroup},
-    {bwcc::kCheckClass, "Size", IDC_OPT_SIZE, 12, 16, 84, 10, kCheck},
-    {bwcc::kCheckClass, "Date", IDC_OPT_DATE, 12, 28, 84, 10, kCheck},
-    {bwcc::kCheckClass, "Attributes", IDC_OPT_ATTRIBUTES, 12, 40, 84, 10, kCheck},
-    {bwcc::kCheckClass, "Found text", IDC_OPT_FOUNDTEXT, 12, 52, 84, 10, kCheck},
+    {bwcc::kCheckClass, "Size", IDC_OPT_SIZE, 12, 16, 84, 10, kDeadCheck},
+    {bwcc::kCheckClass, "Date", IDC_OPT_DATE, 12, 28, 84, 10, kDeadCheck},
+    {bwcc::kCheckClass, "Attributes", IDC_OPT_ATTRIBUTES, 12, 40, 84, 10, kDeadCheck},
+    {bwcc::kCheckClass, "Found text", IDC_OPT_FOUNDTEXT, 12, 52, 84, 10, kDeadCheck},
     {bwcc::kButtonClass, "OK", IDOK, 108, 8, 48, 16, kDefault},
     {bwcc::kButtonClass, "Cancel", IDCANCEL, 108, 28, 48, 16, kPush},
 };
@@ -199,7 +201,7 @@ constexpr MenuItem kMenuItems[] = {
     {MF_END, IDC_CLOSE, "Exit"},
     {MF_POPUP, 0, "&List"},
     {0, IDC_LISTOPTS, "&Options..."},
-    {0, IDC_COPY, "&Copy..."},
+    {MF_GRAYED, IDC_COPY, "&Copy..."},
     {MF_END, IDC_SHOWTEXT, "&Show text..."},
     {MF_POPUP, 0, "Help"},
     {MF_END, IDC_ABOUT, "&About..."},
@@ -217,6 +219,10 @@ constexpr StringResource kStrings[] = {
     {IDS_FILESSEARCHED, "%d files searched. "},
     {IDS_MATCHESFOUND, "%d matches found in %d files."},
     {IDS_NOMATCHES, "No matches found."},
+    {IDS_NOTREADY, "Drive %c: not ready. "},
+    {IDS_NODRIVE, "No drive selected."},
+    {IDS_STARTFAILED, "Cannot start program %s (rc = %d)"},
+    {IDS_NODIRECTORY, "Directory not found: %s"},
 };
 
 const IconResource kIcons[] = {

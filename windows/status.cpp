@@ -2,6 +2,7 @@
 #include "vdlw.h"
 #include "vdlwres.h"
 
+#include <chrono>
 #include <climits>
 #include <cstring>
 
@@ -23,31 +24,49 @@ std::string loaded(int id)
     return buffer;
 }
 
+// The progress text waits here until the next drain shows it: only then can it be painted, and
+// setting a label's text per file would cost more than reading a small file.
+HWND progressWindow = nullptr;
+std::string progressText;
+bool progressPending = false;
+
+void flushProgress()
+{
+    if (!progressPending)
+        return;
+    progressPending = false;
+    if (IsWindow(progressWindow))
+        SetDlgItemText(progressWindow, IDC_STATUS, progressText.c_str());
+}
+
 }  // namespace
 
 void showProgress(HWND hwnd, const std::string& text)
 {
-    char buffer[160];
-    std::string line = kProgressPrefix + text;
-    win16::wsprintf(buffer, "%.159s", line.c_str());
-    // A cut must not leave half of a character at the end.
-    std::size_t n = std::strlen(buffer);
-    if (n < line.size())
-        while (n > 0 && (static_cast<unsigned char>(line[n]) & 0xC0) == 0x80)
-            buffer[--n] = '\0';
-    SetDlgItemText(hwnd, IDC_STATUS, buffer);
+    progressText = kProgressPrefix + text;
+    if (progressText.size() > 159) {
+        // A cut must not leave half of a character at the end.
+        std::size_t n = 159;
+        while (n > 0 && (static_cast<unsigned char>(progressText[n]) & 0xC0) == 0x80)
+            --n;
+        progressText.resize(n);
+    }
+    progressWindow = hwnd;
+    progressPending = true;
 }
 
-void showFinalStatus(HWND hwnd, int status)
+void showFinalStatus(HWND hwnd, int status, const std::string& prefix)
 {
     const WinSearchState& s = SearchState;
-    std::string text;
+    // The progress of the search is over: its last text must not come back over the counts.
+    progressPending = false;
+    std::string text = prefix;
     if (status == kListFull) {
         MessageBeep(0);
-        text = loaded(IDS_OUTOFSPACE);
+        text = loaded(IDS_OUTOFSPACE) + text;
     } else if (status == kOutOfMemory) {
         MessageBeep(0);
-        text = loaded(IDS_OUTOFMEMORY);
+        text = loaded(IDS_OUTOFMEMORY) + text;
     }
     char buffer[1024];
     if (s.FilesOnly) {
@@ -66,8 +85,27 @@ void showFinalStatus(HWND hwnd, int status)
     SetDlgItemText(hwnd, IDC_STATUS, text.c_str());
 }
 
+namespace {
+
+using Clock = std::chrono::steady_clock;
+Clock::time_point lastDrain;
+
+}  // namespace
+
+void startDraining()
+{
+    lastDrain = Clock::time_point();
+}
+
 void drainMessageQueue()
 {
+    // By time, not per buffer or file: one pass over the event loop costs more than scanning a
+    // buffer, and 20 ms keeps Stop and painting prompt.
+    const Clock::time_point now = Clock::now();
+    if (now - lastDrain < std::chrono::milliseconds(20))
+        return;
+    lastDrain = now;
+    flushProgress();
     MSG msg;
     // A source that keeps posting must not hold the search for ever.
     for (int round = 0; round < 64 && PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE); ++round) {

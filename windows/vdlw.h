@@ -14,6 +14,7 @@
 // - A drive letter that names no drive is passed over instead of searching the current drive.
 #pragma once
 
+#include "dos.h"
 #include "win16.h"
 #include "winsearchstate.h"
 #include "winsettings.h"
@@ -54,20 +55,28 @@ void doFind(HWND hwnd);
 // typed (typed = true) is upper-cased. Returns kGoOn, kListFull or kOutOfMemory.
 int walkDirectory(HWND hwnd, std::string& spec, bool typed);
 // Scans one file for the search text; true when it holds a match, adding the matches to counter.
-// A file that cannot be opened is passed over uncounted.
-bool scanFile(HWND hwnd, const std::string& path, std::uint32_t* counter);
+// A file that cannot be opened is passed over uncounted. With listed and hostPath (an entry of
+// the walk's listing and its host path) the file is opened without resolving its DOS path.
+bool scanFile(HWND hwnd, const std::string& path, std::uint32_t* counter, dos::FindEntry* listed = nullptr,
+              const std::string* hostPath = nullptr);
 // Appends an entry and (except a files-only directory entry) its list line; *length gets the
-// length of a file entry's line text. Returns kGoOn, kListFull or kOutOfMemory.
+// length of its line text in characters (0 for a files-only directory entry). Returns kGoOn, kListFull or kOutOfMemory.
 int addListEntry(HWND hwnd, const std::string& text, int kind, std::size_t* length);
 // "Searching " and the text in status field 219.
 void showProgress(HWND hwnd, const std::string& text);
-// The final text of field 219 for a search that ended with status.
-void showFinalStatus(HWND hwnd, int status);
-// Hands every waiting message on; returns when the queue is empty.
+// The final text of field 219 for a search that ended with status; prefix (the drives that could
+// not be searched) follows the out-of-space or out-of-memory text and precedes the counts.
+void showFinalStatus(HWND hwnd, int status, const std::string& prefix = std::string());
+// Called between buffers, files and directory entries of a search: at most every 20 ms it shows
+// the latest progress text and hands every waiting message on; otherwise it returns at once.
 void drainMessageQueue();
+// Called when a search starts: its first drain comes at its first chance.
+void startDraining();
 
 // ---- result list ----
 
+// Characters of a UTF-8 text as the list shows them.
+std::size_t characterCount(const std::string& text);
 // The text of list line index (its ListEntry); "" for a line without an entry.
 std::string listLineText(std::uint32_t index);
 // Answers to WM_DRAWITEM, WM_MEASUREITEM and WM_CTLCOLOR of the result list.

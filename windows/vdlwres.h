@@ -57,6 +57,14 @@ constexpr int IDS_FILESFOUND = 604;
 constexpr int IDS_FILESSEARCHED = 605;
 constexpr int IDS_MATCHESFOUND = 606;
 constexpr int IDS_NOMATCHES = 607;
+constexpr int IDS_NOTREADY = 608;       // a selected drive that cannot be read, named in the status
+constexpr int IDS_NODRIVE = 609;        // Find with no drive selected
+constexpr int IDS_STARTFAILED = 610;    // the viewer cannot be started
+constexpr int IDS_NODIRECTORY = 611;    // the directory dialog's typed directory does not exist
+
+// The longest filespec taken from the Files field and the settings file: a host path's limit
+// with room for the drive.
+constexpr int kMaxFilespec = 4096 + 3;
 
 // Texts the program sets itself.
 constexpr const char* kTitle = "Vandrel for Windows 0.99 beta";

@@ -4,6 +4,8 @@
 
 #include "dos.h"
 
+#include <algorithm>
+
 namespace vdlw {
 
 using namespace win16;
@@ -19,9 +21,11 @@ int walkDirectory(HWND hwnd, std::string& spec, bool typed)
         dos::upperAscii(spec);
 
     std::string path;
-    if (dos::queryFullPath(spec, &path) != dos::kOk)
+    bool isDirectory = false;
+    if (dos::resolveAndEnter(spec, &path, &isDirectory) != dos::kOk) {
         path = spec;
-    const bool isDirectory = dos::setCurrentDir(path) == dos::kOk;
+        isDirectory = false;
+    }
     if (isDirectory) {
         if (path.empty() || path.back() != '\\')
             path += '\\';
@@ -40,7 +44,11 @@ int walkDirectory(HWND hwnd, std::string& spec, bool typed)
     {
         dos::DirSearch search;
         dos::FindEntry entry;
-        for (int rc = search.first(path, Settings.IncFlags, &entry); rc == dos::kOk && s.Running;
+        std::string host;
+        // Only names are listed and only files opened: a regular file needs no asking about until
+        // text mode opens it, and a large directory is listed in a fraction of the time.
+        for (int rc = search.first(path, Settings.IncFlags, &entry, dos::FindScope::FilesByName);
+             rc == dos::kOk && s.Running;
              rc = search.next(&entry)) {
             std::size_t length = 0;
             if (s.FilesOnly) {
@@ -53,17 +61,19 @@ int walkDirectory(HWND hwnd, std::string& spec, bool typed)
                 // Counted when listed, so that a full list shows the count of its lines.
                 if (status == kGoOn)
                     ++s.FoundCount;
-                drainMessageQueue();
             } else {
                 std::uint32_t counter = 0;
-                if (scanFile(hwnd, dirText + entry.name, &counter)) {
+                search.hostPathOf(entry.name, &host);
+                if (scanFile(hwnd, dirText + entry.name, &counter, &entry, &host)) {
                     if (!s.HeaderAdded) {
-                        status = addListEntry(hwnd, dirText, kDirectoryEntry, nullptr);
+                        status = addListEntry(hwnd, dirText, kDirectoryEntry, &length);
                         s.HeaderAdded = true;
                     }
                     if (status == kGoOn) {
                         std::uint32_t before = s.EntryCount;
-                        status = addListEntry(hwnd, entry.name, kTextFileEntry, &length);
+                        std::size_t fileLength = 0;
+                        status = addListEntry(hwnd, entry.name, kTextFileEntry, &fileLength);
+                        length = std::max(length, fileLength);
                         if (s.EntryCount > before)
                             ListTable[s.EntryCount - 1].matchCount = counter;
                     }
@@ -75,14 +85,19 @@ int walkDirectory(HWND hwnd, std::string& spec, bool typed)
             }
             if (status != kGoOn)
                 break;
+            // Also between files that are not read (empty, unreadable, or only listed), so that
+            // painting and Stop keep working however the walk goes.
+            drainMessageQueue();
         }
     }
 
     if (Settings.ChkDirs && s.Running && status == kGoOn) {
         dos::DirSearch search;
         dos::FindEntry entry;
-        for (int rc = search.first(dirText + "*.*", Settings.IncFlags | dos::kAttrDirectory, &entry);
+        for (int rc = search.first(dirText + "*.*", Settings.IncFlags | dos::kAttrDirectory, &entry,
+                                   dos::FindScope::Directories);
              rc == dos::kOk && s.Running; rc = search.next(&entry)) {
+            drainMessageQueue();
             if (!(entry.attr & dos::kAttrDirectory) || entry.name == "." || entry.name == "..")
                 continue;
             std::string sub = dirText + entry.name;

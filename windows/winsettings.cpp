@@ -4,6 +4,8 @@
 #include "vdlwres.h"
 #include "win16.h"
 
+#include <cstring>
+
 namespace vdlw {
 
 using namespace win16;
@@ -12,10 +14,13 @@ WinSettings Settings;
 
 namespace {
 
-std::string readText(const char* key, const char* defaultValue)
+// The search text keeps its 127 characters; the viewer and the filespec are as long as a host
+// path allows.
+std::string readText(const char* key, const char* defaultValue, std::size_t limit)
 {
-    char buffer[128];
-    GetPrivateProfileString(kIniSection, key, defaultValue, buffer, sizeof buffer, kIniFile);
+    std::string buffer(limit + 1, '\0');
+    GetPrivateProfileString(kIniSection, key, defaultValue, buffer.data(), static_cast<int>(buffer.size()), kIniFile);
+    buffer.resize(std::strlen(buffer.c_str()));
     return buffer;
 }
 
@@ -33,9 +38,9 @@ void loadWinSettings()
     Settings.ChkDirs = static_cast<std::uint16_t>(GetPrivateProfileInt(kIniSection, "ChkDirs", 0, kIniFile));
     Settings.ChkCase = static_cast<std::uint16_t>(GetPrivateProfileInt(kIniSection, "ChkCase", 0, kIniFile));
     Settings.IncFlags = static_cast<std::uint16_t>(GetPrivateProfileInt(kIniSection, "IncFlags", 39, kIniFile));
-    Settings.BrowserName = readText("BrowserName", "NOTEPAD.EXE");
-    Settings.LastSearch = readText("LastSearch", "");
-    Settings.LastPath = readText("LastPath", "");
+    Settings.BrowserName = readText("BrowserName", "NOTEPAD.EXE", kMaxFilespec);
+    Settings.LastSearch = readText("LastSearch", "", 127);
+    Settings.LastPath = readText("LastPath", "", kMaxFilespec);
 }
 
 bool saveWinSettings()

@@ -148,7 +148,9 @@ QWidget* createControl(HINSTANCE instance, const DialogItem& item, QWidget* dial
     if (!widget)
         return nullptr;
     trackWindow(widget);
-    widget->setProperty("win16.id", item.id);
+    setControlId(widget, item.id);
+    if (item.style & WS_DISABLED)
+        widget->setEnabled(false);
     widget->setProperty("win16.style", static_cast<unsigned>(item.style));
     int height = item.cy * unitY / 8;
     if (qobject_cast<QComboBox*>(widget))

@@ -16,6 +16,9 @@ ComboBox::ComboBox(QWidget* dialog) : QComboBox(dialog)
     // The program adds entries itself; Enter belongs to the dialog's default button.
     setInsertPolicy(QComboBox::NoInsert);
     setDuplicatesEnabled(true);
+    // A drop-down combo box of the platform never completes what is typed: the text searched is
+    // the text typed, and Enter goes to the default button at once.
+    setCompleter(nullptr);
     setMaxVisibleItems(8);
 }
 
@@ -39,17 +42,20 @@ LRESULT ComboBox::handle(UINT message, WPARAM wParam, LPARAM lParam)
         std::memcpy(reinterpret_cast<char*>(lParam), text.constData(), static_cast<std::size_t>(text.size()) + 1);
         return text.size();
     }
-    case CB_FINDSTRING: {
+    case CB_FINDSTRING:
+    case CB_FINDSTRINGEXACT: {
         // From the entry after wParam (-1: from the start), wrapping round; an entry that begins
-        // with the text, without regard to case.
-        QString prefix = decodeText(lParam ? reinterpret_cast<const char*>(lParam) : "");
+        // with the text (or equals it), without regard to case.
+        QString wanted = decodeText(lParam ? reinterpret_cast<const char*>(lParam) : "");
         int start = static_cast<int>(static_cast<std::intptr_t>(wParam));
         int n = count();
         for (int k = 0; k < n; ++k) {
             int i = (start + 1 + k) % n;
             if (i < 0)
                 i += n;
-            if (itemText(i).startsWith(prefix, Qt::CaseInsensitive))
+            const bool found = message == CB_FINDSTRING ? itemText(i).startsWith(wanted, Qt::CaseInsensitive)
+                                                        : itemText(i).compare(wanted, Qt::CaseInsensitive) == 0;
+            if (found)
                 return i;
         }
         return CB_ERR;

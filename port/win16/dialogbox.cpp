@@ -40,6 +40,7 @@ QMenuBar* buildMenu(const MenuResource& menu, DialogWindow* dialog)
         } else {
             QAction* action = target->addAction(decodeText(item.text ? item.text : ""));
             int id = item.id;
+            action->setEnabled(!(item.flags & MF_GRAYED));
             QObject::connect(action, &QAction::triggered, dialog,
                              [dialog, id] { dialog->send(WM_COMMAND, MAKEWPARAM(static_cast<unsigned>(id), 0), 0); });
         }

@@ -3,7 +3,14 @@
 
 #include "internal.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QMenuBar>
+#include <QPointer>
+#include <QTimer>
 
 namespace win16 {
 
@@ -11,6 +18,50 @@ DialogWindow::DialogWindow(QWidget* owner, DLGPROC proc, int templateId)
     : QDialog(owner), proc_(proc), templateId_(templateId)
 {
     trackWindow(this);
+    // Key events go to the focused control first; the dialog has to see them before the menu
+    // bar's shortcuts do.
+    qApp->installEventFilter(this);
+}
+
+namespace {
+
+// The enabled, visible button of the dialog whose mnemonic is Alt and the key.
+QAbstractButton* mnemonicButton(QWidget* dialog, const QKeyEvent* key)
+{
+    const int k = key->key();
+    if (!((k >= Qt::Key_0 && k <= Qt::Key_9) || (k >= Qt::Key_A && k <= Qt::Key_Z)))
+        return nullptr;
+    if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::AltModifier)
+        return nullptr;
+    const QKeySequence wanted(QKeyCombination(Qt::AltModifier, static_cast<Qt::Key>(k)));
+    for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly))
+        if (button->isVisible() && button->isEnabled() && QKeySequence::mnemonic(button->text()) == wanted)
+            return button;
+    return nullptr;
+}
+
+}  // namespace
+
+bool DialogWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress)
+        return QDialog::eventFilter(watched, event);
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || watched != focus || focus == this || focus->window() != this)
+        return QDialog::eventFilter(watched, event);
+    // The menu bar has the focus while it is being worked with the keyboard: its keys are its own.
+    if (menuBar_ && (focus == menuBar_ || menuBar_->isAncestorOf(focus)))
+        return QDialog::eventFilter(watched, event);
+    QAbstractButton* button = mnemonicButton(this, static_cast<QKeyEvent*>(event));
+    if (!button)
+        return QDialog::eventFilter(watched, event);
+    event->accept();
+    if (event->type() == QEvent::KeyPress) {
+        // As a click: a push button takes the focus and is pressed, a check box toggles.
+        button->setFocus(Qt::ShortcutFocusReason);
+        button->click();
+    }
+    return true;
 }
 
 void DialogWindow::end(int result)
@@ -37,6 +88,27 @@ LRESULT DialogWindow::send(UINT message, WPARAM wParam, LPARAM lParam)
 bool DialogWindow::minimised() const
 {
     return isMinimized();
+}
+
+void DialogWindow::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    // A dialog owned by another window has no minimise box, yet a window manager may still offer
+    // to minimise it, and then hides its owner with it: without a task bar neither could be got
+    // back. Both come back at once.
+    if (event->type() != QEvent::WindowStateChange || !parentWidget() || !isMinimized() || ended_)
+        return;
+    QPointer<DialogWindow> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self)
+            return;
+        for (QWidget* w = self->parentWidget(); w; w = w->parentWidget())
+            if (w->isWindow() && w->isMinimized())
+                w->showNormal();
+        self->showNormal();
+        self->raise();
+        self->activateWindow();
+    });
 }
 
 void DialogWindow::reject()

@@ -10,7 +10,9 @@ class QMenuBar;
 namespace win16 {
 
 // A dialog built from a template. Its procedure gets every message; what it leaves unhandled gets
-// the default handling (Esc and the window's close button become IDCANCEL and SC_CLOSE).
+// the default handling (Esc and the window's close button become IDCANCEL and SC_CLOSE). While
+// the focus is in one of its controls, Alt and a button's mnemonic press that button, before any
+// menu title with the same mnemonic.
 class DialogWindow : public QDialog {
 public:
     DialogWindow(QWidget* owner, DLGPROC proc, int templateId);
@@ -30,6 +32,8 @@ public:
 
 protected:
     void reject() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:

@@ -45,6 +45,8 @@ GdiObject* fontObject(const QFont& font);   // owned by the port, one per distin
 HWND handleOf(QWidget* widget);
 QWidget* widgetOf(HWND hwnd);
 void trackWindow(QWidget* widget);
+// Gives a control of a dialog its id (GetDlgItem, GetDlgCtrlID, notifications).
+void setControlId(QWidget* widget, int id);
 
 // The window classes: built in and registered by libraries.
 enum class ControlKind { Button, CheckBox, GroupBox, Static, Icon, Edit, ListBox, ComboBox };

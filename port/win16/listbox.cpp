@@ -39,7 +39,25 @@ ListBox::ListBox(QWidget* dialog, int id, DWORD style) : QAbstractScrollArea(dia
 void ListBox::setItemHeight(int height)
 {
     itemHeight_ = height > 0 ? height : 1;
+    fitWholeLines();
     updateScrollBars();
+}
+
+void ListBox::fitWholeLines()
+{
+    const int bottom = viewportMargins().bottom();
+    const int room = viewport()->height() + bottom;
+    const int spare = room > itemHeight_ ? room % itemHeight_ : 0;
+    if (spare != bottom)
+        setViewportMargins(0, 0, 0, spare);
+}
+
+bool ListBox::viewportEvent(QEvent* event)
+{
+    // The room changes when a scroll bar comes or goes, not only when the box is resized.
+    if (event->type() == QEvent::Resize)
+        QTimer::singleShot(0, this, [this] { fitWholeLines(); });
+    return QAbstractScrollArea::viewportEvent(event);
 }
 
 LRESULT ListBox::insert(std::string text, LPARAM data)

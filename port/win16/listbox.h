@@ -28,8 +28,12 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
+    // Shows whole lines only, as the platform's list boxes do: the part of the height that holds
+    // no whole line is left below the lines.
+    void fitWholeLines();
     struct Item {
         std::string text;
         LPARAM data = 0;

@@ -1,10 +1,15 @@
 // Stands in for Windows program start, instances, resources, message boxes, beeps; relies on QApplication.
+#include "dialogwindow.h"
 #include "internal.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QMessageBox>
+#include <QSocketNotifier>
+#include <csignal>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 #include <memory>
 #include <vector>
 
@@ -25,7 +30,56 @@ std::function<int(const char*, const char*, UINT)>& messageBoxHook()
 
 int beeps = 0;
 
+// SIGTERM (what a logout sends) is written to a pipe by the handler and read by the event loop,
+// which ends the program as its user would: every open dialog is closed through its system menu,
+// innermost first, so the program's own closing (saving its settings) runs.
+int terminationPipe[2] = {-1, -1};
+
+void onTerminate(int)
+{
+    const char c = 1;
+    [[maybe_unused]] ssize_t n = ::write(terminationPipe[1], &c, 1);
+}
+
+void closeEveryDialog()
+{
+    char drained[64];
+    while (::read(terminationPipe[0], drained, sizeof drained) > 0) {
+    }
+    for (int guard = 0; guard < 64; ++guard) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            break;
+        if (auto* dialog = dynamic_cast<DialogWindow*>(modal)) {
+            dialog->send(WM_SYSCOMMAND, SC_CLOSE, 0);
+            if (!dialog->ended())
+                dialog->end(0);
+        } else if (auto* other = qobject_cast<QDialog*>(modal)) {
+            other->done(0);
+        } else {
+            modal->close();
+        }
+        if (QApplication::activeModalWidget() == modal)
+            break;   // it would not close; nothing more to do here
+    }
+}
+
 }  // namespace
+
+bool installTerminationHandler()
+{
+    if (terminationPipe[0] >= 0)
+        return true;
+    if (!qApp || ::pipe2(terminationPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return false;
+    auto* notifier = new QSocketNotifier(terminationPipe[0], QSocketNotifier::Read, qApp);
+    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] { closeEveryDialog(); });
+    struct sigaction action {};
+    action.sa_handler = onTerminate;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    return ::sigaction(SIGTERM, &action, nullptr) == 0;
+}
 
 HINSTANCE createInstance(const ResourceTable* resources)
 {
@@ -46,6 +100,7 @@ int startProgram(int argc, char** argv, const ResourceTable* resources, WINMAINP
         commandLine += argv[i];
     }
     HINSTANCE instance = createInstance(resources);
+    installTerminationHandler();
     return winMain(instance, nullptr, commandLine.data(), SW_SHOWNORMAL);
 }
 

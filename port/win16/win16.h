@@ -141,7 +141,8 @@ constexpr int LBN_DBLCLK = 2;
 constexpr UINT CB_ADDSTRING = 0x0443;
 constexpr UINT CB_GETCOUNT = 0x0446;
 constexpr UINT CB_GETLBTEXT = 0x0448;
-constexpr UINT CB_FINDSTRING = 0x044C;
+constexpr UINT CB_FINDSTRING = 0x044C;        // an entry that begins with the text, case-blind
+constexpr UINT CB_FINDSTRINGEXACT = 0x0458;   // an entry equal to the text, case-blind
 constexpr UINT CB_SETEXTENDEDUI = 0x0455;
 constexpr UINT CB_GETEXTENDEDUI = 0x0456;
 constexpr LRESULT CB_ERR = -1;
@@ -155,6 +156,7 @@ constexpr UINT DDL_EXCLUSIVE = 0x8000;
 
 constexpr DWORD WS_CHILD = 0x40000000;
 constexpr DWORD WS_VISIBLE = 0x10000000;
+constexpr DWORD WS_DISABLED = 0x08000000;   // the control is shown greyed and takes no input
 constexpr DWORD WS_CAPTION = 0x00C00000;
 constexpr DWORD WS_BORDER = 0x00800000;
 constexpr DWORD WS_VSCROLL = 0x00200000;
@@ -215,8 +217,9 @@ struct DialogTemplate {
     int itemCount;
 };
 
-// Menu items in order: MF_POPUP opens a drop-down whose items follow, up to and including the
+// Menu items in order (MF_GRAYED items shown disabled): MF_POPUP opens a drop-down whose items follow, up to and including the
 // item marked MF_END; MF_SEPARATOR draws a line.
+constexpr UINT MF_GRAYED = 0x0001;     // the item is shown greyed and cannot be chosen
 constexpr UINT MF_POPUP = 0x0010;
 constexpr UINT MF_SEPARATOR = 0x0800;
 constexpr UINT MF_END = 0x0080;
@@ -264,6 +267,10 @@ constexpr int SW_SHOWNOACTIVATE = 4;
 // Called by the program's main(): creates the application, the instance for the given resources
 // and calls WinMain with the rest of the command line; returns WinMain's result.
 int startProgram(int argc, char** argv, const ResourceTable* resources, WINMAINPROC winMain);
+
+// Makes SIGTERM end the program as a close by its user would: each open dialog gets the system
+// menu's Close, innermost first. startProgram calls it; false when it could not be installed.
+bool installTerminationHandler();
 
 // An instance for a resource table, for programs and tests that run without startProgram (the
 // QApplication must exist). The instance lives until the process ends.

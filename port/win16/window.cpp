@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace win16 {
@@ -19,6 +20,14 @@ std::unordered_set<QWidget*>& liveWindows()
 {
     static std::unordered_set<QWidget*> windows;
     return windows;
+}
+
+// Control ids by widget: GetDlgItem runs for every message a program sends to a control, and a
+// property lookup by name costs more than the message itself.
+std::unordered_map<const QWidget*, int>& controlIds()
+{
+    static std::unordered_map<const QWidget*, int> ids;
+    return ids;
 }
 
 std::string textOf(QWidget* w)
@@ -48,9 +57,12 @@ void setTextOf(QWidget* w, const char* bytes)
         edit->setText(text);
     else if (auto* button = qobject_cast<QAbstractButton*>(w))
         button->setText(text);
-    else if (auto* label = qobject_cast<QLabel*>(w))
+    else if (auto* label = qobject_cast<QLabel*>(w)) {
         label->setText(text);
-    else if (auto* group = qobject_cast<QGroupBox*>(w))
+        // A text longer than its field is shown whole in the field's tooltip.
+        const bool fits = label->wordWrap() || label->fontMetrics().horizontalAdvance(text) <= label->contentsRect().width();
+        label->setToolTip(fits ? QString() : text);
+    } else if (auto* group = qobject_cast<QGroupBox*>(w))
         group->setTitle(text);
     else
         w->setWindowTitle(text);
@@ -62,7 +74,16 @@ void trackWindow(QWidget* widget)
 {
     if (!liveWindows().insert(widget).second)
         return;
-    QObject::connect(widget, &QObject::destroyed, [widget] { liveWindows().erase(widget); });
+    QObject::connect(widget, &QObject::destroyed, [widget] {
+        liveWindows().erase(widget);
+        controlIds().erase(widget);
+    });
+}
+
+void setControlId(QWidget* widget, int id)
+{
+    widget->setProperty("win16.id", id);
+    controlIds()[widget] = id;
 }
 
 HWND handleOf(QWidget* widget)
@@ -95,7 +116,7 @@ void notifyParent(QWidget* control, int code)
     QWidget* dialog = dialogOf(control->parentWidget());
     if (!dialog)
         return;
-    int id = control->property("win16.id").toInt();
+    int id = GetDlgCtrlID(handleOf(control));
     SendMessage(handleOf(dialog), WM_COMMAND, MAKEWPARAM(static_cast<unsigned>(id), static_cast<unsigned>(code)),
                 reinterpret_cast<LPARAM>(handleOf(control)));
 }
@@ -172,10 +193,11 @@ HWND GetDlgItem(HWND dialog, int id)
     QWidget* d = widgetOf(dialog);
     if (!d)
         return nullptr;
+    const auto& ids = controlIds();
     for (QObject* child : d->children()) {
-        auto* w = qobject_cast<QWidget*>(child);
-        if (w && liveWindows().count(w) && w->property("win16.id").isValid() && w->property("win16.id").toInt() == id)
-            return handleOf(w);
+        auto it = ids.find(static_cast<const QWidget*>(static_cast<const void*>(child)));
+        if (it != ids.end() && it->second == id && child->isWidgetType() && liveWindows().count(static_cast<QWidget*>(child)))
+            return handleOf(static_cast<QWidget*>(child));
     }
     return nullptr;
 }
@@ -183,7 +205,10 @@ HWND GetDlgItem(HWND dialog, int id)
 int GetDlgCtrlID(HWND control)
 {
     QWidget* w = widgetOf(control);
-    return w ? w->property("win16.id").toInt() : 0;
+    if (!w)
+        return 0;
+    auto it = controlIds().find(w);
+    return it != controlIds().end() ? it->second : 0;
 }
 
 int GetDlgItemText(HWND dialog, int id, char* buffer, int size)

@@ -282,6 +282,11 @@ TEST_F(Win16Dialog, ComboBoxFindsByPrefixAndKeepsTheTypedText)
         EXPECT_EQ(find("ALPH"), 0);
         EXPECT_EQ(find("Bet"), 1);
         EXPECT_EQ(find("gamma"), CB_ERR);
+        auto exact = [&](const char* t) {
+            return SendDlgItemMessage(dialog, 12, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(t));
+        };
+        EXPECT_EQ(exact("ALPHABET"), 2);
+        EXPECT_EQ(exact("alph"), CB_ERR);
     });
 }
 

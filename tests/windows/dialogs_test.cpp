@@ -3,6 +3,7 @@
 
 #include "dos.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <fstream>
@@ -166,6 +167,57 @@ TEST_F(VdlwDialogs, DirectoryDialogOkWithTypedAndRelativeTexts)
     int drive = 0;
     dos::queryCurrentDisk(&drive, nullptr);
     EXPECT_EQ(drive, 4);   // a typed path on another drive leaves the current drive
+}
+
+// Field 221 shows what the next search covers: a typed directory that does not exist is said so
+// and the dialog stays open, and the previous start directory stays.
+TEST_F(VdlwDialogs, ATypedDirectoryThatDoesNotExistIsRefused)
+{
+    tree.file("d/old/a.txt", "x");
+    tree.file("d/a.txt", "x");
+    dos::setCurrentDir("D:\\old");
+    std::vector<std::string> boxes;
+    setMessageBoxHook([&](const char* text, const char*, UINT) {
+        boxes.emplace_back(text);
+        return IDOK;
+    });
+    bool stillOpen = false;
+    handlers[vdlw::DLG_DIRS] = [&](HWND dialog) {
+        SetDlgItemText(dialog, vdlw::IDC_PATH, "D:\\nowhere");
+        command(dialog, IDOK);
+        stillOpen = reinterpret_cast<QWidget*>(dialog)->isVisible();
+        command(dialog, IDCANCEL);
+    };
+    runMain([&](HWND hwnd) {
+        SearchState.CurrentDirText = "d:\\old";
+        command(hwnd, vdlw::IDC_DIRECTORY);
+        EXPECT_EQ(itemText(hwnd, vdlw::IDC_CURRENTDIR), "d:\\old");
+        SetDlgItemText(hwnd, vdlw::IDC_TEXT, "x");
+        SetDlgItemText(hwnd, vdlw::IDC_FILES, "*.TXT");
+        command(hwnd, vdlw::IDC_FIND);
+        EXPECT_EQ(vdlw::listLineText(0), "D:\\old\\");
+    });
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(boxes, (std::vector<std::string>{"Directory not found: D:\\nowhere"}));
+}
+
+// A window manager may offer to minimise a dialog owned by the main window, and hide the main
+// window with it; both come back at once.
+TEST_F(VdlwDialogs, AMinimisedDialogComesBackWithItsOwner)
+{
+    bool minimisedAfter = true, ownerMinimisedAfter = true;
+    handlers[vdlw::DLG_ABOUT] = [&](HWND dialog) {
+        auto* d = reinterpret_cast<QWidget*>(dialog);
+        d->parentWidget()->showMinimized();
+        d->showMinimized();
+        for (int i = 0; i < 20 && (d->isMinimized() || d->parentWidget()->isMinimized()); ++i)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        minimisedAfter = d->isMinimized();
+        ownerMinimisedAfter = d->parentWidget()->isMinimized();
+    };
+    runMain([&](HWND hwnd) { command(hwnd, vdlw::IDC_ABOUT); });
+    EXPECT_FALSE(minimisedAfter);
+    EXPECT_FALSE(ownerMinimisedAfter);
 }
 
 TEST_F(VdlwDialogs, DirectoryDialogCancelRestoresAndSystemCloseDoesNot)

@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 #include <fcntl.h>
 #include <unistd.h>
@@ -67,18 +69,26 @@ TEST_F(VdlwSearch, FilesOnlyListsFullPathsWithoutDirectoryLines)
     EXPECT_EQ(findButton, "&Find");
 }
 
-TEST_F(VdlwSearch, DirectoryFilespecSearchesEveryFileAndBecomesCurrent)
+// A directory filespec makes each directory current as it is walked; the search puts the current
+// directory back, so a relative filespec searches the same files the second time.
+TEST_F(VdlwSearch, RelativeDirectoryFilespecSearchesTheSameFilesEveryTime)
 {
     tree.file("d/docs/readme", "hello");
     tree.file("d/docs/notes.txt", "hello");
+    tree.file("d/docs/docs/deeper", "hello");
     tree.file("d/other.txt", "hello");
-    std::string status = find("hello", "d:\\docs");
-    EXPECT_EQ(status, "2 files searched. 2 matches found in 2 files.");
-    EXPECT_EQ(result, (std::vector<std::string>{"D:\\docs\\", "  notes.txt       1", "  readme          1"}));
-    EXPECT_EQ(data, (std::vector<LRESULT>{-1, 1, 2}));
-    std::string dir;
-    dos::queryCurrentDir(4, &dir);
-    EXPECT_EQ(dir, "docs");
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        result.clear();
+        data.clear();
+        std::string status = find("hello", "docs");
+        EXPECT_EQ(status, "2 files searched. 2 matches found in 2 files.");
+        EXPECT_EQ(result, (std::vector<std::string>{"D:\\docs\\", "  notes.txt       1", "  readme          1"}));
+        EXPECT_EQ(data, (std::vector<LRESULT>{-1, 1, 2}));
+        std::string dir = "?";
+        dos::queryCurrentDir(4, &dir);
+        EXPECT_EQ(dir, "");
+    }
 }
 
 TEST_F(VdlwSearch, EmptyFilesFieldSearchesTheCurrentDirectory)
@@ -133,14 +143,61 @@ TEST_F(VdlwSearch, CaseRules)
     tree.file("d/lower", "abc caf\xc3\xa9");
     tree.file("d/mixed", "aBc");
     tree.file("d/upper", "ABC CAF\xc3\x89");
-    // Ignoring case: a-z fold, an accented letter matches only its upper-case form.
+    // Ignoring case: a-z fold; an accented letter compares as it is, so it finds itself only.
     EXPECT_EQ(find("abc", "D:\\*.*"), "3 files searched. 3 matches found in 3 files.");
-    EXPECT_EQ(find("caf\xc3\xa9", "D:\\*.*"), "3 files searched. 1 matches found in 1 files.");
-    EXPECT_EQ(result.at(1), "  upper           1");
-    EXPECT_EQ(Settings.LastSearch, "caf\xc3\xa9");   // the field's text comes back as typed
-    // Case-sensitive: bytes as they are.
-    EXPECT_EQ(find("caf\xc3\xa9", "D:\\*.*", false, false), "3 files searched. 1 matches found in 1 files.");
+    EXPECT_EQ(find("CAF\xc3\xa9", "D:\\*.*"), "3 files searched. 1 matches found in 1 files.");
     EXPECT_EQ(result.at(1), "  lower           1");
+    EXPECT_EQ(Settings.LastSearch, "CAF\xc3\xa9");   // the field's text comes back as typed
+    // Case-sensitive: bytes as they are.
+    EXPECT_EQ(find("CAF\xc3\x89", "D:\\*.*", false, false), "3 files searched. 1 matches found in 1 files.");
+    EXPECT_EQ(result.at(1), "  upper           1");
+}
+
+TEST_F(VdlwSearch, IgnoringCaseATextWithBytesFromHexEightyUpFindsItself)
+{
+    tree.file("d/de.txt", "Die Gr\xc3\xb6\xc3\x9f" "e: gr\xc3\xb6\xc3\x9f" "e und GR\xc3\x96SSE");
+    EXPECT_EQ(find("gr\xc3\xb6\xc3\x9f" "e", "D:\\*.*"), "1 files searched. 2 matches found in 1 files.");
+}
+
+// The scan finds the text with the engine's vector search; a table of texts and files checked
+// against the step-by-step rule: every position, overlapping, case-blind for a-z alone.
+TEST_F(VdlwSearch, VectorScanCountsAsTheStepByStepRule)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string content;
+        bool ignoreCase;
+    };
+    std::string longText(100, 'q');   // longer than the engine's pattern: the rest is compared here
+    std::string spread = std::string(40000, 'x') + longText + std::string(50, 'x') + longText.substr(0, 99) + "Q";
+    const std::vector<Case> cases = {
+        {"overlapping", "aba", "abababa ABABA", false},
+        {"overlapping case-blind", "aba", "abababa ABABA", true},
+        {"self-overlap across blocks", "zz", std::string(70000, 'z'), false},
+        {"long text", longText, spread, false},
+        {"long text case-blind", longText, spread, true},
+        {"punctuation is not folded", "[a", "[A {a [a", true},
+    };
+    auto reference = [](const std::string& text, const std::string& content, bool fold) {
+        auto up = [fold](char c) { return fold && c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+        int n = 0;
+        for (std::size_t i = 0; i + text.size() <= content.size(); ++i) {
+            std::size_t k = 0;
+            while (k < text.size() && up(content[i + k]) == up(text[k]))
+                ++k;
+            n += k == text.size();
+        }
+        return n;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tree.file("d/case.bin", c.content);
+        const int want = reference(c.text, c.content, c.ignoreCase);
+        const std::string expected = want ? "1 files searched. " + std::to_string(want) + " matches found in 1 files."
+                                          : std::string("1 files searched. No matches found.");
+        EXPECT_EQ(find(c.text, "D:\\case.bin", false, c.ignoreCase), expected);
+    }
 }
 
 TEST_F(VdlwSearch, OnlyDirectoriesWithHitsGetALineAndNamesKeepTheirCase)
@@ -259,7 +316,7 @@ TEST_F(VdlwSearch, SearchEndingInAMinimisedWindowBeepsAndRestoresIt)
     EXPECT_EQ(beepCount(), beeps + 1);
 }
 
-TEST_F(VdlwSearch, NoDriveLettersWalksNothing)
+TEST_F(VdlwSearch, NoDriveSelectedSaysSo)
 {
     tree.file("d/a", "x");
     std::string status;
@@ -268,8 +325,27 @@ TEST_F(VdlwSearch, NoDriveLettersWalksNothing)
         SearchState.DriveLetters[0] = '\0';
         SendMessage(hwnd, WM_COMMAND, MAKEWPARAM(vdlw::IDC_FIND, 0), 0);
         status = itemText(hwnd, vdlw::IDC_STATUS);
+        EXPECT_EQ(itemText(hwnd, vdlw::IDC_FIND), "&Find");
+        // A filespec that names its drive needs no selected drive.
+        SetDlgItemText(hwnd, vdlw::IDC_FILES, "D:\\*.*");
+        SendMessage(hwnd, WM_COMMAND, MAKEWPARAM(vdlw::IDC_FIND, 0), 0);
+        EXPECT_EQ(itemText(hwnd, vdlw::IDC_STATUS), "1 files searched. 1 matches found in 1 files.");
     });
-    EXPECT_EQ(status, "0 files searched. No matches found.");
+    EXPECT_EQ(status, "No drive selected.");
+}
+
+TEST_F(VdlwSearch, ADriveThatCannotBeReadIsNamedAndTheOthersSearched)
+{
+    tree.file("d/a.txt", "x");
+    ASSERT_EQ(rmdir(tree.path("e").c_str()), 0);   // mapped, but its directory is gone
+    std::string status;
+    runMain([&](HWND hwnd) {
+        setForm(hwnd, "x", "*.TXT");
+        std::strcpy(SearchState.DriveLetters, "de");
+        SendMessage(hwnd, WM_COMMAND, MAKEWPARAM(vdlw::IDC_FIND, 0), 0);
+        status = itemText(hwnd, vdlw::IDC_STATUS);
+    });
+    EXPECT_EQ(status, "Drive e: not ready. 1 files searched. 1 matches found in 1 files.");
 }
 
 TEST_F(VdlwSearch, EveryDriveInOrderAndEntireDriveFromItsRoot)
@@ -285,13 +361,109 @@ TEST_F(VdlwSearch, EveryDriveInOrderAndEntireDriveFromItsRoot)
         status = itemText(hwnd, vdlw::IDC_STATUS);
         result = lines();
         EXPECT_EQ(IsDlgButtonChecked(hwnd, vdlw::IDC_SUBDIRS), 0u);   // the box is left as it was
+        EXPECT_EQ(itemText(hwnd, vdlw::IDC_CURRENTDIR), "d:\\sub");
     });
     EXPECT_EQ(status, "2 files found. ");
     EXPECT_EQ(result, (std::vector<std::string>{"D:\\sub\\a.txt", "E:\\b.txt"}));
     EXPECT_EQ(Settings.ChkDirs, 1);
+    // The roots were current for the walk only: field 221 still shows what the next search covers.
     std::string dir = "?";
     dos::queryCurrentDir(4, &dir);
-    EXPECT_EQ(dir, "");
+    EXPECT_EQ(dir, "sub");
+    int drive = 0;
+    dos::queryCurrentDisk(&drive, nullptr);
+    EXPECT_EQ(drive, 4);
+}
+
+TEST_F(VdlwSearch, AFilespecNamingADriveIsWalkedOnceWhateverDrivesAreSelected)
+{
+    tree.file("d/a.txt", "x");
+    tree.file("e/b.txt", "x");
+    std::string status;
+    runMain([&](HWND hwnd) {
+        setForm(hwnd, "x", "d:\\*.txt");
+        std::strcpy(SearchState.DriveLetters, "de");
+        SendMessage(hwnd, WM_COMMAND, MAKEWPARAM(vdlw::IDC_FIND, 0), 0);
+        status = itemText(hwnd, vdlw::IDC_STATUS);
+        result = lines();
+    });
+    EXPECT_EQ(status, "1 files searched. 1 matches found in 1 files.");
+    EXPECT_EQ(result, (std::vector<std::string>{"D:\\", "  a.txt           1"}));
+}
+
+// The filespec is as long as a host path may be: searched, kept in the history and saved whole.
+TEST_F(VdlwSearch, ALongFilespecIsNeitherCutNorUpperCasedInItsNames)
+{
+    std::string dir = "d";
+    std::string dos = "D:";
+    for (int i = 0; i < 12; ++i) {
+        dir += "/Level-" + std::to_string(i) + "-with-a-longer-name";
+        dos += "\\Level-" + std::to_string(i) + "-with-a-longer-name";
+    }
+    tree.file(dir + "/Target.txt", "x");
+    const std::string spec = dos + "\\*.txt";
+    ASSERT_GT(spec.size(), 300u);
+    runMain([&](HWND hwnd) {
+        setForm(hwnd, "x", spec);
+        SendMessage(hwnd, WM_COMMAND, MAKEWPARAM(vdlw::IDC_FIND, 0), 0);
+        EXPECT_EQ(itemText(hwnd, vdlw::IDC_STATUS), "1 files searched. 1 matches found in 1 files.");
+        result = lines();
+        EXPECT_EQ(SendDlgItemMessage(hwnd, vdlw::IDC_FILES, CB_GETCOUNT, 0, 0), 1);
+    });
+    ASSERT_EQ(result.size(), 2u);
+    EXPECT_EQ(result[0], dos + "\\");   // the directories as found on disk
+    EXPECT_EQ(result[1], "  Target.txt      1");
+    std::string upper = spec;
+    dos::upperAscii(upper);
+    EXPECT_EQ(Settings.LastPath, upper);
+    vdlw::Settings = vdlw::WinSettings{};
+    vdlw::loadWinSettings();
+    EXPECT_EQ(Settings.LastPath, upper);
+}
+
+// Nothing is read while a search lists directories whose names do not match, or opens empty
+// files: the queue is drained all the same, so Stop arrives while the search runs.
+TEST_F(VdlwSearch, StopArrivesWhileNothingIsScanned)
+{
+    struct Case {
+        const char* name;
+        const char* text;
+        const char* files;
+        std::function<void()> make;
+    };
+    const std::vector<Case> cases = {
+        {"directories without a matching name", "x", "D:\\*.NOMATCH",
+         [this] {
+             for (int i = 0; i < 300; ++i)
+                 tree.file("d/dir" + std::to_string(i) + "/file.txt", "x");
+         }},
+        {"empty files", "x", "D:\\*.*",
+         [this] {
+             for (int i = 0; i < 300; ++i)
+                 tree.file("d/empty" + std::to_string(i), "");
+         }},
+        {"files only listed", "", "D:\\*.*",
+         [this] {
+             for (int i = 0; i < 300; ++i)
+                 tree.file("d/listed" + std::to_string(i), "");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make();
+        bool stoppedWhileRunning = false;
+        runMain([&](HWND hwnd) {
+            setForm(hwnd, c.text, c.files, true);
+            QTimer::singleShot(0, [&, hwnd] {
+                stoppedWhileRunning = SearchState.Running;
+                if (SearchState.Running)
+                    SendMessage(hwnd, WM_COMMAND, MAKEWPARAM(vdlw::IDC_FIND, 0), 0);
+            });
+            SendMessage(hwnd, WM_COMMAND, MAKEWPARAM(vdlw::IDC_FIND, 0), 0);
+        });
+        EXPECT_TRUE(stoppedWhileRunning);
+        EXPECT_LT(SearchState.FilesSearched + SearchState.FoundCount, 300u);
+    }
 }
 
 TEST_F(VdlwSearch, FullListEndsTheSearchWithItsMessage)
@@ -384,8 +556,7 @@ TEST_F(VdlwSearch, SelectedLineIsDrawnWhiteOnDarkBlue)
                     n += (image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF);
             return n;
         };
-        const int frame = list->height() - list->findChild<QWidget*>("qt_scrollarea_viewport")->height();
-        int top0 = frame / 2, top1 = top0 + lineHeight;
+        int top0 = list->findChild<QWidget*>("qt_scrollarea_viewport")->y(), top1 = top0 + lineHeight;
         EXPECT_EQ(countColour(top0, qRgb(0, 0, 128)), 0);
         EXPECT_GT(countColour(top1, qRgb(0, 0, 128)), 100);
         EXPECT_GT(countColour(top1, qRgb(255, 255, 255)), 0);

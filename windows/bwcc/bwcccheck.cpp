@@ -16,7 +16,9 @@ void Check::paintEvent(QPaintEvent*)
     QPainter p(this);
     int side = std::min(height() - 2, 12);
     QRect box(1, (height() - side) / 2, side, side);
-    p.fillRect(box, light());
+    // Disabled: a grey square, mark and text, as the library draws a box that cannot be changed.
+    const bool enabled = isEnabled();
+    p.fillRect(box, enabled ? light() : face());
     p.setPen(shadow());
     p.drawLine(box.topLeft(), box.topRight());
     p.drawLine(box.topLeft(), box.bottomLeft());
@@ -31,12 +33,12 @@ void Check::paintEvent(QPaintEvent*)
         mark.moveTo(box.left() + side * 0.2, box.top() + side * 0.5);
         mark.lineTo(box.left() + side * 0.42, box.top() + side * 0.75);
         mark.lineTo(box.left() + side * 0.85, box.top() + side * 0.2);
-        p.setPen(QPen(accent(), std::max(2.0, side / 5.0), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setPen(QPen(enabled ? accent() : shadow(), std::max(2.0, side / 5.0), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p.drawPath(mark);
         p.setRenderHint(QPainter::Antialiasing, false);
     }
     QRect textRect(box.right() + 6, 0, width() - box.right() - 6, height());
-    p.setPen(dark());
+    p.setPen(enabled ? dark() : shadow());
     style()->drawItemText(&p, textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic, palette(), isEnabled(), text());
     if (hasFocus()) {
         p.setPen(QPen(dark(), 1, Qt::DotLine));

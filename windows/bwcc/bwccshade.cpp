@@ -49,12 +49,11 @@ void Shade::paintEvent(QPaintEvent*)
     p.drawLine(frame.bottomLeft(), frame.bottomRight());
     p.drawLine(frame.topRight(), frame.bottomRight());
     if (!title_.isEmpty()) {
-        QString text = title_;
-        text.remove(QLatin1Char('&'));
-        QRect textRect(8, 0, fontMetrics().horizontalAdvance(text) + 6, fontMetrics().height());
+        // The caption keeps its mnemonic underline, as a group box's does.
+        QRect textRect(8, 0, fontMetrics().size(Qt::TextShowMnemonic, title_).width() + 6, fontMetrics().height());
         p.fillRect(textRect, face());
         p.setPen(dark());
-        p.drawText(textRect, Qt::AlignCenter, text);
+        p.drawText(textRect, Qt::AlignCenter | Qt::TextShowMnemonic, title_);
     }
 }
 
