@@ -157,14 +157,19 @@ int FileReplacement::commit()
     if (fd_ < 0)
         return kWriteFault;
     bool ok = !failed_ && fsync(fd_) == 0;
-    // A close that fails (the last data did not reach the disk) is a failed write as well.
-    ok = ::close(fd_) == 0 && ok;
+    // The lock stays on the temporary file until it is in the target's place (a duplicate keeps
+    // it), so another store's clean-up never takes it for a killed writer's. A close that fails
+    // (the last data did not reach the disk) is a failed write as well.
+    const int held = dup(fd_);
+    ok = ::close(fd_) == 0 && ok && held >= 0;
     fd_ = -1;
     ok = ok && ::rename(temp_.c_str(), target_.c_str()) == 0;
-    if (!ok) {
+    if (!ok)
         ::unlink(temp_.c_str());
+    if (held >= 0)
+        ::close(held);
+    if (!ok)
         return kWriteFault;
-    }
     const std::string dir = directoryOf(target_);
     const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {

@@ -149,8 +149,9 @@ TEST_P(StoreTest, AnUnreadableProfileIsNeverReplaced)
 TEST_P(StoreTest, StoresAtOnceKeepEachOthersKeys)
 {
     const std::string file = tree.file("both.ini", "[Vandrel]\n");
+    constexpr int kPrograms = 4;
     std::vector<pid_t> children;
-    for (int p = 0; p < 2; ++p) {
+    for (int p = 0; p < kPrograms; ++p) {
         const pid_t child = fork();
         if (child == 0) {
             bool ok = true;
@@ -166,7 +167,7 @@ TEST_P(StoreTest, StoresAtOnceKeepEachOthersKeys)
         EXPECT_EQ(WEXITSTATUS(status), 0);
     }
     const std::string after = readBytes(file);
-    for (int p = 0; p < 2; ++p)
+    for (int p = 0; p < kPrograms; ++p)
         for (int k = 0; k < 12; ++k)
             EXPECT_NE(after.find("P" + std::to_string(p) + "K" + std::to_string(k) + "=v"), std::string::npos)
                 << p << " " << k;
