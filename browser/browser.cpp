@@ -66,8 +66,12 @@ void enableMenuBar(HWND frame, bool on)
 // could not be made (the browser is then gone).
 bool createEditor(HWND frame, BrowserRecord* rec, bool binary, std::uint64_t capacity)
 {
-    if (HWND old = WinWindowFromID(frame, FID_CLIENT))
+    if (HWND old = WinWindowFromID(frame, FID_CLIENT)) {
+        // Emptied first: the window itself goes when the event loop next runs, and its text would
+        // otherwise stay beside the new editor's for the whole load.
+        WinSetWindowText(old, "");
         WinDestroyWindow(old);
+    }
     rec->EditorHwnd = 0;
     const HWND editor = WinCreateWindow(frame, WC_MLE, "", kEditorStyle, 0, 0, 0, 0, frame,
                                         HWND_TOP, FID_CLIENT, nullptr, nullptr);
