@@ -105,7 +105,7 @@ unsigned long lastLineShown(const BrowserRecord* rec)
 // What the title adds when a part of the file is shown: its lines, or the bytes of a binary file.
 std::string partShown(const BrowserRecord* rec)
 {
-    if (!rec || rec->shown.whole || !rec->LoadedFile)
+    if (!rec || rec->shown.whole || !rec->LoadedFile || rec->shownEnd <= rec->shown.start)
         return {};
     if (rec->loadBinary)
         return format(browserText(IDS_TITLEPARTBYTES), static_cast<unsigned long long>(rec->shown.start),
