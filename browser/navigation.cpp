@@ -151,8 +151,10 @@ void offerNextPart(HWND frame, BrowserRecord* rec)
                      static_cast<unsigned long long>(rec->shownEnd - 1))
             : format(browserText(IDS_PARTENDLINES), FindOtherText, static_cast<unsigned long>(rec->firstLine),
                      lastLineShown(rec));
-    if (WinMessageBox(HWND_DESKTOP, frame, text.c_str(), browserText(IDS_BROWSERPROGRAM), 0,
-                      MB_YESNO | MB_QUERY | MB_MOVEABLE) == MBID_YES)
+    const ULONG answer = WinMessageBox(HWND_DESKTOP, frame, text.c_str(), browserText(IDS_BROWSERPROGRAM), 0,
+                                       MB_YESNO | MB_QUERY | MB_MOVEABLE);
+    // The box runs its own loop: the browser may have been closed meanwhile, its record with it.
+    if (answer == MBID_YES && WinIsWindow(0, frame) && WinQueryWindowPtr(frame, QWL_USER) == rec)
         loadNextPart(frame, rec);
 }
 
