@@ -1,13 +1,14 @@
 // The vdl2 browser on a match deep in a large text file: how long View and F6 take to show the
 // highlighted match, and how much memory a browser holds. Runs offscreen; see bench/README.md.
 //
-//   vdl_bench_browser [--file PATH] [--bytes N] [--at N] [--step N] [--rounds N]
+//   vdl_bench_browser [--file PATH] [--bytes N] [--at N] [--step N] [--rounds N] [--binary]
 //
 // Writes PATH (default /var/tmp/vandrel-browser/big.txt) unless a complete one is there: N bytes
 // (default 2,000,000,000) of log-like text lines ended by LF, with the literal Wyvern#Larch_0451
 // planted at the first line start after offset --at (1.5e9) and after --at + --step (100e6
 // further). Searches it as vdl2 does, opens a browser on the first match (View), steps to the
 // second (F6), then steps back and forth --rounds times, and prints the times and the memory.
+// --binary puts a NUL byte first, so the file is binary and shown as bytes.
 #include "browser.h"
 #include "browserids.h"
 #include "browserrecord.h"
@@ -53,6 +54,7 @@ struct Options {
     std::uint64_t at = 1'500'000'000;
     std::uint64_t step = 100'000'000;
     int rounds = 5;
+    bool binary = false;   // a NUL byte first: the file counts as binary, shown as bytes
 };
 
 double seconds(std::chrono::steady_clock::time_point from)
@@ -103,7 +105,8 @@ std::string pattern()
 std::string stampText(const Options& o)
 {
     std::ostringstream s;
-    s << "vandrel browser bench 1 bytes=" << o.bytes << " at=" << o.at << " step=" << o.step << "\n";
+    s << "vandrel browser bench 1 bytes=" << o.bytes << " at=" << o.at << " step=" << o.step
+      << (o.binary ? " binary" : "") << "\n";
     return s.str();
 }
 
@@ -154,6 +157,8 @@ bool prepareFile(const Options& o, std::uint64_t planted[2])
         planted[k] = from + static_cast<std::uint64_t>(static_cast<const char*>(lf) - buf) + 1;
         ::pwrite(fd, kNeedle, std::strlen(kNeedle), static_cast<off_t>(planted[k]));
     }
+    if (o.binary)
+        ::pwrite(fd, "", 1, 0);
     ::close(fd);
     std::ofstream(stamp) << stampText(o) << planted[0] << ' ' << planted[1] << '\n';
     return true;
@@ -247,9 +252,15 @@ std::string dosPath(const std::string& host)
 int main(int argc, char** argv)
 {
     Options o;
-    for (int i = 1; i + 1 < argc; i += 2) {
+    for (int i = 1; i < argc; i += 2) {
         const std::string a = argv[i];
-        if (a == "--file")
+        if (a == "--binary") {
+            o.binary = true;
+            --i;
+        } else if (i + 1 >= argc) {
+            std::fprintf(stderr, "%s wants a value\n", argv[i]);
+            return 2;
+        } else if (a == "--file")
             o.file = argv[i + 1];
         else if (a == "--bytes")
             o.bytes = std::strtoull(argv[i + 1], nullptr, 10);
@@ -260,7 +271,8 @@ int main(int argc, char** argv)
         else if (a == "--rounds")
             o.rounds = std::atoi(argv[i + 1]);
         else {
-            std::fprintf(stderr, "usage: %s [--file PATH] [--bytes N] [--at N] [--step N] [--rounds N]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--file PATH] [--bytes N] [--at N] [--step N] [--rounds N] [--binary]\n",
+                         argv[0]);
             return 2;
         }
     }
@@ -347,7 +359,8 @@ int main(int argc, char** argv)
             }
         std::printf("F5/F6 x%d: slowest %.3f s\n", o.rounds, worst);
         const long peak = statusKb("VmHWM:");
-        const double capacityMb = static_cast<double>(BrowserCapacity.text) / (1024.0 * 1024.0);
+        const double capacityMb =
+            static_cast<double>(o.binary ? BrowserCapacity.binary : BrowserCapacity.text) / (1024.0 * 1024.0);
         std::printf("memory:    %.0f MiB before View; browser peak +%.0f MiB after View, +%.0f MiB after F6, +%.0f MiB "
                     "after %d rounds (capacity %.0f MiB: x%.1f), now +%.0f MiB\n",
                     base / 1024.0, (afterView - base) / 1024.0, (afterOne - base) / 1024.0, (peak - base) / 1024.0, o.rounds, capacityMb,
