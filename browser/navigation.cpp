@@ -95,6 +95,13 @@ HWND resultList()
     return static_cast<HWND>(reinterpret_cast<std::uintptr_t>(App.ListHwnd));
 }
 
+// After a dialog or a message box, which run their own loops: whether the browser is still open
+// (closed, its record is gone with it).
+bool stillOpen(HWND frame, const BrowserRecord* rec)
+{
+    return WinIsWindow(0, frame) && WinQueryWindowPtr(frame, QWL_USER) == rec;
+}
+
 // The file's own last line in the part shown.
 unsigned long lastLineShown(const BrowserRecord* rec)
 {
@@ -153,8 +160,7 @@ void offerNextPart(HWND frame, BrowserRecord* rec)
                      lastLineShown(rec));
     const ULONG answer = WinMessageBox(HWND_DESKTOP, frame, text.c_str(), browserText(IDS_BROWSERPROGRAM), 0,
                                        MB_YESNO | MB_QUERY | MB_MOVEABLE);
-    // The box runs its own loop: the browser may have been closed meanwhile, its record with it.
-    if (answer == MBID_YES && WinIsWindow(0, frame) && WinQueryWindowPtr(frame, QWL_USER) == rec)
+    if (answer == MBID_YES && stillOpen(frame, rec))
         loadNextPart(frame, rec);
 }
 
@@ -258,11 +264,11 @@ void navigate(HWND frame, BrowserRecord* rec, unsigned short command)
         return;
     }
     case IDB_FINDOTHER:
-        if (runFindOtherDialog(frame))
+        if (runFindOtherDialog(frame) && stillOpen(frame, rec))
             findOther(frame, rec);
         return;
     case IDB_FINDNEXT:
-        if (FindOtherText[0] == '\0' && !runFindOtherDialog(frame))
+        if (FindOtherText[0] == '\0' && !(runFindOtherDialog(frame) && stillOpen(frame, rec)))
             return;
         findOther(frame, rec);
         return;
