@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 
 std::vector<BrowserRecord*>* OpenBrowsers = nullptr;
@@ -31,7 +32,6 @@ constexpr unsigned kNoErrorCode = 0;
 
 constexpr ULONG kFrameFlags = FCF_TITLEBAR | FCF_SYSMENU | FCF_MENU | FCF_SIZEBORDER |
                               FCF_MINBUTTON | FCF_MAXBUTTON | FCF_TASKLIST | FCF_ACCELTABLE;
-constexpr LONG kBinaryTextLimit = 1024 * 1024;
 constexpr ULONG kEditorStyle = WS_VISIBLE | MLS_READONLY | MLS_HSCROLL | MLS_VSCROLL;
 
 HWND mainWindow()
@@ -62,18 +62,23 @@ void enableMenuBar(HWND frame, bool on)
                    MPFROM2SHORT(MIA_DISABLED, on ? 0 : MIA_DISABLED));
 }
 
-// Command 124: a fresh editor for CurrentRecord's file, and the load posted to the loader.
-void createEditorAndLoad(HWND frame, BrowserRecord* rec)
+// A fresh editor as the frame's client, for text or for the bytes of a binary file; false when it
+// could not be made (the browser is then gone).
+bool createEditor(HWND frame, BrowserRecord* rec, bool binary, std::uint64_t capacity)
 {
-    if (HWND old = WinWindowFromID(frame, FID_CLIENT))
+    if (HWND old = WinWindowFromID(frame, FID_CLIENT)) {
+        // Emptied first: the window itself goes when the event loop next runs, and its text would
+        // otherwise stay beside the new editor's for the whole load.
+        WinSetWindowText(old, "");
         WinDestroyWindow(old);
+    }
     rec->EditorHwnd = 0;
     const HWND editor = WinCreateWindow(frame, WC_MLE, "", kEditorStyle, 0, 0, 0, 0, frame,
                                         HWND_TOP, FID_CLIENT, nullptr, nullptr);
     if (!editor) {
         reportError(browserText(IDS_MLEFAILED), kNoErrorCode & 0xFFFF);
         WinDestroyWindow(frame);
-        return;
+        return false;
     }
     PFNWP old = WinSubclassWindow(editor, wpBrowserEditor);
     if (!gEditorProc)
@@ -84,20 +89,20 @@ void createEditorAndLoad(HWND frame, BrowserRecord* rec)
     static const char kFont[] = "8.Courier";
     WinSetPresParam(editor, PP_FONTNAMESIZE, sizeof kFont, kFont);
     WinSendMsg(frame, WM_UPDATEFRAME, 0, 0);
-    const MatchRecord& r = MatchTable[static_cast<std::size_t>(rec->CurrentRecord)];
-    if (r.binary == 1) {
+    if (binary) {
         WinSendMsg(editor, MLM_SETWRAP, MPFROMLONG(TRUE), 0);
         WinSendMsg(editor, MLM_SETBYTEVIEW, MPFROMLONG(TRUE), 0);
-        // Bytes make few and long lines, which the editor lays out slowly: a smaller cut keeps
-        // the window answering (about as long as the default cut of a text file takes).
-        WinSendMsg(editor, MLM_SETTEXTLIMIT, MPFROMLONG(kBinaryTextLimit), 0);
     }
+    WinSendMsg(editor, MLM_SETTEXTLIMIT, MPFROMLONG(static_cast<LONG>(capacity)), 0);
     rec->EditorHwnd = editor;
+    return true;
+}
+
+// Posts the load that the record's load fields describe to the loader worker.
+void postLoad(HWND frame, BrowserRecord* rec)
+{
     WinSetWindowText(frame, browserText(IDS_LOADING));
     enableMenuBar(frame, false);
-
-    rec->loadPath = r.path ? r.path : "";
-    rec->loadLimit = r.size;
     rec->cancelled = false;
     rec->awaitingReply = true;
     {
@@ -115,14 +120,40 @@ void createEditorAndLoad(HWND frame, BrowserRecord* rec)
     }
 }
 
+// Command 124: a fresh editor for CurrentRecord's file, and the load of the part that holds its
+// match posted to the loader.
+void createEditorAndLoad(HWND frame, BrowserRecord* rec)
+{
+    const MatchRecord& r = MatchTable[static_cast<std::size_t>(rec->CurrentRecord)];
+    const bool binary = r.binary == 1;
+    const std::uint64_t capacity = binary ? BrowserCapacity.binary : BrowserCapacity.text;
+    if (!createEditor(frame, rec, binary, capacity))
+        return;
+    rec->loadPath = r.path ? r.path : "";
+    rec->loadLimit = r.size;
+    rec->loadAt = r.value > 0 ? static_cast<std::uint64_t>(r.value) : 0;
+    rec->loadLength = std::strlen(Settings.LastSearch);
+    rec->loadLine = r.line;
+    rec->loadCapacity = capacity;
+    rec->loadBinary = binary;
+    rec->loadNextPart = false;
+    postLoad(frame, rec);
+}
+
 void loadReply(HWND frame, BrowserRecord* rec, int rc)
 {
     rec->awaitingReply = false;
     enableMenuBar(frame, true);
     if (rc == 0) {
         rec->LoadedFile = MatchTable[static_cast<std::size_t>(rec->CurrentRecord)].path;
+        if (rec->loadNextPart) {
+            // Searching on into this part: from its start.
+            if (!findInBrowser(frame, rec->EditorHwnd, FindOtherText, 0))
+                offerNextPart(frame, rec);
+            return;
+        }
         findInBrowser(frame, rec->EditorHwnd, Settings.LastSearch,
-                      startPosition(rec->EditorHwnd, rec->CurrentRecord));
+                      startPosition(rec->EditorHwnd, rec->CurrentRecord, rec->shown.start));
         return;
     }
     browserBeep();
@@ -152,6 +183,17 @@ void forget(BrowserRecord* rec)
 }
 
 }  // namespace
+
+void loadNextPart(HWND frame, BrowserRecord* rec)
+{
+    if (!createEditor(frame, rec, rec->loadBinary, rec->loadCapacity))
+        return;
+    rec->loadLine = static_cast<std::uint32_t>(rec->firstLine + rec->lineFeeds);
+    rec->loadAt = rec->shownEnd;
+    rec->loadLength = 0;
+    rec->loadNextPart = true;
+    postLoad(frame, rec);
+}
 
 bool releaseLoadRecord(BrowserRecord* rec)
 {

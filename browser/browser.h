@@ -4,9 +4,14 @@
 // How it behaves where the old design left room:
 // - The match is found from its byte offset (the editor maps offsets to positions as it decoded
 //   the bytes), so LF line ends and UTF-8 text highlight the very match the record stands for.
-// - The editor takes the first 8 MiB of a text file and the first 1 MiB of a binary one (bytes
-//   make few, long lines, which lay out slowly); either takes about a second at worst. What lies
-//   beyond is left out, as the editor's overflow notice says.
+// - The editor takes 8 MiB of a text file and 1 MiB of a binary one (bytes make few, long lines,
+//   which lay out slowly; BrowserCapacity in stretch.h). A larger file is shown by the part of
+//   about that size that holds the match, beginning and ending at line ends where one is near
+//   (never inside a character), and the title adds the file's own lines (or, in a binary file,
+//   the bytes) of the part shown. F5 and F6 load another part only for a match outside the one
+//   shown. "Find other" searches the part shown; at its end, when the file goes on, a message box
+//   offers the next part, which is then searched from its start. A part is placed by the file's
+//   size when it was searched, and a file that has shrunk since shows what can still be read.
 // - Keys that arrive while a file loads are dropped; Esc and Close still work. A browser closed
 //   during a load cancels it after the block in hand; the loader frees its record.
 // - A new search or sort closes every browser (closeAllBrowsers), so none steps through records

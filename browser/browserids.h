@@ -36,6 +36,10 @@ constexpr unsigned int IDS_BROWSERPROGRAM = 935;  // "Vandrel for OS/2 (beta 0.9
 constexpr unsigned int IDS_FRAMEFAILED = 936;     // frame creation failed, rc
 constexpr unsigned int IDS_SUBCLASSFAILED = 937;  // subclassing failed, rc
 constexpr unsigned int IDS_MLEFAILED = 938;       // editor creation failed, rc
+constexpr unsigned int IDS_TITLEPARTLINES = 939;  // " (part shown: lines %lu-%lu)"
+constexpr unsigned int IDS_TITLEPARTBYTES = 940;  // " (part shown: bytes %llu-%llu)"
+constexpr unsigned int IDS_PARTENDLINES = 941;    // Find other at the end of a part: go on? (lines)
+constexpr unsigned int IDS_PARTENDBYTES = 942;    // the same for the bytes of a binary file
 
 // Registers menu 108, accelerator table 108, dialog 113 and the texts above. Idempotent; the
 // browser's entry points call it.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "pmdef.h"
+#include "stretch.h"
 
 #include <atomic>
 #include <mutex>
@@ -21,9 +22,21 @@ struct BrowserRecord {
     // What the load in progress reads: copied when it is posted, so the loader never touches the
     // match store.
     std::string loadPath;
-    std::uint64_t loadLimit = 0;
-    // Blocks the last load imported (written by the loader before its reply).
+    std::uint64_t loadLimit = 0;      // the file's size when it was searched
+    std::uint64_t loadAt = 0;         // the match to show (its byte offset), or where the next part begins
+    std::size_t loadLength = 0;       // bytes of that match
+    std::uint32_t loadLine = 0;       // its line; or, for the next part, the line at loadAt
+    std::uint64_t loadCapacity = 0;   // most bytes the editor takes
+    bool loadBinary = false;          // shown as bytes
+    bool loadNextPart = false;        // the part of the file that follows the one shown
+    // Written by the loader before its reply: the blocks imported, the part placed and how far it
+    // was read, and the file's own line at its start with the line feeds it holds.
     int loadBlocks = 0;
+    Stretch shown;
+    std::uint64_t shownEnd = 0;
+    std::uint32_t firstLine = 1;
+    std::uint64_t lineFeeds = 0;
+    bool endsWithLineFeed = false;
     // Main thread only: a load was posted and its reply has not been handled yet.
     bool awaitingReply = false;
     // Guarded by browserLoadLock(): the loader worker still uses the record; closed: the browser
@@ -60,8 +73,17 @@ bool findInBrowser(HWND frame, HWND editor, const char* text, IPT start);
 void setBrowserTitle(HWND frame, bool notFound, int r);
 // Commands 291-294, 296, 297 of a browser.
 void navigate(HWND frame, BrowserRecord* rec, unsigned short command);
-// The editor position of record r's match (from its byte offset in the loaded text).
-IPT startPosition(HWND editor, int r);
+// The editor position of record r's match (from its byte offset in the loaded text, which begins
+// at byte `base` of the file).
+IPT startPosition(HWND editor, int r, std::uint64_t base);
+// Whether the loaded text holds the whole match of record r (of the loaded file).
+bool stretchHolds(const BrowserRecord* rec, int r);
+// Command 124 for the part of the loaded file after the one shown: a fresh editor, the load posted;
+// the reply goes on with "Find other" from the part's start.
+void loadNextPart(HWND frame, BrowserRecord* rec);
+// Called when "Find other" found nothing up to the end of a part that is not the file's end:
+// offers to search on in the next part and loads it when the user agrees.
+void offerNextPart(HWND frame, BrowserRecord* rec);
 // Runs dialog 113 owned by the frame; true after OK.
 bool runFindOtherDialog(HWND frame);
 // 200 Hz for 100 ms when Sound is on.

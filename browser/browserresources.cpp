@@ -56,6 +56,12 @@ const StringResource kStrings[] = {
     {IDS_FRAMEFAILED, "createBrowser: Browser window frame creation failed, rc = %08X"},
     {IDS_SUBCLASSFAILED, "createBrowser: Subclass of browser window failed, rc = %08X"},
     {IDS_MLEFAILED, "wpBrowserFrame: MLE window creation failed, rc = %08X"},
+    {IDS_TITLEPARTLINES, " (part shown: lines %lu-%lu)"},
+    {IDS_TITLEPARTBYTES, " (part shown: bytes %llu-%llu)"},
+    {IDS_PARTENDLINES, "\"%s\" was not found up to the end of the part of the file shown (lines %lu-%lu).\n\n"
+                       "Search on in the next part of the file?"},
+    {IDS_PARTENDBYTES, "\"%s\" was not found up to the end of the part of the file shown (bytes %llu-%llu).\n\n"
+                       "Search on in the next part of the file?"},
 };
 const StringResource kMessages[] = {
     {MSG_LOADMEMORY, "Cannot open file, memory error."},

@@ -52,9 +52,9 @@ void reload(HWND frame)
 
 void showCurrent(HWND frame, BrowserRecord* rec)
 {
-    if (rec->LoadedFile && rec->LoadedFile == record(rec->CurrentRecord).path)
+    if (stretchHolds(rec, rec->CurrentRecord))
         findInBrowser(frame, rec->EditorHwnd, Settings.LastSearch,
-                      startPosition(rec->EditorHwnd, rec->CurrentRecord));
+                      startPosition(rec->EditorHwnd, rec->CurrentRecord, rec->shown.start));
     else
         reload(frame);
 }
@@ -63,15 +63,16 @@ void findOther(HWND frame, BrowserRecord* rec)
 {
     const IPT cursor = static_cast<IPT>(
         WinSendMsg(rec->EditorHwnd, MLM_QUERYSEL, MPFROMLONG(MLFQS_CURSORSEL), 0));
-    findInBrowser(frame, rec->EditorHwnd, FindOtherText, cursor);
+    if (!findInBrowser(frame, rec->EditorHwnd, FindOtherText, cursor))
+        offerNextPart(frame, rec);
 }
 
-// Cuts a title to the most bytes a title takes, never inside a UTF-8 sequence.
-void cutTitle(std::string* t)
+// Cuts a text to at most `most` bytes, never inside a UTF-8 sequence.
+void cutTitle(std::string* t, std::size_t most = kMaxTitle)
 {
-    if (t->size() <= kMaxTitle)
+    if (t->size() <= most)
         return;
-    std::size_t n = kMaxTitle;
+    std::size_t n = most;
     while (n > 0 && (static_cast<unsigned char>((*t)[n]) & 0xC0) == 0x80)
         --n;
     t->resize(n);
@@ -94,19 +95,73 @@ HWND resultList()
     return static_cast<HWND>(reinterpret_cast<std::uintptr_t>(App.ListHwnd));
 }
 
+// After a dialog or a message box, which run their own loops: whether the browser is still open
+// (closed, its record is gone with it).
+bool stillOpen(HWND frame, const BrowserRecord* rec)
+{
+    return WinIsWindow(0, frame) && WinQueryWindowPtr(frame, QWL_USER) == rec;
+}
+
+// The file's own last line in the part shown.
+unsigned long lastLineShown(const BrowserRecord* rec)
+{
+    const std::uint64_t feeds = rec->lineFeeds - (rec->endsWithLineFeed && rec->lineFeeds > 0 ? 1 : 0);
+    return static_cast<unsigned long>(rec->firstLine + feeds);
+}
+
+// What the title adds when a part of the file is shown: its lines, or the bytes of a binary file.
+std::string partShown(const BrowserRecord* rec)
+{
+    if (!rec || rec->shown.whole || !rec->LoadedFile || rec->shownEnd <= rec->shown.start)
+        return {};
+    if (rec->loadBinary)
+        return format(browserText(IDS_TITLEPARTBYTES), static_cast<unsigned long long>(rec->shown.start),
+                      static_cast<unsigned long long>(rec->shownEnd > rec->shown.start ? rec->shownEnd - 1 : rec->shown.start));
+    return format(browserText(IDS_TITLEPARTLINES), static_cast<unsigned long>(rec->firstLine), lastLineShown(rec));
+}
+
 }  // namespace
 
-IPT startPosition(HWND editor, int r)
+IPT startPosition(HWND editor, int r, std::uint64_t base)
 {
     const MatchRecord& m = record(r);
-    if (m.value <= 0)
+    if (m.value <= 0 || static_cast<std::uint64_t>(m.value) <= base)
         return 0;
-    const auto pos = static_cast<IPT>(
-        WinSendMsg(editor, MLM_CHARFROMOFFSET, static_cast<MPARAM>(m.value), 0));
+    const std::int64_t offset = m.value - static_cast<std::int64_t>(base);
+    const auto pos = static_cast<IPT>(WinSendMsg(editor, MLM_CHARFROMOFFSET, static_cast<MPARAM>(offset), 0));
     if (pos >= 0)
         return pos;
     // Without the editor's map: every line before the match ended with CR LF.
-    return static_cast<IPT>(std::max<std::int64_t>(0, m.value - static_cast<std::int64_t>(m.line) + 1));
+    return static_cast<IPT>(std::max<std::int64_t>(0, offset - static_cast<std::int64_t>(m.line) + 1));
+}
+
+bool stretchHolds(const BrowserRecord* rec, int r)
+{
+    const MatchRecord& m = record(r);
+    if (!rec->LoadedFile || rec->LoadedFile != m.path)
+        return false;
+    if (rec->shown.whole)
+        return true;
+    const std::uint64_t at = m.value > 0 ? static_cast<std::uint64_t>(m.value) : 0;
+    return at >= rec->shown.start && at + std::strlen(Settings.LastSearch) <= rec->shownEnd;
+}
+
+void offerNextPart(HWND frame, BrowserRecord* rec)
+{
+    // Only a part read to its planned end has a next part; the file's size when it was searched
+    // bounds it, as it bounds a whole load.
+    if (!rec->LoadedFile || rec->shown.whole || rec->shownEnd < rec->shown.end || rec->shown.end >= rec->loadLimit)
+        return;
+    std::string text =
+        rec->loadBinary
+            ? format(browserText(IDS_PARTENDBYTES), FindOtherText, static_cast<unsigned long long>(rec->shown.start),
+                     static_cast<unsigned long long>(rec->shownEnd - 1))
+            : format(browserText(IDS_PARTENDLINES), FindOtherText, static_cast<unsigned long>(rec->firstLine),
+                     lastLineShown(rec));
+    const ULONG answer = WinMessageBox(HWND_DESKTOP, frame, text.c_str(), browserText(IDS_BROWSERPROGRAM), 0,
+                                       MB_YESNO | MB_QUERY | MB_MOVEABLE);
+    if (answer == MBID_YES && stillOpen(frame, rec))
+        loadNextPart(frame, rec);
 }
 
 bool findInBrowser(HWND frame, HWND editor, const char* text, IPT start)
@@ -146,6 +201,7 @@ void setBrowserTitle(HWND frame, bool notFound, int r)
     WinSendMsg(list, LM_SETTOPINDEX, MPFROMSHORT(std::max(0, static_cast<int>(m.listPos) - 5)), 0);
 
     const char* path = m.path ? m.path : "";
+    const std::string part = partShown(static_cast<const BrowserRecord*>(WinQueryWindowPtr(frame, QWL_USER)));
     std::string title;
     if (!notFound) {
         title = format(browserText(IDS_TITLEMATCH), path, r, App.RecordCount - 1);
@@ -158,7 +214,9 @@ void setBrowserTitle(HWND frame, bool notFound, int r)
     } else {
         title = path;
     }
-    cutTitle(&title);
+    // The part shown stays readable beside a long path.
+    cutTitle(&title, kMaxTitle - std::min(part.size(), kMaxTitle));
+    title += part;
     WinSetWindowText(frame, title.c_str());
 }
 
@@ -206,11 +264,11 @@ void navigate(HWND frame, BrowserRecord* rec, unsigned short command)
         return;
     }
     case IDB_FINDOTHER:
-        if (runFindOtherDialog(frame))
+        if (runFindOtherDialog(frame) && stillOpen(frame, rec))
             findOther(frame, rec);
         return;
     case IDB_FINDNEXT:
-        if (FindOtherText[0] == '\0' && !runFindOtherDialog(frame))
+        if (FindOtherText[0] == '\0' && !(runFindOtherDialog(frame) && stillOpen(frame, rec)))
             return;
         findOther(frame, rec);
         return;

@@ -3,6 +3,7 @@
 #include "browser.h"
 #include "browserids.h"
 #include "browserrecord.h"
+#include "stretch.h"
 
 #include "matchstore.h"
 #include "searchrun.h"
@@ -30,6 +31,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -554,6 +556,266 @@ TEST_F(Browser, ClosingABrowserWhileItLoadsCancelsTheLoad)
     // The loader lets go of the closed browser and serves the next one.
     HWND next = view(2);
     EXPECT_EQ(title(next), "D:\\z.txt: string 2 / 2, Line: 1");
+}
+
+// Files larger than the editor's capacity, made small here: each browser shows the part that holds
+// its match.
+class LargeFiles : public Browser {
+protected:
+    static constexpr std::uint64_t kText = 4096, kBinary = 2048;
+    void SetUp() override
+    {
+        Browser::SetUp();
+        saved = BrowserCapacity;
+        BrowserCapacity = {kText, kBinary};
+    }
+    void TearDown() override
+    {
+        BrowserCapacity = saved;
+        Browser::TearDown();
+    }
+
+    // Lines of text to `size` bytes, each "<prefix>line <n>" and the line end; the first line
+    // starting at or after each of `at` holds "m<k>:<word>" as well. Returns the file's lines.
+    std::vector<std::string> writeText(const std::string& name, std::size_t size, const std::string& prefix,
+                                       const std::string& eol, std::vector<std::size_t> at,
+                                       const std::string& word = "needle")
+    {
+        std::vector<std::string> lines;
+        std::string text;
+        std::size_t next = 0;
+        for (int i = 1; text.size() < size; ++i) {
+            std::string line = prefix + "line " + std::to_string(i);
+            if (next < at.size() && text.size() >= at[next])
+                line += " m" + std::to_string(++next) + ":" + word;
+            lines.push_back(line);
+            text += line + eol;
+        }
+        tree.file("d/" + name, text);
+        return lines;
+    }
+
+    // The numbers of a title's " (part shown: lines a-b)" or "(part shown: bytes a-b)".
+    static std::pair<unsigned long long, unsigned long long> part(const std::string& t)
+    {
+        unsigned long long a = 0, b = 0;
+        const std::size_t p = t.find("(part shown: ");
+        if (p == std::string::npos || std::sscanf(t.c_str() + p, "(part shown: %*s %llu-%llu)", &a, &b) != 2)
+            ADD_FAILURE() << "no part in the title: " << t;
+        return {a, b};
+    }
+    static QString shownText(HWND frame) { return editor(frame)->toPlainText(); }
+    // The three characters before the selection: which of the planted matches is highlighted.
+    static std::string tagBefore(HWND frame)
+    {
+        const LONG at = selStart(frame);
+        return at < 3 ? std::string() : shownText(frame).mid(at - 3, 3).toStdString();
+    }
+
+    EditorCapacity saved;
+};
+
+TEST_F(LargeFiles, EachMatchOfAFileThreeTimesTheCapacityIsShownInItsPartWithTheFilesLines)
+{
+    struct Case {
+        const char* name;
+        std::string prefix, eol;
+    };
+    const Case cases[] = {
+        {"lf", "", "\n"},
+        {"crlf", "", "\r\n"},
+        {"utf8", "\xC3\xA9\xE2\x82\xAC \xF0\x9F\x98\x80 ", "\n"},   // characters of 2, 3 and 4 bytes
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = std::string(c.name) + ".txt";
+        const auto lines = writeText(name, 3 * kText, c.prefix, c.eol, {100, 3 * kText / 2, 3 * kText - 200});
+        search("needle", ("D:\\" + name).c_str());
+        ASSERT_EQ(App.RecordCount, 4);
+        for (int k = 1; k <= 3; ++k) {
+            SCOPED_TRACE(k);
+            HWND frame = view(k);
+            EXPECT_EQ(selected(frame), "needle");
+            EXPECT_EQ(tagBefore(frame), "m" + std::to_string(k) + ":");
+            const std::string t = title(frame);
+            const std::string head = "D:\\" + name + ": string " + std::to_string(k) + " / 3, Line: " +
+                                     std::to_string(MatchTable[static_cast<std::size_t>(k)].line) + " (part shown: lines ";
+            EXPECT_EQ(t.rfind(head, 0), 0u) << t;
+            const auto [first, last] = part(t);
+            EXPECT_LE(first, MatchTable[static_cast<std::size_t>(k)].line);
+            EXPECT_GE(last, MatchTable[static_cast<std::size_t>(k)].line);
+            if (k == 1) {
+                EXPECT_EQ(first, 1u);
+            }
+            if (k == 3) {
+                EXPECT_EQ(last, lines.size());
+            }
+            // The editor holds lines first..last of the file, whole, and no more than it takes.
+            const QStringList shown = shownText(frame).split('\n');
+            ASSERT_GE(shown.size(), 2);
+            EXPECT_EQ(shown.front().toStdString(), lines[first - 1]);
+            EXPECT_EQ(shown.size() - 1, static_cast<qsizetype>(last - first + 1));   // ends with a line end
+            EXPECT_EQ(shown[shown.size() - 2].toStdString(), lines[last - 1]);
+            WinDestroyWindow(frame);
+        }
+    }
+}
+
+TEST_F(LargeFiles, EachMatchOfABinaryFileIsShownInItsPartWithItsOffsets)
+{
+    std::string bytes(3 * kBinary, 'b');
+    bytes[0] = '\0';
+    const std::size_t at[] = {64, 3 * kBinary / 2, 3 * kBinary - 100};
+    for (std::size_t i = 0; i < 3; ++i)
+        bytes.replace(at[i], 9, "m" + std::to_string(i + 1) + ":needle");
+    tree.file("d/data.bin", bytes);
+    search("needle");
+    ASSERT_EQ(App.RecordCount, 4);
+    for (int k = 1; k <= 3; ++k) {
+        SCOPED_TRACE(k);
+        HWND frame = view(k);
+        ASSERT_EQ(MatchTable[static_cast<std::size_t>(k)].binary, 1);
+        const std::uint64_t offset = at[k - 1] + 3;
+        const std::string t = title(frame);
+        EXPECT_EQ(t.rfind("D:\\data.bin: string " + std::to_string(k) + " / 3, Offset: " + std::to_string(offset) +
+                              " (part shown: bytes ", 0), 0u) << t;
+        const auto [first, last] = part(t);
+        EXPECT_EQ(static_cast<std::uint64_t>(selStart(frame)), offset - first);   // a character per byte
+        EXPECT_EQ(selected(frame), "needle");
+        EXPECT_EQ(static_cast<unsigned long long>(shownText(frame).size()), last - first + 1);
+        EXPECT_LE(last - first + 1, kBinary);
+        WinDestroyWindow(frame);
+    }
+}
+
+// UTF-8 characters on a line longer than the capacity: the parts begin and end between them.
+TEST_F(LargeFiles, APartOfALineLongerThanTheCapacityEndsBetweenCharacters)
+{
+    std::string text;
+    while (text.size() < 3 * kText)
+        text += "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80";
+    text.insert(3 * kText / 2 / 9 * 9, "needle");
+    tree.file("d/one.txt", text + "\n");
+    search("needle");
+    ASSERT_EQ(App.RecordCount, 2);
+    HWND frame = view(1);
+    EXPECT_EQ(selected(frame), "needle");
+    const QString shown = shownText(frame);
+    ASSERT_FALSE(shown.isEmpty());
+    // A cut sequence would show its bytes as Latin-1 characters (U+0080..U+00FF other than é).
+    for (QChar ch : shown)
+        ASSERT_TRUE(ch.unicode() < 0x80 || ch.unicode() >= 0x100 || ch.unicode() == 0xE9)
+            << std::hex << static_cast<unsigned>(ch.unicode());
+    EXPECT_LE(shown.size(), static_cast<qsizetype>(kText));
+}
+
+TEST_F(LargeFiles, NextAndPreviousLoadAnotherPartOnlyForAMatchOutsideTheOneShown)
+{
+    writeText("a.txt", 3 * kText, "", "\n", {100, 200, 3 * kText / 2, 3 * kText - 200});
+    search("needle");
+    ASSERT_EQ(App.RecordCount, 5);
+    HWND frame = view(1);
+    const HWND firstPart = rec(frame)->EditorHwnd;
+    key(frame, IDB_NEXT);   // in the same part
+    EXPECT_EQ(rec(frame)->EditorHwnd, firstPart);
+    EXPECT_EQ(tagBefore(frame), "m2:");
+    key(frame, IDB_NEXT);
+    const HWND middle = rec(frame)->EditorHwnd;
+    EXPECT_NE(middle, firstPart);
+    EXPECT_EQ(tagBefore(frame), "m3:");
+    key(frame, IDB_NEXT);
+    EXPECT_NE(rec(frame)->EditorHwnd, middle);
+    EXPECT_EQ(tagBefore(frame), "m4:");
+    EXPECT_EQ(title(frame).rfind("D:\\a.txt: string 4 / 4, Line: ", 0), 0u);
+    key(frame, IDB_PREVIOUS);
+    EXPECT_EQ(tagBefore(frame), "m3:");
+    key(frame, IDB_PREVIOUS);
+    key(frame, IDB_PREVIOUS);
+    EXPECT_EQ(tagBefore(frame), "m1:");
+    EXPECT_EQ(part(title(frame)).first, 1u);
+    // F7 and F8 as ever: no other file, a beep, the part stays.
+    const HWND shownNow = rec(frame)->EditorHwnd;
+    os2::test::clearBeeps();
+    key(frame, IDB_NEXTFILE);
+    EXPECT_TRUE(lowBeep());
+    EXPECT_EQ(rec(frame)->EditorHwnd, shownNow);
+}
+
+TEST_F(LargeFiles, FindOtherAtAPartsEndOffersTheNextPart)
+{
+    const auto lines = writeText("a.txt", 3 * kText, "", "\n", {100, 3 * kText - 300}, "zebra");
+    // Only the first of the two planted words is the searched one.
+    std::string text;
+    for (const std::string& l : lines)
+        text += l.find("m1:") != std::string::npos ? l.substr(0, l.size() - 5) + "needle\n" : l + "\n";
+    tree.file("d/a.txt", text);
+    search("needle");
+    ASSERT_EQ(App.RecordCount, 2);
+    HWND frame = view(1);
+
+    // No: the part stays and the title says the text is not in it.
+    pm::test::answerMessageBox(MBID_NO);
+    answerFindDialog("ZEBRA", true);
+    const HWND firstPart = rec(frame)->EditorHwnd;
+    key(frame, IDB_FINDOTHER);
+    ASSERT_EQ(pm::test::messageBoxes().size(), 1u);
+    const auto [first, last] = part(title(frame));
+    EXPECT_EQ(pm::test::messageBoxes()[0].text,
+              "\"ZEBRA\" was not found up to the end of the part of the file shown (lines " + std::to_string(first) +
+                  "-" + std::to_string(last) + ").\n\nSearch on in the next part of the file?");
+    EXPECT_EQ(title(frame).rfind("D:\\a.txt: search item not found! (part shown: lines 1-", 0), 0u) << title(frame);
+    EXPECT_EQ(rec(frame)->EditorHwnd, firstPart);
+
+    // Yes, and Yes again: the parts that follow are searched from their starts.
+    pm::test::answerMessageBox(MBID_YES);
+    pm::test::answerMessageBox(MBID_YES);
+    key(frame, IDB_FINDNEXT);
+    ASSERT_TRUE(waitLoaded(frame));
+    ASSERT_TRUE(pm::test::pumpUntil([&] { return !rec(frame)->awaitingReply && selected(frame) == "zebra"; }));
+    EXPECT_EQ(pm::test::messageBoxes().size(), 3u);
+    EXPECT_EQ(tagBefore(frame), "m2:");
+    const auto [from, to] = part(title(frame));
+    EXPECT_GT(from, last + 1);   // two parts on
+    EXPECT_LT(to, lines.size());
+    // The title still names the browser's record; the part shown is the one searched.
+    EXPECT_EQ(title(frame).rfind("D:\\a.txt: string 1 / 1, Line: " + std::to_string(MatchTable[1].line) +
+                                     " (part shown: lines ", 0), 0u) << title(frame);
+    // On into the last part, and at the file's end there is nothing more to offer.
+    pm::test::answerMessageBox(MBID_YES);
+    key(frame, IDB_FINDNEXT);
+    EXPECT_EQ(pm::test::messageBoxes().size(), 4u);
+    EXPECT_EQ(part(title(frame)).second, lines.size());
+    EXPECT_EQ(title(frame).rfind("D:\\a.txt: search item not found! (part shown: lines ", 0), 0u);
+    key(frame, IDB_FINDNEXT);
+    EXPECT_EQ(pm::test::messageBoxes().size(), 4u);
+}
+
+// The file shrank after the search: what can still be read is shown, as for a whole file.
+TEST_F(LargeFiles, AMatchInAPartThatIsGoneIsNotFound)
+{
+    writeText("a.txt", 3 * kText, "", "\n", {100, 3 * kText - 200});
+    search("needle");
+    tree.setSize("d/a.txt", 2 * kText);
+    HWND frame = view(2);
+    EXPECT_EQ(title(frame), "D:\\a.txt: search item not found!");
+    key(frame, IDB_PREVIOUS);
+    EXPECT_EQ(tagBefore(frame), "m1:");
+}
+
+TEST_F(LargeFiles, ClosingABrowserWhileAPartLoadsCancelsTheLoad)
+{
+    writeText("a.txt", 3 * kText, "", "\n", {100, 3 * kText / 2});
+    search("needle");
+    gHold = true;
+    WinSendMsg(list, LM_SELECTITEM, MPFROMSHORT(2), MPFROMSHORT(TRUE));
+    HWND frame = createBrowser(main);
+    ASSERT_NE(frame, 0u);
+    EXPECT_EQ(title(frame), "Loading file...");
+    WinSendMsg(frame, WM_COMMAND, MPFROMSHORT(IDB_CLOSE), 0);
+    EXPECT_FALSE(WinIsWindow(0, frame));
+    gHold = false;
+    HWND next = view(1);
+    EXPECT_EQ(tagBefore(next), "m1:");
 }
 
 // Not a check: shows a browser on a source file for a look at it (run with a display and
