@@ -166,7 +166,7 @@ void doFind(HWND hwnd)
             Settings.ChkDirs = 1;
             dos::setCurrentDir(std::string(1, letter) + ":\\");
         }
-        status = walkDirectory(hwnd, Settings.LastPath, true);
+        status = walkDirectory(hwnd, Settings.LastPath);
         if (status != kGoOn)
             break;
     }

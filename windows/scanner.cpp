@@ -75,7 +75,7 @@ std::size_t countMatches(const Matcher& m, const unsigned char* block, std::size
 }  // namespace
 
 bool scanFile(HWND hwnd, const std::string& path, std::uint32_t* counter, dos::FindEntry* listed,
-              const std::string* hostPath)
+              const std::string* hostPath, int directory)
 {
     WinSearchState& s = SearchState;
     const std::string& text = Settings.LastSearch;
@@ -84,7 +84,8 @@ bool scanFile(HWND hwnd, const std::string& path, std::uint32_t* counter, dos::F
     if (n == 0 || !buffer)
         return false;
     dos::HFILE file = dos::kNoFile;
-    const int rc = listed && hostPath ? dos::openListedFile(*hostPath, listed, &file) : dos::openFile(path, &file);
+    const int rc = listed && hostPath ? dos::openListedFile(*hostPath, listed, &file, nullptr, directory)
+                                      : dos::openFile(path, &file);
     if (rc != dos::kOk)
         return false;
     showProgress(hwnd, path);

@@ -51,14 +51,24 @@ extern HICON MainIcon;
 
 // Command 213: starts a search and returns when it ends, or stops the running one.
 void doFind(HWND hwnd);
-// Walks one directory level for the filespec; recursive. Only a filespec the user
-// typed (typed = true) is upper-cased. Returns kGoOn, kListFull or kOutOfMemory.
-int walkDirectory(HWND hwnd, std::string& spec, bool typed);
+// Where a subdirectory level of the walk is opened from: entry `index` of the listing `dirs` of
+// the open directory `directory` (dos::openListedDirectory), so that the walk never follows a
+// directory swapped for a link and is not bound by the length of host paths.
+struct WalkParent {
+    int directory;
+    const dos::DirSearch* dirs;
+    std::size_t index;
+};
+// Walks one directory level for the filespec; recursive. Only a filespec the user typed (the top
+// level, parent null) is resolved as a path and upper-cased. Returns kGoOn, kListFull or
+// kOutOfMemory.
+int walkDirectory(HWND hwnd, std::string& spec, const WalkParent* parent = nullptr);
 // Scans one file for the search text; true when it holds a match, adding the matches to counter.
 // A file that cannot be opened is passed over uncounted. With listed and hostPath (an entry of
-// the walk's listing and its host path) the file is opened without resolving its DOS path.
+// the walk's listing and its host path) the file is opened without resolving its DOS path, by its
+// name in `directory` (the listing's open directory) when that is given.
 bool scanFile(HWND hwnd, const std::string& path, std::uint32_t* counter, dos::FindEntry* listed = nullptr,
-              const std::string* hostPath = nullptr);
+              const std::string* hostPath = nullptr, int directory = -1);
 // Appends an entry and (except a files-only directory entry) its list line; *length gets the
 // length of its line text in characters (0 for a files-only directory entry). Returns kGoOn, kListFull or kOutOfMemory.
 int addListEntry(HWND hwnd, const std::string& text, int kind, std::size_t* length);

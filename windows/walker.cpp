@@ -10,26 +10,81 @@ namespace vdlw {
 
 using namespace win16;
 
-int walkDirectory(HWND hwnd, std::string& spec, bool typed)
+namespace {
+
+// Closes a level's directory on every way out of the level.
+struct OpenDirectory {
+    int fd = -1;
+    OpenDirectory() = default;
+    OpenDirectory(const OpenDirectory&) = delete;
+    OpenDirectory& operator=(const OpenDirectory&) = delete;
+    ~OpenDirectory() { dos::closeDirectory(fd); }
+};
+
+}  // namespace
+
+int walkDirectory(HWND hwnd, std::string& spec, const WalkParent* parent)
 {
     WinSearchState& s = SearchState;
     s.HeaderAdded = false;
-    // Only what the user typed is upper-cased, and only in ASCII, the letters that the file
-    // system's case-blind lookup folds: names built from the disk keep their real case, since on
-    // Linux two directories may differ in case alone.
-    if (typed)
-        dos::upperAscii(spec);
-
     std::string path;
     bool isDirectory = false;
-    if (dos::resolveAndEnter(spec, &path, &isDirectory) != dos::kOk) {
+    OpenDirectory level;
+    std::string hostDir;
+    bool atRoot = false;
+    // Kept for the level's life when a pattern names a directory: what it is opened from.
+    OpenDirectory named;
+    dos::DirSearch probe;
+    if (!parent) {
+        // Only what the user typed is upper-cased, and only in ASCII, the letters that the file
+        // system's case-blind lookup folds: names built from the disk keep their real case, since
+        // on Linux two directories may differ in case alone.
+        dos::upperAscii(spec);
+        if (dos::resolveAndEnter(spec, &path, &isDirectory) != dos::kOk) {
+            path = spec;
+            isDirectory = false;
+        }
+        if (isDirectory) {
+            if (path.empty() || path.back() != '\\')
+                path += '\\';
+            path += "*.*";
+        }
+        level.fd = dos::openSearchDirectory(path, &hostDir, &atRoot);
+    } else {
+        // A subdirectory found by the walk: "dir\sub" or "dir\sub\pattern", made of names on disk.
         path = spec;
-        isDirectory = false;
-    }
-    if (isDirectory) {
-        if (path.empty() || path.back() != '\\')
-            path += '\\';
-        path += "*.*";
+        const std::size_t cut = path.rfind('\\');
+        const std::string last = path.substr(cut + 1);
+        isDirectory = path.size() == cut + 1;
+        WalkParent from = *parent;
+        if (!isDirectory && last.find_first_of("*?") == std::string::npos) {
+            // A pattern without wildcards may name a directory here, which is then searched, as a
+            // filespec naming a directory is: the exact name first, else one equal case-blind.
+            std::string host;
+            named.fd = dos::openListedDirectory(from.directory, *from.dirs, from.index, &host);
+            dos::FindEntry e;
+            probe.firstAt(named.fd, host, false, last, dos::kAttrHidden | dos::kAttrSystem | dos::kAttrDirectory, &e,
+                          dos::FindScope::Directories);
+            std::size_t found = probe.size();
+            for (std::size_t i = 0; i < probe.size(); ++i) {
+                probe.entryAt(i, &e);
+                if (e.name == "." || e.name == "..")
+                    continue;
+                if (found == probe.size() || e.name == last)
+                    found = i;
+                if (e.name == last)
+                    break;
+            }
+            if (found < probe.size()) {
+                probe.entryAt(found, &e);
+                path = path.substr(0, cut + 1) + e.name + "\\*.*";
+                isDirectory = true;
+                from = WalkParent{named.fd, &probe, found};
+            }
+        }
+        if (isDirectory && path.back() == '\\')
+            path += "*.*";
+        level.fd = dos::openListedDirectory(from.directory, *from.dirs, from.index, &hostDir);
     }
     std::size_t cut = path.rfind('\\');
     if (cut == std::string::npos)
@@ -47,7 +102,8 @@ int walkDirectory(HWND hwnd, std::string& spec, bool typed)
         std::string host;
         // Only names are listed and only files opened: a regular file needs no asking about until
         // text mode opens it, and a large directory is listed in a fraction of the time.
-        for (int rc = search.first(path, Settings.IncFlags, &entry, dos::FindScope::FilesByName);
+        for (int rc = search.firstAt(level.fd, hostDir, atRoot, path.substr(nameAt), Settings.IncFlags, &entry,
+                                     dos::FindScope::FilesByName);
              rc == dos::kOk && s.Running;
              rc = search.next(&entry)) {
             std::size_t length = 0;
@@ -64,7 +120,7 @@ int walkDirectory(HWND hwnd, std::string& spec, bool typed)
             } else {
                 std::uint32_t counter = 0;
                 search.hostPathOf(entry.name, &host);
-                if (scanFile(hwnd, dirText + entry.name, &counter, &entry, &host)) {
+                if (scanFile(hwnd, dirText + entry.name, &counter, &entry, &host, level.fd)) {
                     if (!s.HeaderAdded) {
                         status = addListEntry(hwnd, dirText, kDirectoryEntry, &length);
                         s.HeaderAdded = true;
@@ -94,16 +150,17 @@ int walkDirectory(HWND hwnd, std::string& spec, bool typed)
     if (Settings.ChkDirs && s.Running && status == kGoOn) {
         dos::DirSearch search;
         dos::FindEntry entry;
-        for (int rc = search.first(dirText + "*.*", Settings.IncFlags | dos::kAttrDirectory, &entry,
-                                   dos::FindScope::Directories);
-             rc == dos::kOk && s.Running; rc = search.next(&entry)) {
+        search.firstAt(level.fd, hostDir, atRoot, "*.*", Settings.IncFlags | dos::kAttrDirectory, &entry,
+                       dos::FindScope::Directories);
+        for (std::size_t i = 0; i < search.size() && s.Running; ++i) {
+            search.entryAt(i, &entry);
             drainMessageQueue();
             if (!(entry.attr & dos::kAttrDirectory) || entry.name == "." || entry.name == "..")
                 continue;
             std::string sub = dirText + entry.name;
-            if (!pattern.empty())
-                sub += "\\" + pattern;
-            status = walkDirectory(hwnd, sub, false);
+            sub += pattern.empty() ? std::string("\\") : "\\" + pattern;
+            const WalkParent here{level.fd, &search, i};
+            status = walkDirectory(hwnd, sub, &here);
             if (status != kGoOn)
                 break;
         }

@@ -6,6 +6,7 @@
 #include "program.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -239,25 +240,62 @@ TEST_F(VdlwSearch, HostileEntriesAreWalkedWithoutHangOrLoss)
         EXPECT_EQ(line.find("fifo"), std::string::npos) << line;
 }
 
-TEST_F(VdlwSearch, ATreeOf1500LevelsIsWalkedToItsBottom)
+TEST_F(VdlwSearch, DeepTreesAreWalkedToTheirBottom)
 {
-    // Level by level through directory descriptors: the tree is deeper than one call may name.
-    int fd = open(tree.dir("d/deep").c_str(), O_RDONLY | O_DIRECTORY);
-    for (int i = 0; i < 1500 && fd >= 0; ++i) {
-        ASSERT_EQ(mkdirat(fd, "d", 0755), 0);
-        const int next = openat(fd, "d", O_RDONLY | O_DIRECTORY);
+    // Level by level through directory descriptors: 1,500 levels, and 30 levels of 200-character
+    // names, whose host paths pass PATH_MAX.
+    struct Case {
+        std::string top, name;
+        int levels;
+    } cases[] = {{"deep", "d", 1500}, {"long", std::string(200, 'n'), 30}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.top);
+        int fd = open(tree.dir("d/" + c.top).c_str(), O_RDONLY | O_DIRECTORY);
+        for (int i = 0; i < c.levels && fd >= 0; ++i) {
+            ASSERT_EQ(mkdirat(fd, c.name.c_str(), 0755), 0);
+            const int next = openat(fd, c.name.c_str(), O_RDONLY | O_DIRECTORY);
+            close(fd);
+            fd = next;
+        }
+        ASSERT_GE(fd, 0);
+        const int file = openat(fd, "x.txt", O_WRONLY | O_CREAT, 0644);
+        ASSERT_EQ(write(file, "hit at the bottom", 17), 17);
+        close(file);
         close(fd);
-        fd = next;
+        std::string status = find("hit", "D:\\" + c.top + "\\*.TXT", true);
+        EXPECT_EQ(status, "1 files searched. 1 matches found in 1 files.");
+        ASSERT_EQ(result.size(), 2u);
+        EXPECT_EQ(result[1], "  x.txt           1");
     }
-    ASSERT_GE(fd, 0);
-    const int file = openat(fd, "x.txt", O_WRONLY | O_CREAT, 0644);
-    ASSERT_EQ(write(file, "hit at the bottom", 17), 17);
-    close(file);
-    close(fd);
-    std::string status = find("hit", "D:\\deep\\*.TXT", true);
-    EXPECT_EQ(status, "1 files searched. 1 matches found in 1 files.");
-    ASSERT_EQ(result.size(), 2u);
-    EXPECT_EQ(result[1], "  x.txt           1");
+}
+
+// Someone else swaps a directory for a link to a directory outside the tree, and back, while
+// searches run: no result ever comes from outside.
+TEST_F(VdlwSearch, ADirectorySwappedForALinkIsNeverEntered)
+{
+    tree.file("outside/secret.txt", "hit");
+    for (int i = 0; i < 10; ++i)
+        tree.file("d/race/sub/f" + std::to_string(i) + ".txt", "hit");
+    const std::string sub = tree.path("d/race/sub"), kept = tree.path("d/race/kept");
+    const std::string outside = tree.path("outside");
+    std::atomic<bool> stop{false};
+    std::thread racer([&] {
+        while (!stop.load()) {
+            if (std::rename(sub.c_str(), kept.c_str()) != 0)
+                continue;
+            (void)!symlink(outside.c_str(), sub.c_str());
+            std::this_thread::yield();
+            unlink(sub.c_str());
+            std::rename(kept.c_str(), sub.c_str());
+        }
+    });
+    for (int i = 0; i < 100; ++i) {
+        find("hit", "D:\\race\\*.TXT", true);
+        for (const std::string& line : result)
+            EXPECT_EQ(line.find("secret"), std::string::npos) << line;
+    }
+    stop = true;
+    racer.join();
 }
 
 TEST_F(VdlwSearch, LongNamesWidenTheirColumn)
