@@ -19,6 +19,12 @@ protected:
     // first line is listed; the search must then end.
     void runAndStopAtFirstLine()
     {
+        // The worker waits at its first line until the stop has come, so a busy machine cannot
+        // let it fill the list before this thread gets to run.
+        sink.onInsert = [](int index) {
+            while (index == 0 && RequestRun.Running.load())
+                std::this_thread::yield();
+        };
         RequestRun.Running = true;
         auto worker = std::async(std::launch::async, [&] { runSearch(sink); });
         while (sink.listed.load() == 0)
