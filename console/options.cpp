@@ -178,16 +178,28 @@ int setValued(VdlcOptions& o, std::string_view name, const std::string& value, c
     return 0;
 }
 
+const char* const kValued[] = {"text",   "paths",   "columns", "sort",    "order",  "newer",
+                               "older",  "larger",  "smaller", "threads", "drives"};
+
 bool isValued(std::string_view name)
 {
-    for (const char* v : {"text", "paths", "columns", "sort", "order", "newer", "older", "larger", "smaller",
-                          "threads", "drives"})
+    for (const char* v : kValued)
         if (name == v)
             return true;
     return false;
 }
 
 }  // namespace
+
+std::vector<std::string> longOptionNames()
+{
+    std::vector<std::string> names;
+    for (const Flag& f : kFlags)
+        names.emplace_back(f.name);
+    for (const char* v : kValued)
+        names.emplace_back(v);
+    return names;
+}
 
 bool parseDateOption(const std::string& text, std::uint16_t* packed)
 {

@@ -58,6 +58,9 @@ int parseOptions(int argc, const char* const* argv, VdlcOptions* options, std::s
 // (with CMD_TEXT when a text was given), or -1 with a message in *error.
 int applyOptions(const VdlcOptions& options, std::string* error);
 
+// The long options, without their "--", for the documentation's checks and the completion.
+std::vector<std::string> longOptionNames();
+
 // A date as the options take it, YYYY-MM-DD from 1980-01-01 to 2107-12-31, packed; false for
 // anything else.
 bool parseDateOption(const std::string& text, std::uint16_t* packed);
