@@ -23,8 +23,7 @@ bool isSwitch(std::string_view arg)
         return false;
     const char key = static_cast<char>(std::toupper(static_cast<unsigned char>(arg[1])));
     if (key == 'D') {
-        if (arg.size() < 3 || arg.size() > 2 + 26)
-            return false;
+        // vdl2 takes any drive list, even an empty one; letters alone keep it from a host path.
         for (char c : arg.substr(2))
             if (!std::isalpha(static_cast<unsigned char>(c)))
                 return false;

@@ -5,7 +5,7 @@
 // Rules, read left to right:
 // - "--" ends the options: every later argument is a text.
 // - "/S" "/S-" "/I" "/I-" "/E" "/E-" "/1" "/1-" "/?" and "/D" followed by letters alone are the
-//   vdl2 switches (any case); so are the same with "-" in place of "/", except "-e", which gives
+//   vdl2 switches (any case; "/D" alone empties the drive list, as in vdl2); so are the same with "-" in place of "/", except "-e", which gives
 //   the search text. Any other argument beginning with "/" is a host path.
 // - "-e TEXT", "-eTEXT", "--text=TEXT" and "--text TEXT" give the search text; the texts left are
 //   then all filespecs. Otherwise the last text is the search text and the one before it the
