@@ -14,9 +14,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
+#include <pty.h>
 #include <sstream>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using testsupport::TempTree;
@@ -57,6 +60,41 @@ protected:
     }
     TempTree tree;
 };
+
+// Runs vdlc in `cwd` with stdout and stderr on a terminal of its own (no colour); what the
+// terminal received, its line ends as the program wrote them.
+std::string runOnTerminal(const std::vector<std::string>& args, const std::string& cwd)
+{
+    std::vector<char*> argv{const_cast<char*>(VDLC_PATH)};
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    int master = -1;
+    const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+        if (chdir(cwd.c_str()) != 0)
+            _exit(126);
+        setenv("NO_COLOR", "1", 1);
+        setenv("LC_ALL", "C", 1);
+        execv(VDLC_PATH, argv.data());
+        _exit(127);
+    }
+    std::string got;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = read(master, buffer, sizeof buffer);
+        if (n > 0)
+            got.append(buffer, static_cast<std::size_t>(n));
+        else if (n < 0 && errno == EINTR)
+            continue;
+        else
+            break;   // EIO once the program is gone
+    }
+    close(master);
+    waitpid(pid, nullptr, 0);
+    std::erase(got, '\r');
+    return got;
+}
 
 // Text files with several matches on a line, CR LF lines, long lines beyond the kept text,
 // UTF-8 text and names, blanks in names, nested directories.
@@ -205,16 +243,22 @@ TEST_F(FormsTest, AllGivesTheSameLinesBelowTheBound)
     tree.file("s/d/c.txt", "x\n");
     tree.file("s/d/big.dat", std::string(500, 'z'));
     const std::string s = tree.path("s");
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"/S", s, "x"}, {"/S", "--one-per-line", s, "x"}, {"/S", "--sort=size", s, ""},
-          {"/S", "--sort=name", "--order=descending", "--name-first", s, ""}, {"/S", "--vimgrep", s, "x"},
-          {"/S", "--json", s, "x"}, {"/S", "-c", s, "x"}, {"/S", "-l", s, ""}}) {
-        std::vector<std::string> withAll = args;
-        withAll.insert(withAll.begin(), "--all");
-        ProgramResult capped = vdlc(args), all = vdlc(withAll);
-        EXPECT_EQ(all.out, capped.out) << args[1];
-        EXPECT_EQ(all.err, capped.err) << args[1];
-        EXPECT_EQ(all.status, 0);
+    const std::vector<std::vector<std::string>> searches{
+        {"/S", s, "x"}, {"/S", "--one-per-line", s, "x"}, {"/S", "--sort=size", s, ""},
+        {"/S", "--sort=name", "--order=descending", "--name-first", s, ""}, {"/S", "--vimgrep", s, "x"},
+        {"/S", "--json", s, "x"}, {"/S", "-c", s, "x"}, {"/S", "-l", s, ""}};
+    for (const char* threads : {"-j1", "-j4"}) {
+        for (const std::vector<std::string>& args : searches) {
+            SCOPED_TRACE(std::string(threads) + " " + args[1]);
+            std::vector<std::string> capping = args;
+            capping.insert(capping.begin(), threads);
+            std::vector<std::string> withAll = capping;
+            withAll.insert(withAll.begin(), "--all");
+            ProgramResult capped = vdlc(capping), all = vdlc(withAll);
+            EXPECT_EQ(all.out, capped.out);
+            EXPECT_EQ(all.err, capped.err);
+            EXPECT_EQ(all.status, 0);
+        }
     }
 }
 
@@ -293,6 +337,28 @@ TEST_F(FormsTest, UnreadableEntriesAreCounted)
         }
     }
     chmod(tree.path("u/closed").c_str(), 0755);
+}
+
+// A file's content and name cannot send the terminal a sequence: C0, C1 bytes and C1 characters
+// show as "?" in every form; on a pipe the bytes go out as found.
+TEST_F(FormsTest, ControlCharactersAreQuotedOnATerminal)
+{
+    const std::string hostile = "hit \x9b" "31m one \xc2\x9b" "31m two \x1b]0;title\x07 three \xc3\xa4";
+    tree.file("c/a.txt", hostile + "\n");
+    tree.file("c/n\x9b" "ame.txt", "hit\n");
+    const std::string quoted = "hit ?31m one ?31m two ?]0;title? three \xc3\xa4";
+    for (const char* form : {"--all", "--vimgrep", "-l"}) {
+        SCOPED_TRACE(form);
+        const std::string shown = runOnTerminal({form, "/I-", tree.path("c"), "hit"}, tree.root());
+        for (const char* raw : {"\x9b", "\x07", "\x1b]"})
+            EXPECT_EQ(shown.find(raw), std::string::npos) << shown;
+        EXPECT_NE(shown.find("n?ame.txt"), std::string::npos) << shown;
+        if (std::string(form) != "-l") {
+            EXPECT_NE(shown.find(quoted), std::string::npos) << shown;
+        }
+    }
+    const ProgramResult piped = vdlc({"--vimgrep", "/I-", tree.path("c"), "hit"});
+    EXPECT_NE(piped.out.find(hostile), std::string::npos);
 }
 
 TEST_F(FormsTest, ErrorsAndHelp)
