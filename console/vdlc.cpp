@@ -20,6 +20,7 @@
 #include "sortandrefill.h"
 #include "walker.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -60,6 +61,16 @@ void printUsage(std::FILE* to)
 {
     for (int i = 0; i < kUsageLines; ++i)
         std::fprintf(to, "%s\n", consoleText(IDS_USAGE + i));
+}
+
+// The end of a text printed through stdio (help, usage): a write error says why, a closed pipe
+// is quiet.
+int flushStdout()
+{
+    if (std::fflush(stdout) == 0 || errno == EPIPE)
+        return 0;
+    std::fprintf(stderr, "vdlc: %s\n", consoleFormat(IDS_WRITEERROR, std::strerror(errno)).c_str());
+    return kEndedEarly;
 }
 
 int usageError(const std::string& message)
@@ -130,17 +141,18 @@ int reportEnding(ConsoleSink& sink, Output& out, const ConsoleConfig& config, co
 
 int main(int argc, char** argv)
 {
+    installSignals();
     VdlcOptions options;
     std::string error;
     if (parseOptions(argc, argv, &options, &error) != 0)
         return usageError(error);
     if (options.help) {
         std::printf("%s\n", consoleText(IDS_HELP));
-        return std::fflush(stdout) == 0 ? 0 : kEndedEarly;
+        return flushStdout();
     }
     if (options.version) {
         std::printf("%s\n", consoleText(IDS_VERSION));
-        return std::fflush(stdout) == 0 ? 0 : kEndedEarly;
+        return flushStdout();
     }
 
     readNationalSettings();
@@ -159,7 +171,7 @@ int main(int argc, char** argv)
         return usageError(error);
     if (met & CMD_USAGE) {
         printUsage(stdout);
-        return std::fflush(stdout) == 0 ? 0 : kEndedEarly;
+        return flushStdout();
     }
     if (!(met & CMD_TEXT)) {
         std::fprintf(stderr, "%s\n", consoleText(IDS_NOSEARCH));
@@ -183,7 +195,6 @@ int main(int argc, char** argv)
     ConsoleSink sink(out, stderr, config);
     if (createStore() != 0)
         return kEndedEarly;
-    installSignals();
     Ending ending;
     ending.driveCode = firstDriveNotReady(sink, &ending.driveLetter);
 

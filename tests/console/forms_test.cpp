@@ -285,6 +285,10 @@ TEST_F(FormsTest, FullDiskSaysWriteError)
     EXPECT_EQ(r.err, "vdlc: write error: No space left on device\n");
     ProgramResult help = vdlcThrough("> /dev/full", {"--help"});
     EXPECT_EQ(help.status, 2);
+    EXPECT_EQ(help.err, "vdlc: write error: No space left on device\n");
+    ProgramResult headOfHelp = vdlcThrough("| head -1", {"--help"});
+    EXPECT_EQ(headOfHelp.status, 0);
+    EXPECT_EQ(headOfHelp.err, "");
 }
 
 TEST_F(FormsTest, DriveNotReadyIsNamed)
