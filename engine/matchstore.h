@@ -47,8 +47,8 @@ int createStore();
 void freeStore();
 
 // Empties the store at the start of a search: frees the paths of NameTable, sets FileCount,
-// MatchCount, RecordCount, NameCount, ListCount, ListSorted and the streamed counts to 0, and gives each table room for
-// 65 entries. SearchTime is not touched. 0, or 705 when the room cannot be had.
+// MatchCount, RecordCount, NameCount, ListCount, ListSorted and the streamed counts to 0, and gives
+// each table room for 65 entries. SearchTime is not touched. 0, or 705 when the room cannot be had.
 int resetStore();
 
 // Stores a heap copy of a file's full path at NameTable[NameCount]; called before the file's first
