@@ -1,11 +1,17 @@
 #include "consolesink.h"
 
+#include "comparators.h"
 #include "consoletexts.h"
+#include "dos.h"
 #include "formatline.h"
 #include "matchstore.h"
+#include "quote.h"
 #include "sharedrecords.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -41,26 +47,107 @@ void cutToColumns(std::string& text, std::size_t columns)
     }
 }
 
-// On a terminal, control bytes of names and found texts would be carried out as escape
-// sequences (a file name can retitle the window or move the cursor): they are shown as "?".
-void quoteControls(std::string& text)
+void appendNumber(std::string& out, unsigned long long n)
 {
-    for (char& c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if ((u < 0x20 && u != '\t') || u == 0x7F)
-            c = '?';
+    out += std::to_string(n);
+}
+
+// A JSON string of bytes known to be valid UTF-8.
+void appendJsonText(std::string& out, std::string_view text)
+{
+    out += '"';
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (c < 0x20 || c == 0x7F) {
+                char u[8];
+                std::snprintf(u, sizeof u, "\\u%04x", c);
+                out += u;
+            } else {
+                out += ch;
+            }
+        }
     }
+    out += '"';
+}
+
+void appendBase64(std::string& out, std::string_view bytes)
+{
+    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::size_t i = 0;
+    for (; i + 2 < bytes.size(); i += 3) {
+        const unsigned v = static_cast<unsigned char>(bytes[i]) << 16 | static_cast<unsigned char>(bytes[i + 1]) << 8 |
+                           static_cast<unsigned char>(bytes[i + 2]);
+        out += digits[v >> 18];
+        out += digits[(v >> 12) & 63];
+        out += digits[(v >> 6) & 63];
+        out += digits[v & 63];
+    }
+    if (i < bytes.size()) {
+        unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
+        if (i + 1 < bytes.size())
+            v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+        out += digits[v >> 18];
+        out += digits[(v >> 12) & 63];
+        out += i + 1 < bytes.size() ? digits[(v >> 6) & 63] : '=';
+        out += '=';
+    }
+}
+
+bool isUtf8(std::string_view bytes)
+{
+    for (std::size_t i = 0; i < bytes.size();) {
+        const std::size_t n = utf8SequenceLength(bytes.substr(i));
+        if (n == 0)
+            return false;
+        i += n;
+    }
+    return true;
+}
+
+// Bytes as JSON: {"text":"..."} when they are valid UTF-8, else {"bytes":"<base64>"}, so that
+// nothing is lost or changed.
+void appendJsonBytes(std::string& out, std::string_view bytes)
+{
+    if (isUtf8(bytes)) {
+        out += "{\"text\":";
+        appendJsonText(out, bytes);
+        out += '}';
+    } else {
+        out += "{\"bytes\":\"";
+        appendBase64(out, bytes);
+        out += "\"}";
+    }
+}
+
+void appendField(std::string& out, const char* name)
+{
+    out += ",\"";
+    out += name;
+    out += "\":";
 }
 
 }  // namespace
 
-ConsoleSink::ConsoleSink(std::FILE* out, std::FILE* err)
+ConsoleSink::ConsoleSink(Output& out, std::FILE* err, const ConsoleConfig& config)
     : out_(out),
       err_(err),
-      outTerminal_(isTerminal(out)),
-      colour_(outTerminal_ && !std::getenv("NO_COLOR")),
+      config_(config),
+      colour_(out.terminal() && !std::getenv("NO_COLOR")),
       progress_(isTerminal(err))
 {
+}
+
+ConsoleSink::~ConsoleSink()
+{
+    if (columnFd_ >= 0)
+        ::close(columnFd_);
 }
 
 bool ConsoleSink::isChecked(int id)
@@ -104,28 +191,285 @@ int ConsoleSink::findHistoryItem(int, std::string_view)
 
 void ConsoleSink::appendHistoryItem(int, std::string_view) {}
 
+std::string ConsoleSink::forTerminal(std::string_view text) const
+{
+    return out_.terminal() ? quoteForTerminal(text) : std::string(text);
+}
+
+std::string ConsoleSink::hostOf(const char* dosPath)
+{
+    std::string host;
+    if (dos::hostPath(dosPath, &host) != 0)
+        host = dosPath;
+    return host;
+}
+
 int ConsoleSink::insertListItem()
 {
-    if (outFailed_)
+    if (out_.failed())
         return LIT_MEMERROR;
     const int line = App.ListCount - 1;
     const int record = IndexTable[static_cast<std::size_t>(line)];
+    const MatchRecord& rec = MatchTable[static_cast<std::size_t>(record)];
+    if (config_.all && FilesOnly && comparatorFor(Settings.SortOpts)) {
+        // Sorted when the search is done: the store keeps nothing, so a copy is kept here.
+        sortedPaths_.emplace_back(rec.path ? rec.path : "");
+        sorted_.push_back(rec);
+        sorted_.back().path = sortedPaths_.back().c_str();
+        return line;
+    }
+    if (progressShown_ && out_.terminal())
+        clearProgress();   // the same terminal: the line must not land behind the progress
+    print(rec, record);
+    out_.endOfItem();
+    return out_.failed() ? LIT_MEMERROR : line;
+}
+
+void ConsoleSink::printListLine(const MatchRecord& rec, int record)
+{
+    if (record < 0) {
+        // A kept copy: formatLine reads the store, where the search left no record it needs.
+        MatchTable[0] = rec;
+        record = 0;
+    }
     std::string text;
     formatLine(record, text);
-    if (outTerminal_)
-        quoteControls(text);
-    const bool red = colour_ && MatchTable[static_cast<std::size_t>(record)].value == kDirectoryRecord;
-    if (red)
+    text = forTerminal(text);
+    if (colour_ && rec.value == kDirectoryRecord)
         text = "\x1b[31m" + text + "\x1b[0m";
     text += '\n';
-    if (progressShown_ && outTerminal_)
-        clearProgress();   // the same terminal: the line must not land behind the progress
-    if (std::fwrite(text.data(), 1, text.size(), out_) != text.size() || std::ferror(out_)) {
-        outFailed_ = true;
-        return LIT_MEMERROR;
+    put(text);
+}
+
+const std::string& ConsoleSink::shownPath()
+{
+    return config_.paths == PathForm::Dos ? fileDos_ : fileHost_;
+}
+
+void ConsoleSink::beginFile(const MatchRecord& rec)
+{
+    inFile_ = true;
+    fileDos_ = rec.path ? rec.path : "";
+    fileHost_ = hostOf(fileDos_.c_str());
+    fileMatches_ = 0;
+    fileLines_ = 0;
+    lastLine_ = 0;
+    if (columnFd_ >= 0)
+        ::close(columnFd_);
+    columnFd_ = -1;
+    columnKnown_ = false;
+    std::string out;
+    if (config_.form == OutputForm::FilesWithMatches) {
+        out = forTerminal(shownPath());
+        out += config_.null ? '\0' : '\n';
+    } else if (config_.form == OutputForm::Json) {
+        out = "{\"type\":\"begin\",\"path\":";
+        appendJsonBytes(out, fileHost_);
+        appendField(out, "dos_path");
+        appendJsonBytes(out, fileDos_);
+        out += "}\n";
     }
-    ++printed_;
-    return line;
+    put(out);
+}
+
+void ConsoleSink::endFile()
+{
+    if (!inFile_)
+        return;
+    inFile_ = false;
+    std::string out;
+    if (config_.form == OutputForm::Count) {
+        out = forTerminal(shownPath());
+        out += config_.null ? '\0' : ':';
+        appendNumber(out, static_cast<unsigned long long>(fileLines_));
+        out += '\n';
+    } else if (config_.form == OutputForm::Json) {
+        out = "{\"type\":\"end\",\"path\":";
+        appendJsonBytes(out, fileHost_);
+        appendField(out, "dos_path");
+        appendJsonBytes(out, fileDos_);
+        appendField(out, "matches");
+        appendNumber(out, static_cast<unsigned long long>(fileMatches_));
+        appendField(out, "lines");
+        appendNumber(out, static_cast<unsigned long long>(fileLines_));
+        out += "}\n";
+    }
+    put(out);
+}
+
+// The column of a match, in bytes from 1 as editors count them: the distance from the line feed
+// before it. The record keeps the line and the offset, not where the line begins, so that is read
+// back from the file: from the match towards the last match of the same file at most, so a file is
+// read once however many matches it has. 0 when the file cannot be read any more.
+std::uint64_t ConsoleSink::columnOf(const MatchRecord& rec)
+{
+    const auto offset = static_cast<std::uint64_t>(rec.value);
+    if (columnKnown_ && rec.line == columnLine_ && offset >= columnStart_)
+        return offset - columnStart_ + 1;
+    if (columnFd_ < 0)
+        columnFd_ = ::open(fileHost_.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (columnFd_ < 0)
+        return 0;
+    const std::uint64_t floor = columnKnown_ && columnAfter_ <= offset ? columnAfter_ : 0;
+    std::uint64_t start = floor;
+    char buffer[4096];
+    for (std::uint64_t pos = offset; pos > floor;) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buffer, pos - floor));
+        if (::pread(columnFd_, buffer, n, static_cast<off_t>(pos - n)) != static_cast<ssize_t>(n))
+            return 0;
+        const auto* hit = static_cast<const char*>(memrchr(buffer, '\n', n));
+        if (hit) {
+            start = pos - n + static_cast<std::uint64_t>(hit - buffer) + 1;
+            break;
+        }
+        pos -= n;
+    }
+    columnKnown_ = true;
+    columnLine_ = rec.line;
+    columnStart_ = start;
+    columnAfter_ = offset;
+    return offset - start + 1;
+}
+
+void ConsoleSink::print(const MatchRecord& rec, int record)
+{
+    const OutputForm form = config_.form;
+    if (FilesOnly) {
+        if (form == OutputForm::List) {
+            printListLine(rec, record);
+            return;
+        }
+        const char* dosPath = rec.path ? rec.path : "";
+        const std::string host = hostOf(dosPath);
+        std::string out;
+        if (form == OutputForm::Json) {
+            out = "{\"type\":\"entry\",\"path\":";
+            appendJsonBytes(out, host);
+            appendField(out, "dos_path");
+            appendJsonBytes(out, dosPath);
+            appendField(out, "directory");
+            out += (rec.attr & dos::kAttrDirectory) ? "true" : "false";
+            appendField(out, "size");
+            appendNumber(out, rec.size);
+            int y = 0, m = 0, d = 0;
+            dos::unpackDate(rec.date, &y, &m, &d);
+            char date[16];
+            std::snprintf(date, sizeof date, "%04d-%02d-%02d", y, m, d);
+            appendField(out, "date");
+            appendJsonText(out, date);
+            std::string attr;
+            for (auto [bit, letter] : {std::pair{dos::kAttrDirectory, 'D'}, {dos::kAttrArchived, 'A'},
+                                       {dos::kAttrSystem, 'S'}, {dos::kAttrHidden, 'H'}, {dos::kAttrReadOnly, 'R'}})
+                if (rec.attr & bit)
+                    attr += letter;
+            appendField(out, "attributes");
+            appendJsonText(out, attr);
+            out += "}\n";
+        } else {
+            out = forTerminal(config_.paths == PathForm::Dos ? std::string(dosPath) : host);
+            out += config_.null ? '\0' : '\n';
+        }
+        put(out);
+        return;
+    }
+    if (form == OutputForm::List) {
+        printListLine(rec, record);
+        return;
+    }
+    if (rec.value == kDirectoryRecord)
+        return;
+    if (!inFile_ || fileDos_ != (rec.path ? rec.path : "")) {
+        endFile();
+        beginFile(rec);
+    }
+    if (fileMatches_ == 0 || rec.line != lastLine_)
+        ++fileLines_;
+    ++fileMatches_;
+    lastLine_ = rec.line;
+    std::string out;
+    if (form == OutputForm::Vimgrep) {
+        out = forTerminal(shownPath());
+        out += config_.null ? '\0' : ':';
+        appendNumber(out, rec.line);
+        out += ':';
+        appendNumber(out, columnOf(rec));
+        out += ':';
+        if (rec.binary == 1) {
+            out += "Offset: ";
+            appendNumber(out, static_cast<unsigned long long>(rec.value));
+            out += ' ';
+        }
+        out += forTerminal(rec.text);
+        out += '\n';
+    } else if (form == OutputForm::Json) {
+        out = "{\"type\":\"match\",\"path\":";
+        appendJsonBytes(out, fileHost_);
+        appendField(out, "dos_path");
+        appendJsonBytes(out, fileDos_);
+        appendField(out, "line");
+        appendNumber(out, rec.line);
+        appendField(out, "column");
+        appendNumber(out, columnOf(rec));
+        appendField(out, "offset");
+        appendNumber(out, static_cast<unsigned long long>(rec.value));
+        appendField(out, "binary");
+        out += rec.binary == 1 ? "true" : "false";
+        appendField(out, "text");
+        appendJsonBytes(out, rec.text);
+        out += "}\n";
+    }
+    put(out);
+}
+
+void ConsoleSink::finish()
+{
+    if (!sorted_.empty()) {
+        RecordComparator compare = comparatorFor(Settings.SortOpts);
+        std::stable_sort(sorted_.begin(), sorted_.end(),
+                         [compare](const MatchRecord& a, const MatchRecord& b) { return compare(a, b) < 0; });
+        for (const MatchRecord& rec : sorted_) {
+            print(rec, -1);
+            if (!out_.endOfItem())
+                break;
+        }
+        sorted_.clear();
+        sortedPaths_.clear();
+    }
+    endFile();
+}
+
+void ConsoleSink::writeSummary(std::string_view status, bool complete)
+{
+    std::string out = "{\"type\":\"summary\",\"complete\":";
+    out += complete ? "true" : "false";
+    appendField(out, "status");
+    appendJsonText(out, status);
+    appendField(out, "files_searched");
+    appendNumber(out, FilesOnly ? 0 : App.FileCount);
+    appendField(out, "matches");
+    appendNumber(out, App.MatchCount);
+    appendField(out, "files_with_matches");
+    appendNumber(out, static_cast<unsigned long long>(FilesOnly ? 0 : NameCount + StreamedNames));
+    appendField(out, "entries_found");
+    appendNumber(out, static_cast<unsigned long long>(FilesOnly ? App.RecordCount + StreamedRecords : 0));
+    appendField(out, "unreadable");
+    appendNumber(out, static_cast<unsigned long long>(unreadable_));
+    out += "}\n";
+    put(out);
+}
+
+void ConsoleSink::entryUnreadable(std::string_view path, bool directory, int code)
+{
+    ++unreadable_;
+    if (!config_.verbose)
+        return;
+    const std::string dosPath(path);
+    std::string shown = config_.paths == PathForm::Dos ? dosPath : hostOf(dosPath.c_str());
+    if (isTerminal(err_))
+        shown = quoteForTerminal(shown);
+    const int id = directory ? IDS_CANNOTLIST : code == dos::kReadFault ? IDS_CANNOTREAD : IDS_CANNOTOPEN;
+    clearProgress();
+    std::fprintf(err_, "vdlc: %s\n", consoleFormat(id, shown.c_str()).c_str());
 }
 
 void ConsoleSink::postSearchState(int) {}
@@ -138,17 +482,10 @@ void ConsoleSink::postProgress(std::uint32_t count, std::string text)
     if (progressShown_ && now - lastProgress_ < kProgressInterval)
         return;
     lastProgress_ = now;
-    const char* format = consoleText(IDS_PROGRESS);
-    const unsigned long found = count;
-    const int n = std::snprintf(nullptr, 0, format, found, text.c_str());
-    if (n < 0)
-        return;
-    std::string line(static_cast<std::size_t>(n) + 1, '\0');
-    std::snprintf(line.data(), line.size(), format, found, text.c_str());
-    line.pop_back();
-    quoteControls(line);
+    std::string line = quoteForTerminal(consoleFormat(IDS_PROGRESS, static_cast<unsigned long>(count), text.c_str()));
     cutToColumns(line, terminalWidth(err_) - 1);
-    std::fflush(out_);
+    if (out_.terminal())
+        out_.flush();
     std::fprintf(err_, "\r%s\x1b[K", line.c_str());
     std::fflush(err_);
     progressShown_ = true;

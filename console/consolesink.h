@@ -1,20 +1,39 @@
 // The result list, status line and check boxes of vdlc: what the engine and the refill tell "the
-// main window" goes to the console. Each list item is printed to stdout as it is appended (its
-// record is complete then), one formatLine line and a line feed, bytes as found; when stdout is
-// a terminal, directory lines are red and control bytes are shown as "?". Progress refreshes one line on stderr when stderr is a
-// terminal; the last status text is kept for the caller to print.
+// main window" goes to the console. Each list item is printed as it is appended (its record is
+// complete then), in the output form asked for: vdl2's list lines (formatLine, bytes as found;
+// on a terminal directory lines are red), --vimgrep, --json, -l or -c. On a terminal, control
+// characters of names and texts are shown as "?" (quoteForTerminal). Progress refreshes one line
+// on stderr when stderr is a terminal; the last status text is kept for the caller to print.
+//
+// With --all the sink keeps no records: the store drops each once it is printed, so the results
+// have no bound. A files-only search with a sort key is then sorted here, from copies of its
+// records, and printed by finish().
 #pragma once
 
+#include "matchrecord.h"
+#include "options.h"
+#include "output.h"
 #include "searchsink.h"
 
 #include <chrono>
 #include <cstdio>
+#include <deque>
 #include <string>
+#include <vector>
+
+struct ConsoleConfig {
+    OutputForm form = OutputForm::List;
+    PathForm paths = PathForm::Host;
+    bool null = false;
+    bool all = false;
+    bool verbose = false;
+};
 
 class ConsoleSink : public SearchSink {
 public:
-    // out receives the result lines, err the progress line.
-    ConsoleSink(std::FILE* out, std::FILE* err);
+    // out receives the results, err the progress line and the names of unreadable entries.
+    ConsoleSink(Output& out, std::FILE* err, const ConsoleConfig& config);
+    ~ConsoleSink() override;
 
     // The check boxes show Settings, EntireDrive and FirstOnly, as vdl2's main window does once
     // the command line is applied; the search text field shows Settings.LastSearch.
@@ -25,30 +44,62 @@ public:
     void setTitle(std::string_view title) override;
     int findHistoryItem(int combo, std::string_view text) override;
     void appendHistoryItem(int combo, std::string_view text) override;
-    // Prints the new line; LIT_MEMERROR when stdout takes no more (a closed pipe, a full disk).
+    // Prints the new item; LIT_MEMERROR when stdout takes no more (a closed pipe, a full disk).
     int insertListItem() override;
     void postSearchState(int state) override;
     void postProgress(std::uint32_t count, std::string text) override;
     void restoreIfMinimised() override;
     void setStatusText(std::string_view text) override;
     void showWaitPointer(bool wait) override;
+    bool keepsRecords() override { return !config_.all; }
+    void entryUnreadable(std::string_view path, bool directory, int code) override;
+
+    // After the search and any sort: prints what waits for the end of the last file (its count,
+    // its end object) and, with --all, the sorted files-only records.
+    void finish();
+    // --json: the summary object that ends the output.
+    void writeSummary(std::string_view status, bool complete);
 
     // Removes the progress line, if one is shown; called before anything else goes to stderr.
     void clearProgress();
     // The text last written to the status line.
     const std::string& status() const { return status_; }
-    // Lines printed so far.
-    long printed() const { return printed_; }
+    // Entries that could not be read.
+    long unreadable() const { return unreadable_; }
 
 private:
-    std::FILE* out_;
+    void print(const MatchRecord& rec, int record);
+    void printListLine(const MatchRecord& rec, int record);
+    void beginFile(const MatchRecord& rec);
+    void endFile();
+    const std::string& shownPath();
+    std::string hostOf(const char* dosPath);
+    std::uint64_t columnOf(const MatchRecord& rec);
+    void put(std::string_view bytes) { out_.put(bytes); }
+    std::string forTerminal(std::string_view text) const;
+
+    Output& out_;
     std::FILE* err_;
-    bool outTerminal_;     // stdout is a terminal
-    bool colour_;          // ... that takes colours
+    ConsoleConfig config_;
+    bool colour_;          // stdout is a terminal that takes colours
     bool progress_;        // stderr is a terminal
     bool progressShown_ = false;
-    bool outFailed_ = false;
-    long printed_ = 0;
+    long unreadable_ = 0;
     std::string status_;
     std::chrono::steady_clock::time_point lastProgress_{};
+
+    // The file whose matches are being printed.
+    bool inFile_ = false;
+    std::string fileDos_, fileHost_;
+    long fileMatches_ = 0, fileLines_ = 0;
+    std::uint32_t lastLine_ = 0;
+    // Where the line of the last match begins, for the column of the next.
+    int columnFd_ = -1;
+    std::uint32_t columnLine_ = 0;
+    std::uint64_t columnStart_ = 0, columnAfter_ = 0;
+    bool columnKnown_ = false;
+
+    // --all with a sort: the records kept for it, with their own copies of the paths.
+    std::vector<MatchRecord> sorted_;
+    std::deque<std::string> sortedPaths_;
 };

@@ -1,5 +1,8 @@
 #include "consoletexts.h"
 
+#include <cstdarg>
+#include <cstdio>
+
 namespace {
 
 struct Text {
@@ -16,6 +19,85 @@ constexpr Text kTexts[] = {
     {644, "/E = Entire drive"},
     {645, "/1 = 1st only"},
     {IDS_NOSEARCH, "No search: give a search text, or a filespec and an empty search text (\"\")."},
+    {IDS_UNKNOWNOPTION, "unknown option '%s'"},
+    {IDS_NEEDSVALUE, "option '%s' needs a value"},
+    {IDS_TAKESNOVALUE, "option '%s' takes no value"},
+    {IDS_BADVALUE, "bad value '%s' for option '%s'"},
+    {IDS_OPTIONHINT, "Try 'vdlc --help' for the options; '--' ends them, so a text may begin with '-'."},
+    {IDS_TWOFILESPECS,
+     "more than one filespec given; quote a wildcard so that the shell leaves it to vdlc ('/usr/include/*.h')"},
+    {IDS_TEXTTOOLONG, "the search text is longer than %d characters"},
+    {IDS_SPECTOOLONG, "the filespec is longer than %d characters"},
+    {IDS_NOTDOSPATH, "'%s' cannot be written as a DOS path"},
+    {IDS_WRITEERROR, "write error: %s"},
+    {IDS_DRIVENOTREADY, "%c: Drive not ready."},
+    {IDS_NOSUCHDRIVE, "%c: no such drive (drives are mapped in %s)"},
+    {IDS_UNREADABLE1, "1 entry could not be read"},
+    {IDS_UNREADABLEN, "%ld entries could not be read"},
+    {IDS_CANNOTOPEN, "%s: cannot be opened"},
+    {IDS_CANNOTREAD, "%s: read error"},
+    {IDS_CANNOTLIST, "%s: directory cannot be listed"},
+    {IDS_BOUNDREACHED, "the list holds at most 32,767 results; --all prints every one"},
+    {IDS_NEEDSTEXT, "%s needs a search text"},
+    {IDS_HELP,
+     "Usage: vdlc [OPTION]... [/S] [/I] [/Dabc] [/E] [/1] [FILESPEC] SEARCHTEXT\n"
+     "       vdlc [OPTION]... -e SEARCHTEXT [FILESPEC]\n"
+     "Searches the files FILESPEC names for SEARCHTEXT, as vdl2 does, and prints the results.\n"
+     "FILESPEC is a DOS path (C:\\src\\*.c, quoted), a host path (/usr/include/*.h) or a relative\n"
+     "path (src/*.c); without it, the filespec vdl2 stored. An empty SEARCHTEXT (\"\") lists the\n"
+     "files. Options override the settings vdl2 keeps in its profile; vdlc never writes one.\n"
+     "\n"
+     "vdl2 switches (\"-\" may stand for \"/\"; \"/S-\" and so on turn a switch off):\n"
+     "  /S, --subdirectories       search subdirectories (--no-subdirectories: not)\n"
+     "  /I, -i, --ignore-case      ignore the case of A-Z (/I-, --case-sensitive: not)\n"
+     "  /Dabc, --drives=abc        search drives A, B and C in turn\n"
+     "  /E, --entire-drive         search each drive from its root, with subdirectories\n"
+     "                             (--no-entire-drive: not)\n"
+     "  /1, --first-only           stop at the first match in each file (--no-first-only: not)\n"
+     "  /?                         the six usage lines of vdl2\n"
+     "\n"
+     "Texts:\n"
+     "  -e, --text=TEXT            the search text (it may begin with \"-\"); every other text is\n"
+     "                             then the filespec\n"
+     "  --                         ends the options: every later argument is a text\n"
+     "\n"
+     "Entries (the profile's \"Include\" kinds):\n"
+     "  --hidden, --system, --read-only, --directories, --normal      include them\n"
+     "  --no-hidden, --no-system, --no-read-only, --no-directories, --no-normal\n"
+     "                             leave them out\n"
+     "Criteria (bounds included, as in vdl2's settings notebook):\n"
+     "  --newer=YYYY-MM-DD         files dated that day or later\n"
+     "  --older=YYYY-MM-DD         files dated that day or earlier\n"
+     "  --larger=SIZE              files of at least SIZE bytes (K, M, G: binary multiples)\n"
+     "  --smaller=SIZE             files of at most SIZE bytes\n"
+     "\n"
+     "List lines (the default output, as vdl2 lists them):\n"
+     "  --columns=LIST             columns: size,date,attributes,text, or none\n"
+     "  --one-per-line             one line per line of a file with matches (--no-one-per-line)\n"
+     "  --sort=KEY                 files-only results by none, path, name, ext, date or size\n"
+     "  --order=ascending|descending   the sort order (ascending: A to Z, newest, largest first)\n"
+     "  --path-first, --name-first the layout of files-only lines\n"
+     "\n"
+     "Other output:\n"
+     "  --vimgrep                  path:line:column:text for each match (column in bytes from 1)\n"
+     "  --json                     one JSON object per line: begin, match, end, summary\n"
+     "  -l, --files-with-matches   the path of each file with matches (files-only: each entry)\n"
+     "  -c, --count                path:count of matching lines for each file with matches\n"
+     "  -0, --null                 a NUL after each path instead of \":\" or a line feed\n"
+     "  --paths=host|dos           paths of --vimgrep, -l and -c (default host)\n"
+     "  --all                      every result: no 32,767-result bound\n"
+     "\n"
+     "Running:\n"
+     "  -j, --threads=N            threads that read ahead (0: one per core; 1: none)\n"
+     "  --bell                     ring the bell when the search ends\n"
+     "  --verbose                  name each entry that could not be read\n"
+     "  -h, --help                 this text\n"
+     "  --version                  the version\n"
+     "\n"
+     "Results go to stdout, the statistics to stderr. Exit status: 0 something was found, 1\n"
+     "nothing was, 2 an error or a search that ended early (Ctrl+C, the 32,767-result bound, a\n"
+     "drive not ready, a write error)."},
+    {IDS_VERSION, "vdlc (Vandrel) 0.99.4"},
 };
 
 }  // namespace
@@ -26,4 +108,23 @@ const char* consoleText(int id)
         if (t.id == id)
             return t.text;
     return "";
+}
+
+std::string consoleFormat(int id, ...)
+{
+    const char* format = consoleText(id);
+    std::va_list args;
+    va_start(args, id);
+    std::va_list again;
+    va_copy(again, args);
+    const int n = std::vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    std::string out;
+    if (n > 0) {
+        out.resize(static_cast<std::size_t>(n) + 1);
+        std::vsnprintf(out.data(), out.size(), format, again);
+        out.pop_back();
+    }
+    va_end(again);
+    return out;
 }

@@ -1,10 +1,38 @@
-// The texts of vdlc, by the ids of the string table they share with vdl2.
+// The texts of vdlc, by the ids of the string table they share with vdl2 (640-645, 653 and up are
+// vdlc's own).
 #pragma once
+
+#include <string>
 
 constexpr int IDS_PROGRESS = 653;     // "Found %lu, Searching %s" (the status line's progress; id ours)
 constexpr int IDS_USAGE = 640;        // the first of the six usage lines, 640-645
 constexpr int kUsageLines = 6;
 constexpr int IDS_NOSEARCH = 654;     // no text argument was given (ours)
 
+// Messages on stderr; each follows "vdlc: ".
+constexpr int IDS_UNKNOWNOPTION = 660;     // "unknown option '%s'"
+constexpr int IDS_NEEDSVALUE = 661;        // "option '%s' needs a value"
+constexpr int IDS_TAKESNOVALUE = 662;      // "option '%s' takes no value"
+constexpr int IDS_BADVALUE = 663;          // "bad value '%s' for option '%s'"
+constexpr int IDS_OPTIONHINT = 664;        // the line after each of them
+constexpr int IDS_TWOFILESPECS = 665;      // more than one filespec
+constexpr int IDS_TEXTTOOLONG = 666;       // "the search text is longer than %d characters"
+constexpr int IDS_SPECTOOLONG = 667;       // "the filespec is longer than %d characters"
+constexpr int IDS_NOTDOSPATH = 668;        // "'%s' cannot be written as a DOS path"
+constexpr int IDS_WRITEERROR = 669;        // "write error: %s"
+constexpr int IDS_DRIVENOTREADY = 670;     // "%c: Drive not ready."
+constexpr int IDS_NOSUCHDRIVE = 671;       // "%c: no such drive (drives are mapped in %s)"
+constexpr int IDS_UNREADABLE1 = 672;       // "1 entry could not be read"
+constexpr int IDS_UNREADABLEN = 673;       // "%ld entries could not be read"
+constexpr int IDS_CANNOTOPEN = 674;        // "%s: cannot be opened"
+constexpr int IDS_CANNOTREAD = 675;        // "%s: read error"
+constexpr int IDS_CANNOTLIST = 676;        // "%s: directory cannot be listed"
+constexpr int IDS_BOUNDREACHED = 677;      // the list's bound, and how to lift it
+constexpr int IDS_NEEDSTEXT = 678;         // "%s needs a search text"
+constexpr int IDS_HELP = 680;              // vdlc --help
+constexpr int IDS_VERSION = 681;           // vdlc --version
+
 // The text of an id; "" for an unknown one.
 const char* consoleText(int id);
+// The text of an id with printf-style arguments put in.
+std::string consoleFormat(int id, ...);

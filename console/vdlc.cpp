@@ -1,16 +1,18 @@
 // vdlc: the vdl2 command line on the console. Reads the settings vdl2 stored (never writing a
-// profile), applies the command line as vdl2 does, runs the same search and prints the result
-// list to stdout and the final status to stderr.
+// profile), applies the command line over them (options.h), runs the same search and prints the
+// results to stdout and the final status to stderr.
 //
-// Exit status: 0 something was found, 1 nothing was, 2 the search ended early (the store or the
-// output took no more lines, memory ran out, a drive was not ready or unknown, Ctrl+C) or there
-// was nothing to search for.
+// Exit status: 0 something was found, 1 nothing was, 2 a bad command line or a search that ended
+// early (the 32,767-result bound, memory ran out, a drive was not ready or unknown, a write error,
+// Ctrl+C). A reader that closes the pipe ends the search quietly, as finding is then done.
 #include "commandline.h"
 #include "consolesink.h"
 #include "consoletexts.h"
 #include "dos.h"
 #include "matchstore.h"
 #include "nationalsettings.h"
+#include "options.h"
+#include "output.h"
 #include "pathspec.h"
 #include "profilesettings.h"
 #include "searchrun.h"
@@ -18,10 +20,12 @@
 #include "sortandrefill.h"
 #include "walker.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -49,7 +53,7 @@ void installSignals()
     action.sa_handler = onInterrupt;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
-    // A closed pipe on stdout is a write error the sink reports, not the end of the program.
+    // A closed pipe on stdout is a failed write the sink sees, not the end of the program.
     std::signal(SIGPIPE, SIG_IGN);
 }
 
@@ -59,21 +63,98 @@ void printUsage(std::FILE* to)
         std::fprintf(to, "%s\n", consoleText(IDS_USAGE + i));
 }
 
-// Whether every drive the search is to cover can be read: the search run ends its drive loop at
-// the first that cannot, and does not say so.
-bool drivesReady(SearchSink& sink)
+// The end of a text printed through stdio (help, usage): a write error says why, a closed pipe
+// is quiet.
+int flushStdout()
+{
+    if (std::fflush(stdout) == 0 || errno == EPIPE)
+        return 0;
+    std::fprintf(stderr, "vdlc: %s\n", consoleFormat(IDS_WRITEERROR, std::strerror(errno)).c_str());
+    return kEndedEarly;
+}
+
+int usageError(const std::string& message)
+{
+    std::fprintf(stderr, "vdlc: %s\n%s\n", message.c_str(), consoleText(IDS_OPTIONHINT));
+    return kEndedEarly;
+}
+
+// The first drive of the search that cannot be read, with its code (0: every one can). The search
+// run ends its drive loop there without a word, so vdlc looks first.
+int firstDriveNotReady(SearchSink& sink, char* letter)
 {
     normaliseSpec();   // as the run does first: a drive in LastPath becomes the drive list
     for (const char* d = DriveList; *d; ++d)
-        if (driveReady(sink, static_cast<unsigned char>(*d) - 64) != 0)
-            return false;
-    return true;
+        if (const int rc = driveReady(sink, static_cast<unsigned char>(*d) - 64); rc != 0) {
+            *letter = *d;
+            return rc;
+        }
+    return 0;
+}
+
+// How a search ended, for reportEnding.
+struct Ending {
+    bool early = false;       // stopped, cut at a bound, out of memory
+    bool found = false;
+    int driveCode = 0;        // the drive that was not ready or not mapped, and its letter
+    char driveLetter = 0;
+    bool boundReached = false;
+};
+
+// Everything vdlc says at the end of a search, in its order, and the exit status: the output is
+// written out (a closed pipe ends quietly; a write error says why), then on stderr the drive that
+// could not be searched, vdl2's statistics, the count of unreadable entries and, when the list's
+// bound cut the search, how to lift it.
+int reportEnding(ConsoleSink& sink, Output& out, const ConsoleConfig& config, const Ending& e)
+{
+    sink.finish();
+    if (config.form == OutputForm::Json && !out.failed())
+        sink.writeSummary(sink.status(), !e.early && e.driveCode == 0);
+    out.flush();
+    sink.clearProgress();
+    if (out.closed())
+        return e.found ? kFound : kNothingFound;
+    if (out.failed()) {
+        std::fprintf(stderr, "vdlc: %s\n", consoleFormat(IDS_WRITEERROR, std::strerror(out.error())).c_str());
+        return kEndedEarly;
+    }
+    if (e.driveCode == dos::kInvalidDrive) {
+        const std::string map = dos::configDirectory() + "/drives.ini";
+        std::fprintf(stderr, "vdlc: %s\n", consoleFormat(IDS_NOSUCHDRIVE, e.driveLetter, map.c_str()).c_str());
+    } else if (e.driveCode != 0) {
+        std::fprintf(stderr, "vdlc: %s\n", consoleFormat(IDS_DRIVENOTREADY, e.driveLetter).c_str());
+    }
+    if (!sink.status().empty())
+        std::fprintf(stderr, "%s\n", sink.status().c_str());
+    if (sink.unreadable() == 1)
+        std::fprintf(stderr, "%s\n", consoleText(IDS_UNREADABLE1));
+    else if (sink.unreadable() > 1)
+        std::fprintf(stderr, "%s\n", consoleFormat(IDS_UNREADABLEN, sink.unreadable()).c_str());
+    if (e.boundReached)
+        std::fprintf(stderr, "vdlc: %s\n", consoleText(IDS_BOUNDREACHED));
+    if (e.early || e.driveCode != 0 || Interrupts > 0)
+        return kEndedEarly;
+    return e.found ? kFound : kNothingFound;
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    installSignals();
+    VdlcOptions options;
+    std::string error;
+    if (parseOptions(argc, argv, &options, &error) != 0)
+        return usageError(error);
+    if (options.help) {
+        std::printf("%s\n", consoleText(IDS_HELP));
+        return flushStdout();
+    }
+    if (options.version) {
+        std::printf("%s\n", consoleText(IDS_VERSION));
+        return flushStdout();
+    }
+
     readNationalSettings();
     if (readIniPath(kAppName))
         loadSettings(nullptr, kAppName, true);
@@ -85,43 +166,54 @@ int main(int argc, char** argv)
     const std::string start = dos::currentDirText(0);
     copyBounded(StartDir, start.c_str(), sizeof StartDir - 1);
 
-    const int met = argc > 0 ? parseCommandLine(argc, argv) : 0;
+    const int met = applyOptions(options, &error);
+    if (met < 0)
+        return usageError(error);
     if (met & CMD_USAGE) {
         printUsage(stdout);
-        return std::fflush(stdout) == 0 ? 0 : kEndedEarly;
+        return flushStdout();
     }
     if (!(met & CMD_TEXT)) {
         std::fprintf(stderr, "%s\n", consoleText(IDS_NOSEARCH));
         printUsage(stderr);
         return kEndedEarly;
     }
+    const bool filesOnly = Settings.LastSearch[0] == '\0';
+    if (filesOnly && (options.form == OutputForm::Vimgrep || options.form == OutputForm::Count))
+        return usageError(consoleFormat(IDS_NEEDSTEXT, options.form == OutputForm::Vimgrep ? "--vimgrep" : "--count"));
+    // The forms for scripts and editors give every match; one line per line is the list's way.
+    if (options.form != OutputForm::List)
+        Settings.OnePerLine = 0;
 
-    ConsoleSink sink(stdout, stderr);
+    ConsoleConfig config;
+    config.form = options.form;
+    config.paths = options.paths;
+    config.null = options.null;
+    config.all = options.all;
+    config.verbose = options.verbose;
+    Output out(STDOUT_FILENO);
+    ConsoleSink sink(out, stderr, config);
     if (createStore() != 0)
         return kEndedEarly;
-    installSignals();
-    const bool ready = drivesReady(sink);
+    Ending ending;
+    ending.driveCode = firstDriveNotReady(sink, &ending.driveLetter);
 
     RequestRun.Running = true;
     runSearch(sink);
     // The run clears the running flag only when it was cut short (704, 705) or stopped.
-    bool early = !RequestRun.Running.load() || !ready;
-    if (FilesOnly && Settings.SortOpts > 0) {
+    ending.early = !RequestRun.Running.load();
+    ending.boundReached = App.RecordCount >= kMaxRecords && !out.failed();
+    if (FilesOnly && Settings.SortOpts > 0 && !options.all) {
         // vdl2's worker sorts once the search is done, also after a stop; the files are listed
         // then. The sort is a request of its own, with the running flag set anew.
         RequestRun.Running = true;
         sortAndRefill(sink);
-        early = early || !RequestRun.Running.load();
+        ending.early = ending.early || !RequestRun.Running.load();
     }
     RequestRun.Running = false;
+    ending.found = FilesOnly ? App.RecordCount + StreamedRecords > 0 : App.MatchCount > 0;
 
-    std::fflush(stdout);
-    sink.clearProgress();
-    if (!sink.status().empty())
-        std::fprintf(stderr, "%s\n", sink.status().c_str());
-    const bool found = FilesOnly ? App.RecordCount > 0 : App.MatchCount > 0;
+    const int status = reportEnding(sink, out, config, ending);
     freeStore();
-    if (early || Interrupts > 0 || std::ferror(stdout))
-        return kEndedEarly;
-    return found ? kFound : kNothingFound;
+    return status;
 }

@@ -62,6 +62,10 @@ bool commitDirect(void* context, const BlockMatch& match);
 int scanListedFile(SearchSink& sink, const std::string& path, const std::string& host, std::size_t length,
                    dos::FindEntry& entry, int directory);
 
+// Tells the sink that the file `path` could not be opened (`code`): special files, which are
+// never opened, are passed over without a word.
+void reportUnopened(SearchSink& sink, std::string_view path, const dos::FindEntry& entry, int code);
+
 // The pattern of the running search: the first `length` bytes of LastSearch, folded when
 // IgnoreCase is on.
 void makeSearchPattern(std::size_t length, ScanPattern* out);

@@ -15,6 +15,8 @@ ChunkedTable<std::int16_t> IndexTable;
 std::int32_t NameCount = 0;
 std::int32_t DirRecorded = 0;
 std::int32_t ListSorted = 0;
+std::int64_t StreamedRecords = 0;
+std::int64_t StreamedNames = 0;
 
 namespace {
 
@@ -40,6 +42,27 @@ void fillField(char (&field)[N], const char* text)
     std::memset(field, 0, N);
     const std::size_t n = std::min(std::strlen(text), N - 1);
     std::memcpy(field, text, n);
+}
+
+// For a sink that keeps no records, once the list is done with record n (the last): it becomes
+// record 0, which the next record is compared with, and the records before it and the paths of the
+// files done are dropped. The path of the file being searched, which record n points to, stays.
+void dropListedRecords(std::int16_t n)
+{
+    if (n > 0) {
+        MatchTable[0] = std::move(MatchTable[static_cast<std::size_t>(n)]);
+        StreamedRecords += n;
+    }
+    MatchTable[0].listPos = 0;
+    IndexTable[0] = 0;
+    App.RecordCount = 1;
+    App.ListCount = 1;
+    if (NameCount > 0) {
+        freeNames();
+        NameTable[0] = std::move(NameTable[static_cast<std::size_t>(NameCount)]);
+        StreamedNames += NameCount;
+        NameCount = 0;
+    }
 }
 
 }  // namespace
@@ -85,6 +108,8 @@ int resetStore()
     NameCount = 0;
     App.ListCount = 0;
     ListSorted = 0;
+    StreamedRecords = 0;
+    StreamedNames = 0;
     if (!MatchTable.resize(kInitialRoom) || !NameTable.resize(kInitialRoom) ||
         !IndexTable.resize(kInitialRoom))
         return kOutOfMemory;
@@ -164,11 +189,14 @@ int addRecord(SearchSink& sink, std::string_view text, std::int64_t value, const
             return outOfMemory();
     }
 
-    if (ownLine && (!FilesOnly || Settings.SortOpts <= 0)) {
+    const bool keep = sink.keepsRecords();
+    if (ownLine && (!FilesOnly || Settings.SortOpts <= 0 || !keep)) {
         if (sink.insertListItem() == SearchSink::LIT_MEMERROR) {
             RequestRun.Running = false;
             return kOutOfOutputSpace;
         }
     }
+    if (!keep)
+        dropListedRecords(n);
     return 0;
 }

@@ -33,6 +33,10 @@ extern ChunkedTable<std::int16_t> IndexTable;   // entry k: the record shown on 
 extern std::int32_t NameCount;     // entries of NameTable in use
 extern std::int32_t DirRecorded;   // the directory being searched has its directory record
 extern std::int32_t ListSorted;    // the records have been sorted
+// Records and files with records that a search dropped once the list was done with them (a sink
+// that keeps no records); 0 otherwise. A search's totals are these plus RecordCount and NameCount.
+extern std::int64_t StreamedRecords;
+extern std::int64_t StreamedNames;
 
 // Called once when the main window is created: each table gets room for one entry and every
 // counter is 0. 0, or 705 when the room cannot be had.
@@ -43,8 +47,8 @@ int createStore();
 void freeStore();
 
 // Empties the store at the start of a search: frees the paths of NameTable, sets FileCount,
-// MatchCount, RecordCount, NameCount, ListCount and ListSorted to 0, and gives each table room for
-// 65 entries. SearchTime is not touched. 0, or 705 when the room cannot be had.
+// MatchCount, RecordCount, NameCount, ListCount, ListSorted and the streamed counts to 0, and gives
+// each table room for 65 entries. SearchTime is not touched. 0, or 705 when the room cannot be had.
 int resetStore();
 
 // Stores a heap copy of a file's full path at NameTable[NameCount]; called before the file's first
@@ -61,7 +65,9 @@ int finishName();
 // the record gets a list line of its own and, unless files-only mode sorts later, appends the item
 // through `sink`. Returns 0; 704 when the list refused the line (the record is added and counted
 // all the same) or when the store is full (32,767 records; nothing added); 705 when a table
-// cannot grow. On 704 and 705 the running flag (RequestRun.Running) is cleared.
+// cannot grow. On 704 and 705 the running flag (RequestRun.Running) is cleared. When the sink
+// keeps no records, every item is appended at once and the store then holds the new record alone
+// (as record 0), so the bound never applies.
 int addRecord(SearchSink& sink, std::string_view text, std::int64_t value, const dos::FindEntry* entry);
 
 // Whether record n (complete in MatchTable) shares the list line of record n - 1: with

@@ -364,7 +364,8 @@ void ReadAhead::scanJob(const Listing& listing, Job& job, unsigned char* buffer,
     listing.files.entryAt(job.index, &entry);
     listing.files.hostPathOf(entry.name, &host);
     std::uint64_t size = 0;
-    job.opened = dos::openListedFile(host, &entry, &job.file, &size, listing.directory) == 0;
+    job.openCode = dos::openListedFile(host, &entry, &job.file, &size, listing.directory);
+    job.opened = job.openCode == 0;
     job.state.store(Opened, std::memory_order_release);
     job.scan.fileSize = size;
     if (!job.opened)
@@ -461,8 +462,10 @@ int ReadAhead::commitFile(SearchSink& sink, Listing& listing, std::size_t index,
         listing.files.hostPathOf(entry.name, &host_);
         return scanListedFile(sink, path, host_, pattern_.length, entry, listing.directory);
     }
-    if (!job.opened)
+    if (!job.opened) {
+        reportUnopened(sink, path, entry, job.openCode);
         return 0;   // cannot be opened: passed over, not counted
+    }
     entry.attr = job.attr;
     entry.date = job.date;
     entry.time = job.time;

@@ -109,6 +109,7 @@ private:
         // Filled by the thread that scans it.
         dos::HFILE file = dos::kNoFile;
         bool opened = false;
+        int openCode = 0;      // why it could not be opened
         bool paused = false;   // stopped early: the request worker goes on from there
         bool failed = false;   // the reader could not scan it: the request worker scans it whole
         int error = 0;         // a failed read or seek after the stored matches

@@ -165,12 +165,20 @@ bool commitDirect(void* context, const BlockMatch& match)
     return c.code == 0 && !(FirstOnly && c.found);
 }
 
+void reportUnopened(SearchSink& sink, std::string_view path, const dos::FindEntry& entry, int code)
+{
+    if (!(entry.attr & dos::kAttrSystem))
+        sink.entryUnreadable(path, false, code);
+}
+
 int scanFile(SearchSink& sink, const std::string& path, std::size_t length, const dos::FindEntry& entry,
              std::size_t blockSize)
 {
     dos::HFILE file = dos::kNoFile;
-    if (dos::openFile(path, &file) != 0)
+    if (const int rc = dos::openFile(path, &file); rc != 0) {
+        reportUnopened(sink, path, entry, rc);
         return 0;
+    }
     return scanOpened(sink, file, path, length, entry, blockSize);
 }
 
@@ -179,7 +187,9 @@ int scanListedFile(SearchSink& sink, const std::string& path, const std::string&
 {
     dos::HFILE file = dos::kNoFile;
     std::uint64_t size = 0;
-    if (dos::openListedFile(host, &entry, &file, &size, directory) != 0)
+    if (const int rc = dos::openListedFile(host, &entry, &file, &size, directory); rc != 0) {
+        reportUnopened(sink, path, entry, rc);
         return 0;
+    }
     return scanOpened(sink, file, path, length, entry, kReadBufferSize, size);
 }

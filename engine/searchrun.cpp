@@ -153,11 +153,11 @@ void showStatus(SearchSink& sink, int code)
             DosBeep(200, 100);
     }
     if (FilesOnly) {
-        text += formatCounts(engineText(IDS_FILESFOUND), {App.RecordCount});
+        text += formatCounts(engineText(IDS_FILESFOUND), {App.RecordCount + StreamedRecords});
     } else {
         text += formatCounts(engineText(IDS_FILESSEARCHED), {App.FileCount});
         if (App.MatchCount != 0)
-            text += formatCounts(engineText(IDS_MATCHESFOUND), {App.MatchCount, NameCount});
+            text += formatCounts(engineText(IDS_MATCHESFOUND), {App.MatchCount, NameCount + StreamedNames});
         else
             text += engineText(IDS_NOMATCHES);
     }

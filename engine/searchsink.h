@@ -56,4 +56,21 @@ public:
     virtual void setStatusText(std::string_view text) = 0;
     // Sent. The wait pointer (true) or the arrow again (false).
     virtual void showWaitPointer(bool wait) = 0;
+
+    // Sent, per record. Whether the list draws its lines from the store later (true, the default:
+    // the store keeps every record, at most 32,767). A front end that is done with each line once
+    // insertListItem returns (a console printing as it goes) answers false: the store then keeps
+    // only the record being added and the one before it, counts the rest in StreamedRecords and
+    // StreamedNames, and has no bound; files-only items are appended as found, also with a sort
+    // key (the front end sorts what it kept, as nothing is left to refill from).
+    virtual bool keepsRecords() { return true; }
+    // Sent. An entry the walk met could not be read: a file that could not be opened (special
+    // files are passed over without it) or read to its end, or a directory found by the walk that
+    // could not be listed. `path` is its DOS path, `code` the platform's. Default: nothing.
+    virtual void entryUnreadable(std::string_view path, bool directory, int code)
+    {
+        (void)path;
+        (void)directory;
+        (void)code;
+    }
 };

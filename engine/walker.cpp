@@ -70,6 +70,21 @@ void prepareSubLevel(const std::string& spec, bool isDirectory, PreparedSpec* le
     CurDirText.assign(level->searchPath, 0, level->namePos);
 }
 
+// A subdirectory the walk found (`found`) whose directory could not be opened is unreadable; the
+// top level names what the user asked for, which need not exist.
+void reportUnlisted(SearchSink& sink, const std::string& path, std::size_t namePos, bool found, int directory)
+{
+    if (found && directory < 0)
+        sink.entryUnreadable(std::string_view(path).substr(0, namePos), true, dos::kPathNotFound);
+}
+
+// A failed read (a platform code, below the store's) ends the file: the sink hears of it.
+void reportFailedRead(SearchSink& sink, const std::string& path, int code)
+{
+    if (code > 0 && code < kOutOfOutputSpace)
+        sink.entryUnreadable(path, false, code);
+}
+
 // One level of the walk, at place `key` of the walk. `spec` is used with the case it has: the
 // user's filespec was upper-cased by the top level, and paths made from names on disk keep their
 // real case. `from` is how the level's directory is opened: by the top level's path (no
@@ -149,6 +164,7 @@ int walkLevel(SearchSink& sink, const std::string& spec, int recurse, ReadAhead:
     if (!made)
         own.fd = from.openDirectory(&hostDir, &atRoot);
     const int directory = made ? made->directory : own.fd;
+    reportUnlisted(sink, path, namePos, from.parentDirs != nullptr, directory);
 
     int code = 0;
     dos::DirSearch ownList;
@@ -161,6 +177,7 @@ int walkLevel(SearchSink& sink, const std::string& spec, int recurse, ReadAhead:
             files.entryAt(ReadAhead::fileIndex(*made, j), &entry);
             path.replace(namePos, std::string::npos, entry.name);
             code = readAhead->commitFile(sink, *made, j, path, entry);
+            reportFailedRead(sink, path, code);
             if (code != 0)
                 break;
         }
@@ -181,6 +198,7 @@ int walkLevel(SearchSink& sink, const std::string& spec, int recurse, ReadAhead:
                 } else {
                     search.hostPathOf(entry.name, &host);
                     code = scanListedFile(sink, path, host, length, entry, directory);
+                    reportFailedRead(sink, path, code);
                 }
             }
             if (code != 0)

@@ -115,7 +115,9 @@ TEST_F(BadInput, CommandLines)
     EXPECT_EQ(parseCommandLine(3, argv), 0x20);
 }
 
-// vdlc on the same lines: each ends with its documented status and never by a signal.
+// vdlc on the same lines: each ends with its documented status and never by a signal. A text
+// longer than the field is refused, and an argument that is no strict vdl2 switch is a path or an
+// unknown option.
 TEST_F(BadInput, CommandLinesOfVdlc)
 {
     const std::string huge(10000, 'q');
@@ -129,12 +131,13 @@ TEST_F(BadInput, CommandLinesOfVdlc)
         {{"/S", "/I-"}, 2, "No search: "},
         {{"", ""}, 0, "1 files found. "},
         {{"/S-", "", "hello"}, 0, "1 files searched. 2 matches found in 1 files."},
-        {{huge, huge}, 1, "0 files searched. No matches found."},
-        {{"/S-", "*.txt", huge}, 1, "1 files searched. No matches found."},
+        {{huge, huge}, 2, "vdlc: the search text is longer than 79 characters"},
+        {{"/S-", "*.txt", huge}, 2, "vdlc: the search text is longer than 79 characters"},
         {{"/D", "*.txt", "hello"}, 1, "0 files searched. No matches found."},
-        {{"/DABCDEFGHIJKLMNOPQRSTUVWXYZABCD", "*.txt", "hello"}, 2, "0 files searched. No matches found."},
-        {{"/DD1", "*.txt", "hello"}, 2, "1 files searched. 2 matches found in 1 files."},
-        {{"/X", "-", "/", "*.txt", "hello"}, 0, "1 files searched. 2 matches found in 1 files."},
+        {{"/DABCDEFGHIJKLMNOPQRSTUVWXYZABCD", "*.txt", "hello"}, 2, "vdlc: A: no such drive"},
+        {{"/DD1", "*.txt", "hello"}, 2, "vdlc: more than one filespec given"},
+        {{"/X", "*.txt", "hello"}, 2, "vdlc: more than one filespec given"},
+        {{"-", "*.txt", "hello"}, 2, "vdlc: unknown option '-'"},
         {{"/I", "*.txt", "h"}, 0, "1 files searched. 2 matches found in 1 files."},
     };
     for (const Case& c : cases) {

@@ -138,8 +138,9 @@ TEST_F(HostileTree, SpecialFilesAreListedAsSystemAndNeverOpened)
 }
 
 // As an unprivileged user: directories without read or execute permission and a file that
-// cannot be opened give no entries and no message; everything else is found.
-TEST_F(HostileTree, ClosedDirectoriesAndFilesArePassedOverSilently)
+// cannot be opened give no entries (vdlc counts them after its statistics); everything else is
+// found.
+TEST_F(HostileTree, ClosedDirectoriesAndFilesArePassedOverAndCounted)
 {
     file("P/a.txt", "hit\n");
     file("P/locked.txt", "hit\n");
@@ -158,7 +159,7 @@ TEST_F(HostileTree, ClosedDirectoriesAndFilesArePassedOverSilently)
             std::fprintf(stderr, "engine found %d files, searched %u\n", NameCount, App.FileCount);
         const ProgramResult r = hostile::vdlc(tree, {"/S", "D:\\P\\*.TXT", "hit"});
         const bool console = !r.timedOut && r.status == 0
-            && r.err == "2 files searched. 2 matches found in 2 files.\n";
+            && r.err == "2 files searched. 2 matches found in 2 files.\n3 entries could not be read\n";
         if (!console)
             std::fprintf(stderr, "vdlc: %d %s%s\n", r.status, r.out.c_str(), r.err.c_str());
         return engine && console;
@@ -314,7 +315,8 @@ TEST_F(HostileTree, CrowdedDirectory)
     EXPECT_EQ(r.status, 0);
     const ProgramResult all = hostile::vdlc(tree, {"/S-", "D:\\MANY", ""});
     EXPECT_EQ(all.status, 2);
-    EXPECT_EQ(all.err, "Search terminated: out of output space. 32767 files found. \n");
+    EXPECT_EQ(all.err, "Search terminated: out of output space. 32767 files found. \n"
+                       "vdlc: the list holds at most 32,767 results; --all prints every one\n");
 }
 
 // A sparse file of 5 GiB: its size is compared and shown at full width, and a match beyond 4 GiB

@@ -1,0 +1,68 @@
+// vdlc's command line: the vdl2 switches as they are, and beside them GNU-style options for
+// everything the profile holds, the output forms and the endings. Parsing has no effect of its
+// own; applyOptions then puts the result over the loaded profile, as vdl2's command line does.
+//
+// Rules, read left to right:
+// - "--" ends the options: every later argument is a text.
+// - "/S" "/S-" "/I" "/I-" "/E" "/E-" "/1" "/1-" "/?" and "/D" followed by letters alone are the
+//   vdl2 switches (any case; "/D" alone empties the drive list, as in vdl2); so are the same with "-" in place of "/", except "-e", which gives
+//   the search text. Any other argument beginning with "/" is a host path.
+// - "-e TEXT", "-eTEXT", "--text=TEXT" and "--text TEXT" give the search text; the texts left are
+//   then all filespecs. Otherwise the last text is the search text and the one before it the
+//   filespec. More than one filespec is an error (a wildcard the shell expanded, mostly).
+// - Any other argument beginning with "-" is an option; an unknown one is an error.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+enum class OutputForm { List, Vimgrep, Json, FilesWithMatches, Count };
+enum class PathForm { Host, Dos };
+
+struct VdlcOptions {
+    std::vector<std::string> switches;   // vdl2 switches, in the order given
+    std::vector<std::string> texts;      // arguments that are no option, in order
+    std::optional<std::string> text;     // the search text given with -e or --text
+
+    OutputForm form = OutputForm::List;
+    PathForm paths = PathForm::Host;
+    bool null = false;      // -0: NUL after names
+    bool all = false;       // no bound on the results
+    bool verbose = false;   // name each entry that could not be read
+    bool bell = false;
+    bool help = false;
+    bool version = false;
+
+    // Over the profile's values; unset: the profile's value stands.
+    std::optional<bool> readOnly, hidden, system, directories, normal;   // IncFlags bits
+    std::optional<int> listFlags;                                         // --columns
+    std::optional<bool> onePerLine;
+    std::optional<int> sortOpts, sortOrder, fileFirst;
+    // The notebook's criteria (in no profile): packed dates, sizes in bytes.
+    std::optional<std::uint16_t> dateAfter, dateBefore;
+    std::optional<std::uint32_t> minSize, maxSize;
+    std::optional<int> threads;
+};
+
+// Exit status for a bad command line.
+constexpr int kUsageError = 2;
+
+// Parses argv[1..argc-1]. 0, or kUsageError with the one-line message in *error.
+int parseOptions(int argc, const char* const* argv, VdlcOptions* options, std::string* error);
+
+// Called after the profile is loaded and DriveList and StartDir are set from the current drive:
+// applies the vdl2 switches (parseCommandLine), the texts (a host path filespec becomes its DOS
+// path) and every override, and sets Sound from --bell alone. Returns parseCommandLine's flags
+// (with CMD_TEXT when a text was given), or -1 with a message in *error.
+int applyOptions(const VdlcOptions& options, std::string* error);
+
+// The long options, without their "--", for the documentation's checks and the completion.
+std::vector<std::string> longOptionNames();
+
+// A date as the options take it, YYYY-MM-DD from 1980-01-01 to 2107-12-31, packed; false for
+// anything else.
+bool parseDateOption(const std::string& text, std::uint16_t* packed);
+// A size in bytes, with an optional K, M or G (binary multiples), at most 4294967295.
+bool parseSizeOption(const std::string& text, std::uint32_t* bytes);

@@ -1,0 +1,423 @@
+// vdlc's output forms and endings on the built program: --vimgrep, -l and -c against ripgrep on a
+// tree of text files, --json read back by Python, --all past the list's bound, a closed pipe, a
+// full disk, a drive that is not ready, unreadable entries; and every option documented.
+//
+// The ripgrep comparison: rg --vimgrep -F prints the whole line, vdlc the text it kept around the
+// match (at most 96 bytes, from the line start, or ending with the match when it ends beyond
+// them). Path, line and column must be equal; vdlc's text must be the part of rg's line that the
+// kept text's rule gives. Both list matches in their own walk orders, so the lines are compared
+// sorted. The tree has LF and CR LF lines only: a lone CR ends a kept text but no line.
+#include "options.h"
+#include "runprogram.h"
+#include "temptree.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <fstream>
+#include <pty.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using testsupport::TempTree;
+
+namespace {
+
+std::vector<std::string> sortedLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class FormsTest : public ::testing::Test {
+protected:
+    ProgramResult vdlc(const std::vector<std::string>& args)
+    {
+        return runProgram(VDLC_PATH, args, tree.root(), {"LC_ALL=C"});
+    }
+    // Runs vdlc through bash with stdout redirected by `plumbing` ("| head -1", "> /dev/full"); the
+    // program and its arguments are bash's positional parameters, never shell text.
+    ProgramResult vdlcThrough(const std::string& plumbing, const std::vector<std::string>& args)
+    {
+        std::vector<std::string> all{"-c", "\"$0\" \"$@\" " + plumbing + "; exit ${PIPESTATUS[0]}", VDLC_PATH};
+        all.insert(all.end(), args.begin(), args.end());
+        return runProgram("bash", all, tree.root(), {"LC_ALL=C"});
+    }
+    TempTree tree;
+};
+
+// Runs vdlc in `cwd` with stdout and stderr on a terminal of its own (no colour); what the
+// terminal received, its line ends as the program wrote them.
+std::string runOnTerminal(const std::vector<std::string>& args, const std::string& cwd)
+{
+    std::vector<char*> argv{const_cast<char*>(VDLC_PATH)};
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    int master = -1;
+    const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+        if (chdir(cwd.c_str()) != 0)
+            _exit(126);
+        setenv("NO_COLOR", "1", 1);
+        setenv("LC_ALL", "C", 1);
+        execv(VDLC_PATH, argv.data());
+        _exit(127);
+    }
+    std::string got;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = read(master, buffer, sizeof buffer);
+        if (n > 0)
+            got.append(buffer, static_cast<std::size_t>(n));
+        else if (n < 0 && errno == EINTR)
+            continue;
+        else
+            break;   // EIO once the program is gone
+    }
+    close(master);
+    waitpid(pid, nullptr, 0);
+    std::erase(got, '\r');
+    return got;
+}
+
+// Text files with several matches on a line, CR LF lines, long lines beyond the kept text,
+// UTF-8 text and names, blanks in names, nested directories.
+void writeTextTree(TempTree& tree)
+{
+    tree.file("t/a.txt", "one needle\nneedle needle needleneedle\nnone\n");
+    tree.file("t/crlf.txt", "x needle\r\n\r\n  needle y\r\n");
+    tree.file("t/long.txt", std::string(150, 'a') + "needle" + std::string(30, 'b') + "\n" + std::string(40, ' ') +
+                                "needle at 40 " + std::string(100, 'c') + " needle late\n");
+    tree.file("t/gr\xc3\xb6\xc3\x9f" "e n.txt", "\xc3\xa4\xc3\xb6 needle \xe2\x82\xac\n");
+    tree.file("t/sub/deep/d.txt", "needle");
+    tree.file("t/sub/e.txt", "nothing here\n");
+    for (int i = 0; i < 30; ++i)
+        tree.file("t/many/f" + std::to_string(i) + ".txt", std::string(i, '\n') + "a needle b\n" + "needle\n");
+}
+
+// The part of rg's line that vdlc keeps for the match at byte column `column` (from 1).
+std::string keptPart(const std::string& line, std::size_t column, std::size_t length)
+{
+    const std::size_t at = column - 1;
+    const std::size_t c = std::min<std::size_t>(line.size(), 96);
+    const std::size_t s = std::max<std::size_t>(0, at + length > c ? at + length - c : 0);
+    return line.substr(s, c);
+}
+
+TEST_F(FormsTest, VimgrepEqualsRipgrep)
+{
+    writeTextTree(tree);
+    const std::string t = tree.path("t");
+    ProgramResult rg = runProgram("rg", {"--vimgrep", "-F", "--no-ignore", "--hidden", "-j1", "--", "needle", t},
+                                  tree.root());
+    ASSERT_EQ(rg.status, 0) << rg.err;
+    ProgramResult v = vdlc({"--vimgrep", "/S", "/I-", t, "needle"});
+    ASSERT_EQ(v.status, 0) << v.err;
+    const auto ours = sortedLines(v.out), theirs = sortedLines(rg.out);
+    ASSERT_EQ(ours.size(), theirs.size()) << v.out << "\n---\n" << rg.out;
+    for (std::size_t i = 0; i < ours.size(); ++i) {
+        // path:line:column: as equal prefixes; then the texts by the kept-text rule.
+        // The path ends at ".txt:" (the found text may hold ":"), then line and column.
+        auto split = [](const std::string& l, std::string* head) {
+            const std::size_t c1 = l.find(".txt:") + 4, c2 = l.find(':', c1 + 1), c3 = l.find(':', c2 + 1);
+            *head = l.substr(0, c3);
+            return std::make_pair(std::stoul(l.substr(c2 + 1, c3 - c2 - 1)), l.substr(c3 + 1));
+        };
+        std::string ourHead, theirHead;
+        const auto [ourColumn, ourText] = split(ours[i], &ourHead);
+        const auto [theirColumn, theirLine] = split(theirs[i], &theirHead);
+        EXPECT_EQ(ourHead, theirHead);
+        std::string line = theirLine;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();   // rg keeps the CR of a CR LF line; a kept text ends before it
+        EXPECT_EQ(ourText, keptPart(line, theirColumn, 6)) << ours[i];
+    }
+}
+
+TEST_F(FormsTest, FilesWithMatchesAndCountEqualRipgrep)
+{
+    writeTextTree(tree);
+    const std::string t = tree.path("t");
+    for (const char* form : {"-l", "-c"}) {
+        SCOPED_TRACE(form);
+        ProgramResult rg = runProgram("rg", {form, "-F", "--no-ignore", "--hidden", "--", "needle", t}, tree.root());
+        ProgramResult v = vdlc({form, "/S", "/I-", t, "needle"});
+        ASSERT_EQ(v.status, 0) << v.err;
+        EXPECT_EQ(sortedLines(v.out), sortedLines(rg.out));
+    }
+    ProgramResult nul = vdlc({"-l", "-0", "/S", "/I-", tree.path("t/sub"), "needle"});
+    EXPECT_EQ(nul.out, tree.path("t/sub/deep/d.txt") + std::string(1, '\0'));
+    ProgramResult dos = vdlc({"-c", "--paths=dos", "/S", "/I-", tree.path("t/sub"), "needle"});
+    EXPECT_EQ(dos.out, tree.dosPath("t/sub/deep/d.txt") + ":1\n");
+}
+
+// Reads vdlc's JSON line by line and checks it against the tree: every path names the file it
+// came from (bytes as they are), every match's text is in that file, the offsets and columns hold.
+const char* const kJsonCheck = R"(
+import base64, json, os, sys
+def raw(v):
+    return v['text'].encode('utf-8') if 'text' in v else base64.b64decode(v['bytes'])
+kinds, matches = [], 0
+for line in sys.stdin.buffer.read().split(b'\n')[:-1]:
+    o = json.loads(line)
+    kinds.append(o['type'])
+    if o['type'] == 'match':
+        path = raw(o['path'])
+        data = open(path, 'rb').read()
+        text = raw(o['text'])
+        if o['binary']:
+            data = bytes(b if b >= 0x20 else 0x2e for b in data)   # as the kept text shows them
+        assert text in data, (path, text)
+        assert data[o['offset']:o['offset'] + 6].lower() == b'needle', o
+        start = data.rfind(b'\n', 0, o['offset']) + 1
+        assert o['column'] == o['offset'] - start + 1, o
+        assert o['line'] == data.count(b'\n', 0, o['offset']) + 1, o
+        matches += 1
+assert kinds[-1] == 'summary', kinds
+print(matches, ' '.join(sorted(set(kinds))), o['complete'], o['matches'])
+)";
+
+TEST_F(FormsTest, JsonParsesAndCarriesBytesThatAreNotUtf8)
+{
+    tree.file("j/caf\xe9.txt", "latin-1 name: a needle\n");
+    tree.file("j/bytes.txt", "\xff\xfe needle \x80\n");
+    tree.file("j/utf8.txt", "\"quoted\" \\ needle \xe2\x82\xac\ttab\n");
+    tree.file("j/bin.dat", std::string("\0\1\2 NEEDLE\n", 11));
+    ProgramResult v = vdlc({"--json", "/S", "/I", tree.path("j"), "needle"});
+    ASSERT_EQ(v.status, 0) << v.err;
+    EXPECT_NE(v.out.find("{\"bytes\":"), std::string::npos) << "the Latin-1 name is carried as bytes";
+    // python3 reads vdlc's output from a file: runProgram gives every child /dev/null as stdin.
+    const std::string out = tree.file("json.out", v.out);
+    ProgramResult py = runProgram("bash", {"-c", "python3 -c \"$1\" < \"$2\"", "check", kJsonCheck, out}, tree.root());
+    EXPECT_EQ(py.status, 0) << py.err;
+    EXPECT_EQ(py.out, "4 begin end match summary True 4\n");
+
+    ProgramResult files = vdlc({"--json", "/S", tree.path("j"), ""});
+    EXPECT_NE(files.out.find("\"type\":\"entry\""), std::string::npos);
+    EXPECT_NE(files.out.find("\"entries_found\":4"), std::string::npos) << files.out;
+}
+
+TEST_F(FormsTest, AllPrintsPastTheListsBound)
+{
+    std::string many;
+    for (int i = 0; i < 40000; ++i)
+        many += "hit\n";
+    tree.file("b/many.txt", many);
+    const std::string b = tree.path("b");
+
+    ProgramResult capped = vdlc({"/I-", b, "hit"});
+    EXPECT_EQ(capped.status, 2);
+    EXPECT_EQ(std::count(capped.out.begin(), capped.out.end(), '\n'), 32767);
+    EXPECT_NE(capped.err.find("--all prints every one"), std::string::npos) << capped.err;
+
+    ProgramResult all = vdlc({"--all", "/I-", b, "hit"});
+    EXPECT_EQ(all.status, 0) << all.err;
+    EXPECT_EQ(std::count(all.out.begin(), all.out.end(), '\n'), 40001);
+    EXPECT_EQ(all.err, "1 files searched. 40000 matches found in 1 files.\n");
+    EXPECT_NE(all.out.find("Line:     40000 hit\n"), std::string::npos);
+
+    ProgramResult vim = vdlc({"--all", "--vimgrep", "/I-", b, "hit"});
+    EXPECT_EQ(std::count(vim.out.begin(), vim.out.end(), '\n'), 40000);
+}
+
+TEST_F(FormsTest, AllGivesTheSameLinesBelowTheBound)
+{
+    tree.file("s/a.txt", "x x\nx\n");
+    tree.file("s/b.txt", "xx x\n");
+    tree.file("s/d/c.txt", "x\n");
+    tree.file("s/d/big.dat", std::string(500, 'z'));
+    const std::string s = tree.path("s");
+    const std::vector<std::vector<std::string>> searches{
+        {"/S", s, "x"}, {"/S", "--one-per-line", s, "x"}, {"/S", "--sort=size", s, ""},
+        {"/S", "--sort=name", "--order=descending", "--name-first", s, ""}, {"/S", "--vimgrep", s, "x"},
+        {"/S", "--json", s, "x"}, {"/S", "-c", s, "x"}, {"/S", "-l", s, ""}};
+    for (const char* threads : {"-j1", "-j4"}) {
+        for (const std::vector<std::string>& args : searches) {
+            SCOPED_TRACE(std::string(threads) + " " + args[1]);
+            std::vector<std::string> capping = args;
+            capping.insert(capping.begin(), threads);
+            std::vector<std::string> withAll = capping;
+            withAll.insert(withAll.begin(), "--all");
+            ProgramResult capped = vdlc(capping), all = vdlc(withAll);
+            EXPECT_EQ(all.out, capped.out);
+            EXPECT_EQ(all.err, capped.err);
+            EXPECT_EQ(all.status, 0);
+        }
+    }
+}
+
+TEST_F(FormsTest, ClosedPipeEndsQuietly)
+{
+    std::string lines;
+    for (int i = 0; i < 100000; ++i)
+        lines += "a hit in a line long enough to fill the pipe\n";
+    tree.file("p/big.txt", lines);
+    for (const char* form : {"--all", "--vimgrep"}) {
+        SCOPED_TRACE(form);
+        ProgramResult r = vdlcThrough("| head -1", {form, "/I-", tree.path("p"), "hit"});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out.substr(0, 200);
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+TEST_F(FormsTest, FullDiskSaysWriteError)
+{
+    tree.file("f/a.txt", "hit\n");
+    ProgramResult r = vdlcThrough("> /dev/full", {"/I-", tree.path("f"), "hit"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "vdlc: write error: No space left on device\n");
+    ProgramResult help = vdlcThrough("> /dev/full", {"--help"});
+    EXPECT_EQ(help.status, 2);
+    EXPECT_EQ(help.err, "vdlc: write error: No space left on device\n");
+    ProgramResult headOfHelp = vdlcThrough("| head -1", {"--help"});
+    EXPECT_EQ(headOfHelp.status, 0);
+    EXPECT_EQ(headOfHelp.err, "");
+}
+
+TEST_F(FormsTest, DriveNotReadyIsNamed)
+{
+    tree.file("d/a.txt", "hit\n");
+    tree.file("e/b.txt", "hit\n");
+    tree.mapDrives({{'D', "d"}, {'E', "e"}, {'F', "missing"}});
+    ProgramResult r = vdlc({"/DDFE", "*.txt", "hit"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.out.find("a.txt"), std::string::npos);
+    EXPECT_EQ(r.out.find("b.txt"), std::string::npos);
+    EXPECT_EQ(r.err, "vdlc: F: Drive not ready.\n1 files searched. 1 matches found in 1 files.\n");
+
+    ProgramResult unmapped = vdlc({"Q:\\*.txt", "hit"});
+    EXPECT_EQ(unmapped.status, 2);
+    EXPECT_NE(unmapped.err.find("vdlc: Q: no such drive (drives are mapped in "), std::string::npos) << unmapped.err;
+}
+
+TEST_F(FormsTest, UnreadableEntriesAreCounted)
+{
+    tree.file("u/a.txt", "hit\n");
+    tree.file("u/b.txt", "hit\n");
+    if (geteuid() != 0) {
+        chmod(tree.path("u/b.txt").c_str(), 0);
+        tree.dir("u/closed");
+        tree.file("u/closed/c.txt", "hit\n");
+        chmod(tree.path("u/closed").c_str(), 0);
+    } else {
+        // Modes do not stop root; a setting the kernel lets nobody read does.
+        ASSERT_EQ(access("/proc/sys/vm/compact_memory", F_OK), 0) << "a write-only file is needed";
+        ASSERT_EQ(symlink("/proc/sys/vm/compact_memory", tree.path("u/c.txt").c_str()), 0);
+    }
+    for (const char* threads : {"-j1", "-j4"}) {
+        SCOPED_TRACE(threads);
+        ProgramResult r = vdlc({threads, "/S", tree.path("u"), "hit"});
+        const char* count = geteuid() != 0 ? "2 entries could not be read\n" : "1 entry could not be read\n";
+        EXPECT_NE(r.err.find(std::string("matches found in ") + (geteuid() != 0 ? "1" : "2") + " files.\n" + count),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.status, 0);
+        ProgramResult verbose = vdlc({threads, "--verbose", "/S", tree.path("u"), "hit"});
+        if (geteuid() != 0) {
+            EXPECT_NE(verbose.err.find("vdlc: " + tree.path("u/b.txt") + ": cannot be opened\n"), std::string::npos);
+            EXPECT_NE(verbose.err.find("vdlc: " + tree.path("u/closed") + "/: directory cannot be listed\n"),
+                      std::string::npos)
+                << verbose.err;
+        } else {
+            EXPECT_NE(verbose.err.find("vdlc: " + tree.path("u/c.txt") + ": cannot be opened\n"), std::string::npos)
+                << verbose.err;
+        }
+    }
+    chmod(tree.path("u/closed").c_str(), 0755);
+}
+
+// A file's content and name cannot send the terminal a sequence: C0, C1 bytes and C1 characters
+// show as "?" in every form; on a pipe the bytes go out as found.
+TEST_F(FormsTest, ControlCharactersAreQuotedOnATerminal)
+{
+    const std::string hostile = "hit \x9b" "31m one \xc2\x9b" "31m two \x1b]0;title\x07 three \xc3\xa4";
+    tree.file("c/a.txt", hostile + "\n");
+    tree.file("c/n\x9b" "ame.txt", "hit\n");
+    const std::string quoted = "hit ?31m one ?31m two ?]0;title? three \xc3\xa4";
+    for (const char* form : {"--all", "--vimgrep", "-l"}) {
+        SCOPED_TRACE(form);
+        const std::string shown = runOnTerminal({form, "/I-", tree.path("c"), "hit"}, tree.root());
+        for (const char* raw : {"\x9b", "\x07", "\x1b]"})
+            EXPECT_EQ(shown.find(raw), std::string::npos) << shown;
+        EXPECT_NE(shown.find("n?ame.txt"), std::string::npos) << shown;
+        if (std::string(form) != "-l") {
+            EXPECT_NE(shown.find(quoted), std::string::npos) << shown;
+        }
+    }
+    const ProgramResult piped = vdlc({"--vimgrep", "/I-", tree.path("c"), "hit"});
+    EXPECT_NE(piped.out.find(hostile), std::string::npos);
+}
+
+TEST_F(FormsTest, ErrorsAndHelp)
+{
+    ProgramResult unknown = vdlc({"--frobnicate", "x"});
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_EQ(unknown.err, "vdlc: unknown option '--frobnicate'\n"
+                           "Try 'vdlc --help' for the options; '--' ends them, so a text may begin with '-'.\n");
+    EXPECT_EQ(unknown.out, "");
+    ProgramResult noText = vdlc({"--vimgrep", "*.c", ""});
+    EXPECT_EQ(noText.status, 2);
+    EXPECT_NE(noText.err.find("--vimgrep needs a search text"), std::string::npos);
+
+    tree.file("n/x.c", "#ifdef -DNDEBUG\n");
+    ProgramResult dash = vdlc({"--vimgrep", "--", tree.path("n"), "-DNDEBUG"});
+    EXPECT_EQ(dash.out, tree.path("n/x.c") + ":1:8:#ifdef -DNDEBUG\n");
+    EXPECT_EQ(dash.status, 0) << dash.err;
+}
+
+// Every long option is in vdlc --help, in the manual page, in the README and in the completion.
+TEST_F(FormsTest, EveryOptionIsDocumented)
+{
+    const std::string help = vdlc({"--help"}).out;
+    const std::string source = VANDREL_SOURCE_DIR;
+    const std::string readme = readFile(source + "/README.md");
+    const std::string manual = readFile(source + "/console/vdlc.1");
+    const std::string completion = readFile(source + "/console/vdlc.bash");
+    ASSERT_FALSE(manual.empty());
+    for (const std::string& name : longOptionNames()) {
+        std::string roff;
+        for (char c : "--" + name) {
+            if (c == '-')
+                roff += "\\-";
+            else
+                roff += c;
+        }
+        EXPECT_NE(help.find("--" + name), std::string::npos) << name << " in --help";
+        EXPECT_NE(readme.find("--" + name), std::string::npos) << name << " in the README";
+        EXPECT_NE(manual.find(roff), std::string::npos) << name << " in the manual page";
+        EXPECT_NE(completion.find("--" + name), std::string::npos) << name << " in the completion";
+    }
+    for (const char* shortOption : {"-e", "-l", "-c", "-0", "-j", "-h"})
+        EXPECT_NE(help.find(std::string("  ") + shortOption + ","), std::string::npos) << shortOption;
+}
+
+TEST_F(FormsTest, BashCompletionCompletesOptions)
+{
+    const std::string script = std::string(VANDREL_SOURCE_DIR) + "/console/vdlc.bash";
+    ProgramResult r = runProgram("bash", {"-c",
+                                          "source \"$1\"; COMP_WORDS=(vdlc --vim); COMP_CWORD=1; _vdlc; "
+                                          "echo \"${COMPREPLY[*]}\"; COMP_WORDS=(vdlc --sort=s); _vdlc; "
+                                          "echo \"${COMPREPLY[*]}\"",
+                                          "complete", script},
+                                 tree.root());
+    EXPECT_EQ(r.out, "--vimgrep\n--sort=size\n") << r.err;
+}
+
+}  // namespace
