@@ -107,24 +107,12 @@ int walkLevel(SearchSink& sink, const std::string& spec, int recurse, ReadAhead:
         prepareSubLevel(spec, directory, &level);
         if (!directory && !hasWildcards(pattern)) {
             // A pattern without wildcards may name a directory here, which the level then
-            // searches instead, as a filespec naming a directory is: the exact name first, else
-            // the first that equals it case-blind.
+            // searches instead, as a filespec naming a directory is.
             std::string host;
             named.fd = dos::openListedDirectory(from.parentDirectory, *from.parentDirs, from.parentIndex, &host);
-            dos::FindEntry e;
-            probe.firstAt(named.fd, host, false, pattern, dos::kAttrHidden | dos::kAttrSystem | dos::kAttrDirectory,
-                          &e, dos::FindScope::Directories);
-            std::size_t found = probe.size();
-            for (std::size_t i = 0; i < probe.size(); ++i) {
-                probe.entryAt(i, &e);
-                if (isSelfOrParent(e.name))
-                    continue;
-                if (found == probe.size() || e.name == pattern)
-                    found = i;
-                if (e.name == pattern)
-                    break;
-            }
-            if (found < probe.size()) {
+            std::size_t found = 0;
+            if (dos::findDirectoryNamed(named.fd, host, pattern, &probe, &found) == dos::kOk) {
+                dos::FindEntry e;
                 probe.entryAt(found, &e);
                 prepareSubLevel(spec.substr(0, cut + 1) + e.name, true, &level);
                 from.parentDirectory = named.fd;

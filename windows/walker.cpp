@@ -59,23 +59,12 @@ int walkDirectory(HWND hwnd, std::string& spec, const WalkParent* parent)
         WalkParent from = *parent;
         if (!isDirectory && last.find_first_of("*?") == std::string::npos) {
             // A pattern without wildcards may name a directory here, which is then searched, as a
-            // filespec naming a directory is: the exact name first, else one equal case-blind.
+            // filespec naming a directory is.
             std::string host;
             named.fd = dos::openListedDirectory(from.directory, *from.dirs, from.index, &host);
-            dos::FindEntry e;
-            probe.firstAt(named.fd, host, false, last, dos::kAttrHidden | dos::kAttrSystem | dos::kAttrDirectory, &e,
-                          dos::FindScope::Directories);
-            std::size_t found = probe.size();
-            for (std::size_t i = 0; i < probe.size(); ++i) {
-                probe.entryAt(i, &e);
-                if (e.name == "." || e.name == "..")
-                    continue;
-                if (found == probe.size() || e.name == last)
-                    found = i;
-                if (e.name == last)
-                    break;
-            }
-            if (found < probe.size()) {
+            std::size_t found = 0;
+            if (dos::findDirectoryNamed(named.fd, host, last, &probe, &found) == dos::kOk) {
+                dos::FindEntry e;
                 probe.entryAt(found, &e);
                 path = path.substr(0, cut + 1) + e.name + "\\*.*";
                 isDirectory = true;

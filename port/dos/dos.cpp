@@ -822,6 +822,28 @@ int openListedDirectory(int directory, const DirSearch& listing, std::size_t ind
     return fd;
 }
 
+int findDirectoryNamed(int directory, std::string_view hostDir, std::string_view name, DirSearch* listing,
+                       std::size_t* index)
+{
+    FindEntry e;
+    listing->firstAt(directory, hostDir, false, name, kAttrHidden | kAttrSystem | kAttrDirectory, &e,
+                     FindScope::Directories);
+    std::size_t found = listing->size();
+    for (std::size_t i = 0; i < listing->size(); ++i) {
+        listing->entryAt(i, &e);
+        if (e.name == "." || e.name == "..")
+            continue;
+        if (e.name == name) {
+            found = i;
+            break;
+        }
+        if (found == listing->size())
+            found = i;
+    }
+    *index = found;
+    return found < listing->size() ? kOk : kFileNotFound;
+}
+
 int DirSearch::first(std::string_view path, std::uint32_t attrMask, FindEntry* entry, FindScope scope)
 {
     close();

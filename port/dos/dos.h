@@ -221,6 +221,12 @@ int openSearchDirectory(std::string_view searchPath, std::string* hostDir, bool*
 // long. The caller closes it (closeDirectory). Safe on any thread.
 int openListedDirectory(int directory, const DirSearch& listing, std::size_t index, std::string* hostDir);
 void closeDirectory(int directory);
+// The subdirectory of the open directory `directory` (host path `hostDir`) that the name `name`
+// (no wildcards) stands for, as resolving a typed path finds it: the exact name, else the first
+// in listing order that equals it case-blind, whatever its attributes. 0 with it at *index of
+// *listing (made here, for openListedDirectory); kFileNotFound when there is none.
+int findDirectoryNamed(int directory, std::string_view hostDir, std::string_view name, DirSearch* listing,
+                       std::size_t* index);
 
 // ---- files --------------------------------------------------------------------------------------
 

@@ -478,3 +478,25 @@ TEST_F(HostileTree, EntriesDeletedBetweenListingAndOpening)
 }
 
 }  // namespace
+
+namespace {
+
+// A filespec whose name has no wildcard may name a directory inside a subdirectory: that
+// directory is searched whole, as a typed filespec naming a directory is, by the sequential walk
+// and by readers alike; elsewhere the name is a file name to look for.
+TEST_F(HostileTree, ANamePatternThatNamesADirectoryBelowIsSearchedWhole)
+{
+    file("N/a/Notes/x.txt", "hit\n");
+    file("N/a/Notes/deeper/y.txt", "hit\n");
+    file("N/b/notes", "hit\n");
+    file("N/c/other.txt", "hit\n");
+    for (int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        SearchThreads = threads;
+        search("hit", "D:\\N\\NOTES");
+        EXPECT_EQ(paths(), (Strings{"D:\\N\\a\\Notes\\x.txt", "D:\\N\\a\\Notes\\deeper\\y.txt", "D:\\N\\b\\notes"}));
+    }
+    SearchThreads = 0;
+}
+
+}  // namespace
