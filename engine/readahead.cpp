@@ -30,6 +30,10 @@ constexpr std::size_t kMaxStored = 16384;
 // beyond the second bound are listed by the walk itself.
 constexpr std::size_t kMaxHeld = 16384;
 constexpr std::size_t kMaxForeseen = 65536;
+// Descriptors the process's table is grown to before the readers start: the levels read ahead hold
+// one each, and growing a table that threads share waits for every thread to pass a quiescent
+// point, many times over as it doubles.
+constexpr int kDescriptorsReserved = 16384;
 // Polls of a job before the request worker sleeps on it: most files are done within them, and a
 // wake-up costs more than the wait.
 constexpr int kSpins = 4000;
@@ -89,6 +93,7 @@ ReadAhead::ReadAhead(int threads, const ScanPattern& pattern)
     : pattern_(pattern), firstOnly_(FirstOnly != 0)
 {
     const std::size_t readers = static_cast<std::size_t>(std::max(threads, 1));
+    dos::reserveDescriptors(kDescriptorsReserved);
     try {
         readers_.reserve(readers);
         for (std::size_t i = 0; i < readers; ++i)

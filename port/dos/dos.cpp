@@ -401,6 +401,27 @@ bool isPseudoFileSystem(int directory, const char* name)
 
 // ---- drives ---------------------------------------------------------------------------------------
 
+void reserveDescriptors(int count)
+{
+    struct rlimit now;
+    if (getrlimit(RLIMIT_NOFILE, &now) != 0 || now.rlim_cur < 2)
+        return;
+    const int highest = static_cast<int>(std::min<rlim_t>(now.rlim_cur, static_cast<rlim_t>(count)) - 1);
+    // A table grows to hold its highest descriptor, and never shrinks.
+    const int fd = fcntl(0, F_DUPFD_CLOEXEC, highest);
+    if (fd < 0) {
+        const int probe = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (probe < 0)
+            return;
+        const int moved = fcntl(probe, F_DUPFD_CLOEXEC, highest);
+        ::close(probe);
+        if (moved >= 0)
+            ::close(moved);
+        return;
+    }
+    ::close(fd);
+}
+
 bool startingDescriptorLimit(struct rlimit* limit)
 {
     *limit = descriptorLimit().start;

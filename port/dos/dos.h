@@ -268,6 +268,10 @@ int createFile(std::string_view path, CreateAction action, HFILE* file, bool* ex
 // Writes n bytes; *written is the count written.
 int writeFile(HFILE file, const void* buffer, std::size_t n, std::size_t* written);
 
+// Grows the process's descriptor table to at least `count` entries (within the limit) at once, so
+// that it need not grow while threads share it. Best effort.
+void reserveDescriptors(int count);
+
 // The limit on open descriptors the process started with (the port raises its own soft limit to
 // the hard one for deep walks); false when it is not known. For programs the port starts.
 bool startingDescriptorLimit(struct rlimit* limit);
