@@ -10,12 +10,16 @@
 #include <QEventLoop>
 #include <QMetaObject>
 #include <QSessionManager>
+#include <QSocketNotifier>
 #include <QThread>
 
 #include <algorithm>
 
 #include <atomic>
+#include <csignal>
+#include <fcntl.h>
 #include <mutex>
+#include <unistd.h>
 #include <vector>
 
 namespace pm::detail {
@@ -59,6 +63,34 @@ AppState& state()
     return s;
 }
 
+// SIGTERM (what a logout or a service manager sends) ends the program as the end of the desktop
+// session does: the handler writes to a pipe, which the event loop reads.
+int terminationPipe[2] = {-1, -1};
+
+void onTerminate(int)
+{
+    const char c = 1;
+    [[maybe_unused]] ssize_t n = ::write(terminationPipe[1], &c, 1);
+}
+
+void installTerminationHandler(QObject* parent)
+{
+    if (terminationPipe[0] >= 0 || ::pipe2(terminationPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(terminationPipe[0], QSocketNotifier::Read, parent);
+    QObject::connect(notifier, &QSocketNotifier::activated, parent, [] {
+        char drained[64];
+        while (::read(terminationPipe[0], drained, sizeof drained) > 0) {
+        }
+        ThreadQueue::quitForShutdown();
+    });
+    struct sigaction action {};
+    action.sa_handler = onTerminate;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+}
+
 int gArgc = 1;
 char gArg0[] = "vandrel";
 char* gArgv[] = {gArg0, nullptr};
@@ -81,6 +113,7 @@ void startApplication()
     if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         QObject::connect(gui, &QGuiApplication::commitDataRequest,
                          [](QSessionManager&) { ThreadQueue::quitForShutdown(); });
+    installTerminationHandler(s.dispatcher);
     os2::setBeepHandler([](std::uint32_t, std::uint32_t) {
         if (auto* app = QCoreApplication::instance())
             QMetaObject::invokeMethod(app, [] { QApplication::beep(); }, Qt::QueuedConnection);

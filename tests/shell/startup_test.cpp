@@ -18,6 +18,9 @@
 #include <QLineEdit>
 #include <QTimer>
 
+#include <csignal>
+#include <unistd.h>
+
 #include <cstring>
 #include <functional>
 
@@ -144,6 +147,34 @@ TEST_F(Startup, TheProgramRunsItsMainWindowAndStoresTheSettingsAtTheEnd)
     PrfQueryProfileString(ini, "Vandrel", "LastPath", "", stored, sizeof stored);
     PrfCloseProfile(ini);
     EXPECT_EQ(std::string(stored), spec);
+    EXPECT_EQ(RequestRun.ThreadId, 0u);
+}
+
+// SIGTERM (a logout, a service manager) ends the program as a normal close does: settings stored.
+TEST_F(Startup, SigtermEndsTheProgramAndStoresTheSettings)
+{
+    const std::string profile = tree.dosPath("conf\\VDL2.INI");
+    PrfWriteProfileString(HINI_USERPROFILE, "Vandrel", "IniPath", profile.c_str());
+    tree.file("src/a.txt", "needle\n");
+    std::function<void()> poll;
+    poll = [&poll] {
+        const HWND main = hwndOf(App.MainHwnd);
+        if (main && Shell.requestReady && requestIdle() && App.MatchCount == 1)
+            ::kill(::getpid(), SIGTERM);
+        else
+            QTimer::singleShot(10, poll);
+    };
+    QTimer::singleShot(10, poll);
+    std::string spec = tree.dosPath("src\\*.txt");
+    char arg0[] = "vdl2";
+    char arg2[] = "needle";
+    char* argv[] = {arg0, spec.data(), arg2, nullptr};
+    EXPECT_EQ(vdl2Main(3, argv), 0);
+    HINI ini = PrfOpenProfile(0, ProfilePath);
+    char stored[128];
+    PrfQueryProfileString(ini, "Vandrel", "LastSearch", "", stored, sizeof stored);
+    PrfCloseProfile(ini);
+    EXPECT_EQ(std::string(stored), "needle");
     EXPECT_EQ(RequestRun.ThreadId, 0u);
 }
 
