@@ -2,6 +2,8 @@
 // resolution, listings and file handles; relies on opendir/fstatat/open and Linux's statfs.
 #include "dos.h"
 
+#include "store.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -108,7 +110,7 @@ std::string readSmallFile(const std::string& path)
                 bytes.append(buf, static_cast<std::size_t>(n));
     }
     ::close(fd);
-    if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0)
+    if (withoutByteOrderMark(bytes).size() != bytes.size())
         bytes.erase(0, 3);
     return bytes;
 }
@@ -408,18 +410,13 @@ void reserveDescriptors(int count)
         return;
     const int highest = static_cast<int>(std::min<rlim_t>(now.rlim_cur, static_cast<rlim_t>(count)) - 1);
     // A table grows to hold its highest descriptor, and never shrinks.
-    const int fd = fcntl(0, F_DUPFD_CLOEXEC, highest);
-    if (fd < 0) {
-        const int probe = open("/dev/null", O_RDONLY | O_CLOEXEC);
-        if (probe < 0)
-            return;
-        const int moved = fcntl(probe, F_DUPFD_CLOEXEC, highest);
-        ::close(probe);
-        if (moved >= 0)
-            ::close(moved);
+    const int probe = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (probe < 0)
         return;
-    }
-    ::close(fd);
+    const int moved = fcntl(probe, F_DUPFD_CLOEXEC, highest);
+    ::close(probe);
+    if (moved >= 0)
+        ::close(moved);
 }
 
 bool startingDescriptorLimit(struct rlimit* limit)
