@@ -14,6 +14,8 @@ constexpr Text kTexts[] = {
     {IDS_NOMATCHES, "No matches found."},
     {MSG_OUTOFSPACE, "Search terminated: out of output space. "},
     {MSG_OUTOFMEMORY, "Search terminated: out of memory. "},
+    {MSG_NOTREADY, "Drive not ready."},
+    {IDS_DRIVEOPENERROR, "Drive open error: %d"},
 };
 
 }  // namespace

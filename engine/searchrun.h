@@ -9,7 +9,13 @@ class SearchSink;
 // worker then answers UM_REQUESTDONE.
 void runSearch(SearchSink& sink);
 
-// Writes the final status text of a search (code 0, 704 or 705) into the status line: the message
-// of 704 or 705 (with a 200 Hz beep when Sound is on), then the statistics. Called by runSearch
-// and by the refill of the result list (with 0).
-void showStatus(SearchSink& sink, int code);
+// Writes the final status text of a search into the status line: the message of 704 or 705 (with
+// a 200 Hz beep when Sound is on), or for a drive that could not be read (any other code but 0)
+// its letter `drive` and "Drive not ready." (21) or "Drive open error: %d"; then the statistics.
+// Called by runSearch.
+void showStatus(SearchSink& sink, int code, char drive = 0);
+
+// Writes the status text of the last search again, as that search ended (SearchEndCode and
+// SearchEndDrive), without its beep: called by the refill of the result list, whose lines are
+// still the records of that search.
+void showLastStatus(SearchSink& sink);

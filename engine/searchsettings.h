@@ -43,3 +43,8 @@ extern char StartDir[256];
 extern std::int32_t EntireDrive;   // search each drive from its root, with subdirectories
 extern std::int32_t FirstOnly;     // stop searching a file at its first match
 extern std::int32_t FilesOnly;     // set by the search run: 1 when the search text is empty
+// How the last search ended, set by the search run for the status texts written after it (the
+// refill of the list): its code (0, 704, 705, or the platform's code of the drive that could not
+// be read) and, for a drive's code, that drive's letter.
+extern std::int32_t SearchEndCode;
+extern char SearchEndDrive;

@@ -157,19 +157,37 @@ TEST_F(Search, FilesOnlyWithDirectoriesAloneListsDirectories)
     EXPECT_EQ(MatchTable[1].text, "D:\\F");
 }
 
-TEST_F(Search, DriveLoopEndsAtADriveThatIsNotReady)
+// The drive that ended the loop is named before the statistics; the drives after it are not
+// searched, and nothing beeps for it.
+TEST_F(Search, DriveLoopEndsAtADriveThatIsNotReadyAndNamesIt)
 {
     file("hit.txt", "hit\nend\n");
     tree.file("f/hit.txt", "hit");
     tree.mapDrives({{'D', "d"}, {'E', "missing"}, {'F', "f"}});
-    std::strcpy(DriveList, "DEF");
-    search("hit", "*.TXT");
-    EXPECT_EQ(records(), (Strings{"dir:D:\\", "match:0:1:hit"}));
-    EXPECT_EQ(sink.status, "1 files searched. 1 matches found in 1 files.");
-    EXPECT_EQ(os2::test::beeps(), (std::vector<os2::Beep>{{500, 50}}));   // no failure beep
-    EXPECT_EQ(sink.waitPointerShown, 2);
-    EXPECT_EQ(sink.waitPointerCleared, 2);
-    EXPECT_STREQ(DriveList, "DEF");
+    struct Row {
+        const char* drives;
+        const char* status;
+    };
+    const Row rows[] = {
+        {"DEF", "E: Drive not ready. 1 files searched. 1 matches found in 1 files."},
+        {"DGF", "G: Drive open error: 15. 1 files searched. 1 matches found in 1 files."},   // not mapped
+        {"ED", "E: Drive not ready. 0 files searched. No matches found."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.drives);
+        os2::test::clearBeeps();
+        sink.waitPointerShown = sink.waitPointerCleared = 0;
+        std::strcpy(DriveList, row.drives);
+        search("hit", "*.TXT");
+        const bool first = row.drives[0] == 'D';
+        EXPECT_EQ(records(), first ? (Strings{"dir:D:\\", "match:0:1:hit"}) : Strings{});
+        EXPECT_EQ(sink.status, row.status);
+        EXPECT_EQ(os2::test::beeps(), (std::vector<os2::Beep>{{500, 50}}));   // no failure beep
+        EXPECT_EQ(sink.waitPointerShown, first ? 2 : 1);
+        EXPECT_EQ(sink.waitPointerCleared, sink.waitPointerShown);
+        EXPECT_STREQ(DriveList, row.drives);
+        EXPECT_EQ(SearchEndCode, row.drives[first ? 1 : 0] == 'G' ? 15 : 21);
+    }
 }
 
 TEST_F(Search, DriveInSpecSearchesThatDriveAlone)
