@@ -261,7 +261,15 @@ bool passesCriteria(const dos::FindEntry& e)
 
 int walkDirectory(SearchSink& sink, char* spec, int recurse)
 {
-    dos::upperAscii(spec);
+    // Only a name pattern is upper-cased: it matches without regard to case all the same. The
+    // directories are resolved as typed, so that of "Sub" and "sub" side by side the one typed is
+    // searched; upper-cased, the first of them would be taken for either.
+    char* last = spec;
+    for (char* p = spec; *p; ++p)
+        if (*p == '\\' || *p == ':')
+            last = p + 1;
+    if (std::strpbrk(last, "*?"))
+        dos::upperAscii(last);
     try {
         ReadAhead::Key key = ActiveReadAhead ? ActiveReadAhead->beginWalk() : ReadAhead::Key{};
         return walkLevel(sink, spec, recurse, key, ReadAhead::LevelSpec{});

@@ -43,7 +43,7 @@ TEST_F(Search, WalkListsEntriesBeforeSubdirectoriesDepthFirst)
     search("", "d:\\work\\*.txt");
     EXPECT_EQ(records(), (Strings{"file:D:\\WORK\\a.TXT", "file:D:\\WORK\\b.txt", "file:D:\\WORK\\SUB\\x.txt",
                                   "file:D:\\WORK\\SUB\\DEEP\\y.txt", "file:D:\\WORK\\SUB2\\z.txt"}));
-    EXPECT_STREQ(Settings.LastPath, "D:\\WORK\\*.TXT");   // the typed spec stays upper-cased
+    EXPECT_STREQ(Settings.LastPath, "d:\\work\\*.TXT");   // the typed pattern stays upper-cased
     EXPECT_EQ(progressTexts(sink), (Strings{"D:\\WORK\\", "D:\\WORK\\SUB\\", "D:\\WORK\\SUB\\DEEP\\",
                                             "D:\\WORK\\SUB2\\"}));
     EXPECT_EQ(sink.status, "5 files found. ");
@@ -157,6 +157,36 @@ TEST_F(Search, FilesOnlyWithDirectoriesAloneListsDirectories)
     EXPECT_EQ(MatchTable[1].text, "D:\\F");
 }
 
+// Typed with the case of one of two directories that differ by case alone, a filespec searches
+// that one; typed with neither's case, the first of them; its wildcard pattern is upper-cased.
+TEST_F(Search, TypedDirectoryWithACaseSiblingSearchesTheOneTyped)
+{
+    file("T/Sub/one.txt", "hit");
+    file("T/sub/two.txt", "hit");
+    file("T/sub/x/three.txt", "hit");
+    check(RecordingSink::kSubdirsCheck, false);
+    struct Row {
+        const char* typed;
+        const char* dir;
+        const char* afterwards;   // LastPath after the search
+    };
+    const Row rows[] = {
+        {"D:\\T\\sub", "D:\\T\\sub\\", "D:\\T\\sub"},
+        {"D:\\T\\Sub", "D:\\T\\Sub\\", "D:\\T\\Sub"},
+        {"d:\\t\\SUB", "D:\\T\\Sub\\", "d:\\t\\SUB"},
+        {"d:/t/sub/*.txt", "D:\\T\\sub\\", "d:\\t\\sub\\*.TXT"},
+        {"D:\\T\\sub\\x", "D:\\T\\sub\\x\\", "D:\\T\\sub\\x"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.typed);
+        setStart("D:\\");
+        search("hit", row.typed);
+        ASSERT_EQ(App.RecordCount, 2);
+        EXPECT_EQ(records()[0], std::string("dir:") + row.dir);
+        EXPECT_STREQ(Settings.LastPath, row.afterwards);
+    }
+}
+
 // The drive that ended the loop is named before the statistics; the drives after it are not
 // searched, and nothing beeps for it.
 TEST_F(Search, DriveLoopEndsAtADriveThatIsNotReadyAndNamesIt)
@@ -201,7 +231,7 @@ TEST_F(Search, DriveInSpecSearchesThatDriveAlone)
     search("hit", "f:/src/*.c");
     EXPECT_EQ(records(), (Strings{"dir:F:\\src\\", "match:0:1:hit"}));
     EXPECT_STREQ(DriveList, "D");   // the drive of StartDir afterwards
-    EXPECT_STREQ(Settings.LastPath, "F:\\SRC\\*.C");
+    EXPECT_STREQ(Settings.LastPath, "f:\\src\\*.C");
 }
 
 TEST_F(Search, EntireDriveSearchesEachDriveFromItsRoot)

@@ -333,7 +333,7 @@ TEST_F(MainWindow, SearchFromSelectedSearchesThatFileAndKeepsTheField)
     ASSERT_TRUE(waitIdle());
     EXPECT_EQ(App.MatchCount, 1u);
     EXPECT_EQ(text(IDC_FILES), spec("src\\*.txt"));
-    EXPECT_NE(std::string(Settings.LastPath).find("F00001.TXT"), std::string::npos)
+    EXPECT_NE(std::string(Settings.LastPath).find("f00001.txt"), std::string::npos)
         << Settings.LastPath;
 }
 
