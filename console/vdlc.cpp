@@ -9,6 +9,7 @@
 #include "consolesink.h"
 #include "consoletexts.h"
 #include "dos.h"
+#include "enginetexts.h"
 #include "matchstore.h"
 #include "nationalsettings.h"
 #include "options.h"

@@ -15,6 +15,8 @@ constexpr Text kTexts[] = {
     {MSG_OUTOFSPACE, "Search terminated: out of output space. "},
     {MSG_OUTOFMEMORY, "Search terminated: out of memory. "},
     {MSG_NOTREADY, "Drive not ready."},
+    {MSG_TEXTTOOLONG, "Search text too long (at most 79 characters)."},
+    {MSG_SPECTOOLONG, "File specification too long (at most 4095 characters)."},
     {IDS_DRIVEOPENERROR, "Drive open error: %d"},
 };
 

@@ -65,6 +65,13 @@ void runSearch(SearchSink& sink)
         RequestRun.Running = false;
 
     const std::string typed = sink.searchText(kTypedMax);
+    if (typed.size() > kMaxSearchText) {
+        // Never cut: a cut text would find what was not asked for. The window refuses such a
+        // text before it asks for a search; this is the run's own guard.
+        RequestRun.Running = false;
+        sink.setStatusText(engineText(MSG_TEXTTOOLONG));
+        return;
+    }
     if (!typed.empty()) {
         copyBounded(Settings.LastSearch, typed.c_str(), sizeof Settings.LastSearch - 1);
         FilesOnly = 0;

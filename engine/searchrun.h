@@ -6,7 +6,8 @@ class SearchSink;
 // Run by the request worker for UM_SEARCH, with RequestRun.Running already set: takes the switches
 // and the search text from the sink, empties the store, walks every drive of DriveList, restores
 // StartDir, beeps and writes the final statistics. Returns when the status line is written; the
-// worker then answers UM_REQUESTDONE.
+// worker then answers UM_REQUESTDONE. A search text of more than 79 characters is refused, never
+// cut: the status line shows message 707, nothing is searched and the running flag is cleared.
 void runSearch(SearchSink& sink);
 
 // Writes the final status text of a search into the status line: the message of 704 or 705 (with

@@ -387,6 +387,26 @@ TEST_F(Search, SpecialAndUnreadableFilesArePassedOver)
     EXPECT_EQ(App.MatchCount, root ? 2u : 1u);
 }
 
+// A filespec longer than the old 127-character field is searched whole, not cut to name a
+// directory above the one typed.
+TEST_F(Search, LongFilespecIsSearchedWhole)
+{
+    const std::string name(40, 'n');
+    std::string rel = "T";
+    for (int i = 0; i < 4; ++i)
+        rel += "/" + name;
+    file(rel + "/deep.txt", "hit");
+    file(rel.substr(0, rel.rfind('/')) + "/above.txt", "hit");
+    std::string spec = "D:\\" + rel + "\\*.TXT";
+    std::replace(spec.begin(), spec.end(), '/', '\\');
+    ASSERT_GT(spec.size(), 127u);
+    check(RecordingSink::kSubdirsCheck, false);
+    search("", spec);
+    ASSERT_EQ(App.RecordCount, 1);
+    EXPECT_STREQ(MatchTable[0].name, "deep");
+    EXPECT_EQ(std::string(Settings.LastPath), spec);
+}
+
 TEST_F(Search, LongPathsAreWalkedAndKeptWhole)
 {
     std::string rel = "L";
