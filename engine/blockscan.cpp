@@ -129,25 +129,26 @@ void keepText(const unsigned char* block, std::size_t n, std::size_t at, std::si
     std::ptrdiff_t hi = pos + kAround;
     if (!file)
         hi = std::min(hi, size);
+    // The byte at position i is d[i - shift], for lo <= i < hi.
     unsigned char around[2 * kKeptMax];
-    const unsigned char* d = block;   // d[i] is the byte at position i, for lo <= i < hi
+    const unsigned char* d = block;
+    std::ptrdiff_t shift = 0;
     if (lo < 0 || hi > size) {
         // Beyond the block: the bytes before it and after it are read, the rest copied.
-        unsigned char* base = around - lo;
+        shift = lo;
         const std::ptrdiff_t inFrom = std::max<std::ptrdiff_t>(lo, 0), inTo = std::min(hi, size);
-        std::memcpy(base + inFrom, block + inFrom, static_cast<std::size_t>(inTo - inFrom));
+        std::memcpy(around + (inFrom - shift), block + inFrom, static_cast<std::size_t>(inTo - inFrom));
         if (lo < 0) {
             const std::size_t want = static_cast<std::size_t>(-lo);
-            const std::size_t got = source->read(source->context, source->offset - want, base + lo, want);
-            if (got < want)
+            if (source->read(source->context, source->offset - want, around, want) < want)
                 lo = 0;   // the file changed under the scan: its text starts with the block
         }
         if (hi > size) {
-            const std::size_t got =
-                source->read(source->context, source->offset + n, base + size, static_cast<std::size_t>(hi - size));
+            const std::size_t got = source->read(source->context, source->offset + n, around + (size - shift),
+                                                 static_cast<std::size_t>(hi - size));
             hi = size + static_cast<std::ptrdiff_t>(got);
         }
-        d = base;
+        d = around;
     }
     std::ptrdiff_t lineStart;
     if (binary) {
@@ -155,7 +156,7 @@ void keepText(const unsigned char* block, std::size_t n, std::size_t at, std::si
     } else {
         lineStart = lo;
         for (std::ptrdiff_t j = pos; j > lo; --j)
-            if (d[j - 1] == '\n' || d[j - 1] == '\r') {
+            if (d[j - 1 - shift] == '\n' || d[j - 1 - shift] == '\r') {
                 lineStart = j;
                 break;
             }
@@ -163,7 +164,7 @@ void keepText(const unsigned char* block, std::size_t n, std::size_t at, std::si
     const std::ptrdiff_t c = std::min(hi - lineStart, kAround);
     const std::ptrdiff_t end = pos + static_cast<std::ptrdiff_t>(L);
     const std::ptrdiff_t s = lineStart + c < end ? end - c : lineStart;
-    const unsigned char* w = d + s;
+    const unsigned char* w = d + (s - shift);
     std::size_t kept = 0;
     if (binary) {
         for (; kept < static_cast<std::size_t>(c); ++kept)
