@@ -86,8 +86,8 @@ void reportFailedRead(SearchSink& sink, const std::string& path, int code)
 }
 
 // One level of the walk, at place `key` of the walk. `spec` is used with the case it has: the
-// user's filespec was upper-cased by the top level, and paths made from names on disk keep their
-// real case. `from` is how the level's directory is opened: by the top level's path (no
+// user's filespec as typed (only its wildcard pattern upper-cased by the top level), and paths
+// made from names on disk with their real case. `from` is how the level's directory is opened: by the top level's path (no
 // parentDirs) or as a subdirectory of the level above, by descriptor.
 int walkLevel(SearchSink& sink, const std::string& spec, int recurse, ReadAhead::Key& key,
               ReadAhead::LevelSpec from)
