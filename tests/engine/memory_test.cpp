@@ -66,7 +66,8 @@ protected:
     void TearDown() override
     {
         SearchThreads = 0;
-        EngineFixture::TearDown();
+        if (!IsSkipped())
+            EngineFixture::TearDown();
     }
 
     // Runs a search for "needle" with `threads` readers in a child process whose address space is
