@@ -30,7 +30,6 @@ constexpr Text kTexts[] = {
     {IDS_SPECTOOLONG, "the filespec is longer than %d characters"},
     {IDS_NOTDOSPATH, "'%s' cannot be written as a DOS path"},
     {IDS_WRITEERROR, "write error: %s"},
-    {IDS_DRIVENOTREADY, "%c: Drive not ready."},
     {IDS_NOSUCHDRIVE, "%c: no such drive (drives are mapped in %s)"},
     {IDS_UNREADABLE1, "1 entry could not be read"},
     {IDS_UNREADABLEN, "%ld entries could not be read"},

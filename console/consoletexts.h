@@ -20,7 +20,6 @@ constexpr int IDS_TEXTTOOLONG = 666;       // "the search text is longer than %d
 constexpr int IDS_SPECTOOLONG = 667;       // "the filespec is longer than %d characters"
 constexpr int IDS_NOTDOSPATH = 668;        // "'%s' cannot be written as a DOS path"
 constexpr int IDS_WRITEERROR = 669;        // "write error: %s"
-constexpr int IDS_DRIVENOTREADY = 670;     // "%c: Drive not ready."
 constexpr int IDS_NOSUCHDRIVE = 671;       // "%c: no such drive (drives are mapped in %s)"
 constexpr int IDS_UNREADABLE1 = 672;       // "1 entry could not be read"
 constexpr int IDS_UNREADABLEN = 673;       // "%ld entries could not be read"

@@ -80,7 +80,8 @@ int usageError(const std::string& message)
 }
 
 // The first drive of the search that cannot be read, with its code (0: every one can). The search
-// run ends its drive loop there without a word, so vdlc looks first.
+// run ends its drive loop there and names it in its status; vdlc knows it first, for its exit
+// status and the hint for a drive that is not mapped.
 int firstDriveNotReady(SearchSink& sink, char* letter)
 {
     normaliseSpec();   // as the run does first: a drive in LastPath becomes the drive list
@@ -118,11 +119,10 @@ int reportEnding(ConsoleSink& sink, Output& out, const ConsoleConfig& config, co
         std::fprintf(stderr, "vdlc: %s\n", consoleFormat(IDS_WRITEERROR, std::strerror(out.error())).c_str());
         return kEndedEarly;
     }
+    // A drive that was not ready is named by the status itself, as in vdl2's status line.
     if (e.driveCode == dos::kInvalidDrive) {
         const std::string map = dos::configDirectory() + "/drives.ini";
         std::fprintf(stderr, "vdlc: %s\n", consoleFormat(IDS_NOSUCHDRIVE, e.driveLetter, map.c_str()).c_str());
-    } else if (e.driveCode != 0) {
-        std::fprintf(stderr, "vdlc: %s\n", consoleFormat(IDS_DRIVENOTREADY, e.driveLetter).c_str());
     }
     if (!sink.status().empty())
         std::fprintf(stderr, "%s\n", sink.status().c_str());

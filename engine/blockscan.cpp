@@ -109,8 +109,80 @@ void makeScanPattern(const char* text, std::size_t length, bool ignoreCase, Scan
         out->rare2 = out->length - 1 == out->rare1 ? 0 : out->length - 1;
 }
 
+namespace {
+
+// The kept text of a text-mode or binary match at `at` (L bytes) of the block, taken from the
+// file's bytes: up to 96 from the line start to the end of the data, moved to end with the match
+// when the match ends beyond them. The line start lies at most 96 - L bytes before the match or
+// does not matter, and the text ends at most 96 bytes behind it, so only the bytes in
+// [at + L - 96, at + 96) are needed; those outside the block are read from the source.
+void keepText(const unsigned char* block, std::size_t n, std::size_t at, std::size_t L, bool binary,
+              const BlockSource* source, BlockMatch* m)
+{
+    constexpr std::ptrdiff_t kAround = static_cast<std::ptrdiff_t>(kKeptMax);
+    const auto pos = static_cast<std::ptrdiff_t>(at);
+    const auto size = static_cast<std::ptrdiff_t>(n);
+    // Positions relative to the block's first byte; the file begins at -first.
+    const bool file = source && source->read;
+    const std::ptrdiff_t first = file ? static_cast<std::ptrdiff_t>(source->offset) : 0;
+    std::ptrdiff_t lo = std::max(-first, pos + static_cast<std::ptrdiff_t>(L) - kAround);
+    std::ptrdiff_t hi = pos + kAround;
+    if (!file)
+        hi = std::min(hi, size);
+    // The byte at position i is d[i - shift], for lo <= i < hi.
+    unsigned char around[2 * kKeptMax];
+    const unsigned char* d = block;
+    std::ptrdiff_t shift = 0;
+    if (lo < 0 || hi > size) {
+        // Beyond the block: the bytes before it and after it are read, the rest copied.
+        shift = lo;
+        const std::ptrdiff_t inFrom = std::max<std::ptrdiff_t>(lo, 0), inTo = std::min(hi, size);
+        std::memcpy(around + (inFrom - shift), block + inFrom, static_cast<std::size_t>(inTo - inFrom));
+        if (lo < 0) {
+            const std::size_t want = static_cast<std::size_t>(-lo);
+            if (source->read(source->context, source->offset - want, around, want) < want)
+                lo = 0;   // the file changed under the scan: its text starts with the block
+        }
+        if (hi > size) {
+            const std::size_t got = source->read(source->context, source->offset + n, around + (size - shift),
+                                                 static_cast<std::size_t>(hi - size));
+            hi = size + static_cast<std::ptrdiff_t>(got);
+        }
+        d = around;
+    }
+    std::ptrdiff_t lineStart;
+    if (binary) {
+        lineStart = std::max(lo, pos - 16);
+    } else {
+        lineStart = lo;
+        for (std::ptrdiff_t j = pos; j > lo; --j)
+            if (d[j - 1 - shift] == '\n' || d[j - 1 - shift] == '\r') {
+                lineStart = j;
+                break;
+            }
+    }
+    const std::ptrdiff_t c = std::min(hi - lineStart, kAround);
+    const std::ptrdiff_t end = pos + static_cast<std::ptrdiff_t>(L);
+    const std::ptrdiff_t s = lineStart + c < end ? end - c : lineStart;
+    const unsigned char* w = d + (s - shift);
+    std::size_t kept = 0;
+    if (binary) {
+        for (; kept < static_cast<std::size_t>(c); ++kept)
+            m->kept[kept] = w[kept] < 0x20 ? '.' : static_cast<char>(w[kept]);
+    } else {
+        for (; kept < static_cast<std::size_t>(c); ++kept) {
+            if (w[kept] == '\r' || w[kept] == '\n' || w[kept] == '\0')
+                break;
+            m->kept[kept] = static_cast<char>(w[kept]);
+        }
+    }
+    m->keptLength = kept;
+}
+
+}  // namespace
+
 BlockScan scanBlock(const ScanPattern& pt, const unsigned char* block, std::size_t n, ScanCursor* cursor,
-                    MatchHandler handler, void* context, const std::atomic<bool>* running)
+                    MatchHandler handler, void* context, const std::atomic<bool>* running, const BlockSource* source)
 {
     const std::size_t L = pt.length;
     if (L == 0 || n < L)
@@ -118,19 +190,16 @@ BlockScan scanBlock(const ScanPattern& pt, const unsigned char* block, std::size
     const ScanKernels& k = kernels();
     const std::size_t last = n - L;
     std::size_t p = cursor->pos;
-    std::size_t lineStart = cursor->lineStart;
     std::size_t counted = cursor->counted;
     std::uint32_t line = cursor->line;
     bool binary = cursor->binary;
     auto save = [&] {
         cursor->pos = p;
-        cursor->lineStart = lineStart;
         cursor->counted = counted;
         cursor->line = line;
         cursor->binary = binary;
     };
     BlockMatch m;
-    std::size_t since = p;   // the positions since the last match (or the start) are all tested
     while (p <= last) {
         const std::size_t at = k.findMatch(pt, block, p, last);
         if (at > last) {
@@ -146,14 +215,6 @@ BlockScan scanBlock(const ScanPattern& pt, const unsigned char* block, std::size
         if (!binary && binaryAt < at - counted)
             binary = true;
         counted = at;
-        if (!binary) {
-            // Text mode: the line starts behind the last line end since the last match, if any.
-            for (std::size_t j = at; j > since; --j)
-                if (block[j - 1] == '\n' || block[j - 1] == '\r') {
-                    lineStart = j;
-                    break;
-                }
-        }
         if (!binary && scankernels::isBinaryByte(block[at]))
             binary = true;
         if (running && !running->load(std::memory_order_relaxed)) {
@@ -161,41 +222,17 @@ BlockScan scanBlock(const ScanPattern& pt, const unsigned char* block, std::size
             save();
             return BlockScan::Stopped;
         }
-        if (binary)
-            lineStart = at >= 16 ? at - 16 : 0;
-
-        // The kept text: up to 96 bytes from the line start, moved to end with the match when the
-        // match ends beyond them, so it always shows the whole match.
-        const std::size_t c = std::min(n - lineStart, kKeptMax);
-        const std::size_t s = std::max(lineStart, at + L - std::min(c, at + L));
-        const unsigned char* w = block + s;
-        std::size_t kept = 0;
-        if (binary) {
-            for (; kept < c; ++kept)
-                m.kept[kept] = w[kept] < 0x20 ? '.' : static_cast<char>(w[kept]);
-        } else {
-            for (; kept < c; ++kept) {
-                if (w[kept] == '\r' || w[kept] == '\n' || w[kept] == '\0')
-                    break;
-                m.kept[kept] = static_cast<char>(w[kept]);
-            }
-        }
+        keepText(block, n, at, L, binary, source, &m);
         m.pos = at;
         m.line = line;
         m.binary = binary;
-        m.keptLength = kept;
         const bool go = handler(context, m);
 
-        const std::size_t end = at + L - 1;   // the match's last byte is looked at for a line end
-        if (block[end] == '\n' || block[end] == '\r') {
-            if (!binary)
-                lineStart = end + 1;
-            if (block[end] == '\n')
-                ++line;
-        }
-        p = end + 1;
+        // Every byte of the match is looked at for line ends: the lines after it count those
+        // inside it.
+        line += k.scanStretch(block + at, L, nullptr);
+        p = at + L;
         counted = p;
-        since = p;
         if (!go) {
             save();
             return BlockScan::Stopped;

@@ -26,16 +26,26 @@ struct ScanPattern {
 // Called once per search (and by the benchmark) with the search text; `length` is cut to 79.
 void makeScanPattern(const char* text, std::size_t length, bool ignoreCase, ScanPattern* out);
 
-// Where the scan of a file stands. The caller sets pos, lineStart and counted to 0 for each new
-// block, and behind when line and binary stop short of its start; line (from 1) and binary carry
-// over from block to block.
+// Where the scan of a file stands. The caller sets pos and counted to 0 for each new block, and
+// behind when line and binary stop short of its start; line (from 1) and binary carry over from
+// block to block.
 struct ScanCursor {
     std::size_t pos = 0;         // next start position to test in the block
-    std::size_t lineStart = 0;   // where the kept text of a text-mode match begins
     std::size_t counted = 0;     // line and binary take in the bytes looked at before this position
     std::uint32_t line = 1;
     bool binary = false;
     bool behind = false;         // line and binary stop before the block: bytes of earlier blocks wait
+};
+
+// Where a block lies in its file, so that the text kept around a match is the file's and not the
+// block's: a match's line may begin in an earlier block, and its text run on into the next. The
+// few bytes beyond the block are read through `read`: up to n bytes at file offset `at` into
+// `out`, answering the number read (short at the end of the file, 0 on an error). Without a
+// source the block is all the data there is.
+struct BlockSource {
+    std::uint64_t offset = 0;   // file offset of the block's first byte
+    std::size_t (*read)(void* context, std::uint64_t at, unsigned char* out, std::size_t n) = nullptr;
+    void* context = nullptr;
 };
 
 // One match as found in a block: its position in the block, the line and binary flag of the
@@ -59,12 +69,15 @@ enum class BlockScan {
 
 // Tests every start position from cursor->pos to n - length of `block` (n bytes) with the
 // scanner's rules: binary test on each tested byte before its test, non-overlapping matches, line
-// ends on the bytes looked at (a match's last byte among them). Line and binary are brought up to
-// each match as it is found; the bytes after the last one are left for a later match
-// (cursor->counted). `running`, when given, is read before each match is reported; a cleared flag
-// stops the scan before it. The block is only read.
+// ends on the bytes looked at (every byte of a match among them). Line and binary are brought up
+// to each match as it is found; the bytes after the last one are left for a later match
+// (cursor->counted). The kept text starts behind the last line end before the match (16 bytes
+// before it in a binary file), wherever the block begins, and reaches beyond the block's end when
+// the file does (`source`). `running`, when given, is read before each match is reported; a
+// cleared flag stops the scan before it. The block is only read.
 BlockScan scanBlock(const ScanPattern& pattern, const unsigned char* block, std::size_t n, ScanCursor* cursor,
-                    MatchHandler handler, void* context, const std::atomic<bool>* running = nullptr);
+                    MatchHandler handler, void* context, const std::atomic<bool>* running = nullptr,
+                    const BlockSource* source = nullptr);
 
 // Takes the n bytes of `bytes` into cursor->line and cursor->binary as looked at: the bytes a block
 // without a match left uncounted, read again when a later block holds a match.

@@ -66,11 +66,19 @@ int parseCommandLine(int argc, const char* const* argv)
             continue;
         }
         met |= CMD_TEXT;
+        // A text that does not fit its field is refused whole: a cut search text finds what was
+        // not asked for, a cut filespec can name a parent directory.
+        const std::size_t length = std::strlen(arg);
         if (!searchTextSet) {
-            copyBounded(Settings.LastSearch, arg, sizeof Settings.LastSearch - 1);
+            if (length < sizeof Settings.LastSearch)
+                std::memcpy(Settings.LastSearch, arg, length + 1);
+            else
+                met |= CMD_TEXTTOOLONG;
             searchTextSet = true;
+        } else if (length < sizeof Settings.LastPath) {
+            std::memcpy(Settings.LastPath, arg, length + 1);
         } else {
-            copyBounded(Settings.LastPath, arg, sizeof Settings.LastPath - 1);
+            met |= CMD_SPECTOOLONG;
         }
     }
     return met;

@@ -9,11 +9,16 @@ constexpr int CMD_ENTIREDRIVE = 0x08;  // /E
 constexpr int CMD_FIRSTONLY = 0x10;    // /1
 constexpr int CMD_TEXT = 0x20;         // an argument that is not a switch: a search starts by itself
 constexpr int CMD_USAGE = 0x40;        // /?: the caller shows the usage dialog
+// A text too long for its field, left out rather than cut: the caller shows the message (707 or
+// 716 of the engine's texts) and starts no search.
+constexpr int CMD_TEXTTOOLONG = 0x80;  // the search text has more than 79 characters
+constexpr int CMD_SPECTOOLONG = 0x100; // the filespec has more than kMaxFilespec characters
 
 // Called once by the main window's initialisation (vdl2) or by vdlc, after the profile is loaded
 // and DriveList and StartDir are set from the current drive. Reads argv[1..argc-1] right to left,
 // so the leftmost of repeated switches decides; the rightmost text becomes Settings.LastSearch,
-// each further text replaces Settings.LastPath (cut to the fields' sizes). Switches set Recurse,
+// each further text replaces Settings.LastPath; a text too long for its field sets nothing and is
+// flagged (CMD_TEXTTOOLONG, CMD_SPECTOOLONG). Switches set Recurse,
 // IgnoreCase, EntireDrive and FirstOnly ("-" as third character: off); /Dabc sets DriveList,
 // makes its first drive current and sets StartDir. Shows nothing; returns the CMD_* flags met.
 int parseCommandLine(int argc, const char* const* argv);

@@ -14,6 +14,10 @@ constexpr Text kTexts[] = {
     {IDS_NOMATCHES, "No matches found."},
     {MSG_OUTOFSPACE, "Search terminated: out of output space. "},
     {MSG_OUTOFMEMORY, "Search terminated: out of memory. "},
+    {MSG_NOTREADY, "Drive not ready."},
+    {MSG_TEXTTOOLONG, "Search text too long (at most 79 characters)."},
+    {MSG_SPECTOOLONG, "File specification too long (at most 4095 characters)."},
+    {IDS_DRIVEOPENERROR, "Drive open error: %d"},
 };
 
 }  // namespace

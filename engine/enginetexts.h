@@ -7,6 +7,10 @@ constexpr int IDS_MATCHESFOUND = 606;    // "%d matches found in %d files."
 constexpr int IDS_NOMATCHES = 607;       // "No matches found."
 constexpr int MSG_OUTOFSPACE = 704;      // "Search terminated: out of output space. "
 constexpr int MSG_OUTOFMEMORY = 705;     // "Search terminated: out of memory. "
+constexpr int MSG_NOTREADY = 706;        // "Drive not ready."
+constexpr int MSG_TEXTTOOLONG = 707;     // "Search text too long (at most 79 characters)." (ours)
+constexpr int MSG_SPECTOOLONG = 716;     // "File specification too long (at most 4095 characters)." (ours)
+constexpr int IDS_DRIVEOPENERROR = 960;  // "Drive open error: %d"
 
 // The text of a string-table or message-table id above; "" for an unknown id.
 const char* engineText(int id);

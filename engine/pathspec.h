@@ -48,6 +48,6 @@ extern std::string CurDirText;
 // Prepares a walk level: resolves `spec` against the current drive and directories (used as given
 // when it cannot be resolved); when it names an existing directory, makes it the current directory
 // of its drive (the search run restores StartDir) and searches it with "*.*". Writes CurDirText.
-// Does not change the case of `spec`: only the user's filespec is upper-cased, by the walk's
-// top level; names found on disk keep their case. Never fails.
+// Does not change the case of `spec`: each directory of it is the one of that exact name when
+// there is one, and names found on disk keep their case. Never fails.
 void prepareSpec(std::string_view spec, PreparedSpec* out);

@@ -9,10 +9,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <string_view>
 #include <utility>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 int SearchThreads = 0;
 ReadAhead* ActiveReadAhead = nullptr;
@@ -39,6 +43,31 @@ constexpr int kDescriptorsReserved = 16384;
 constexpr int kSpins = 4000;
 // Files a reader takes at once from a level.
 constexpr std::size_t kBatch = 8;
+// A reader's stack. Its deepest path, a listing or a block scan, needs a few kilobytes; the
+// default of a thread (8 MiB) would be reserved for each reader, and an address-space limit
+// that a search alone fits in would not hold the readers' stacks.
+constexpr std::size_t kReaderStack = 512 * 1024;
+// What a reader may cost in address space at most: its stack, and the heap arena the C library
+// may give a thread of its own (64 MiB of addresses reserved on a 64-bit system).
+constexpr std::size_t kReaderAddressSpace = kReaderStack + (std::size_t{64} << 20);
+
+// The readers that fit an address-space limit (all of them without one): half of the space left
+// stays the walk's, so the read-ahead never takes what the search itself needs.
+std::size_t readersThatFit(std::size_t wanted)
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return wanted;
+    std::uint64_t used = 0;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        unsigned long long pages = 0;
+        if (std::fscanf(statm, "%llu", &pages) == 1)
+            used = pages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+        std::fclose(statm);
+    }
+    const std::uint64_t left = limit.rlim_cur > used ? limit.rlim_cur - used : 0;
+    return static_cast<std::size_t>(std::min<std::uint64_t>(wanted, left / 2 / kReaderAddressSpace));
+}
 
 inline void relax()
 {
@@ -92,15 +121,37 @@ bool ReadAhead::hasWork() const
 ReadAhead::ReadAhead(int threads, const ScanPattern& pattern)
     : pattern_(pattern), firstOnly_(FirstOnly != 0)
 {
-    const std::size_t readers = static_cast<std::size_t>(std::max(threads, 1));
+    const std::size_t readers = readersThatFit(static_cast<std::size_t>(std::max(threads, 1)));
     dos::reserveDescriptors(kDescriptorsReserved);
+    // Fewer readers than asked for when the system gives no more; with none, ok() tells the
+    // search run to go alone.
     try {
         readers_.reserve(readers);
-        for (std::size_t i = 0; i < readers; ++i)
-            readers_.emplace_back([this] { readerLoop(); });
     } catch (...) {
-        // Fewer readers than asked for; with none, ok() tells the search run to go alone.
+        return;
     }
+    pthread_attr_t attr;
+    if (pthread_attr_init(&attr) != 0)
+        return;
+    pthread_attr_setstacksize(&attr, kReaderStack);
+    for (std::size_t i = 0; i < readers; ++i) {
+        pthread_t t;
+        if (pthread_create(&t, &attr, readerMain, this) != 0)
+            break;
+        readers_.push_back(t);
+    }
+    pthread_attr_destroy(&attr);
+}
+
+void* ReadAhead::readerMain(void* self)
+{
+    try {
+        static_cast<ReadAhead*>(self)->readerLoop();
+    } catch (...) {
+        // Whatever a reader did not finish is the walk's: its jobs are Done or not taken, its
+        // listings made or still to make.
+    }
+    return nullptr;
 }
 
 ReadAhead::~ReadAhead()
@@ -111,8 +162,8 @@ ReadAhead::~ReadAhead()
         quit_ = true;
     }
     workCv_.notify_all();
-    for (auto& t : readers_)
-        t.join();
+    for (pthread_t t : readers_)
+        pthread_join(t, nullptr);
 }
 
 const dos::DirSearch& ReadAhead::files(const Listing& listing)
@@ -171,39 +222,53 @@ void ReadAhead::readerLoop()
                 done_.notify_all();
             if (more && idle_ > 0)
                 workCv_.notify_all();
+            if (listing->failed)
+                return;   // short of memory: the walk lists that level itself, and what follows
             continue;
         }
         // Its files a few at a time, taken without the lock, until they run out or a listing is
         // wanted; each opened in the level's directory.
         guard.unlock();
+        bool memory = true;
         for (bool more = true; more;) {
             const std::size_t from = listing->nextJob.fetch_add(kBatch);
             if (from >= listing->jobCount)
                 break;
             const std::size_t to = std::min(from + kBatch, listing->jobCount);
+            // Every job taken is finished, so the walk never waits for one no reader scans.
             for (std::size_t index = from; index < to; ++index)
-                readJob(*listing, listing->jobs[index], buffer.get(), host, scratch, guard);
-            more = to < listing->jobCount && !wanted_.load(std::memory_order_relaxed);
+                memory = readJob(*listing, listing->jobs[index], buffer.get(), host, scratch, guard) && memory;
+            more = memory && to < listing->jobCount && !wanted_.load(std::memory_order_relaxed);
         }
         guard.lock();
         if (listing->nextJob.load() >= listing->jobCount)
             unqueue(*listing);
         listing.reset();
+        if (!memory)
+            return;   // short of memory: one reader fewer, and the walk does what is left
     }
 }
 
-void ReadAhead::readJob(const Listing& listing, Job& job, unsigned char* buffer, std::string& host,
+bool ReadAhead::readJob(const Listing& listing, Job& job, unsigned char* buffer, std::string& host,
                         dos::FindEntry& scratch, std::unique_lock<std::mutex>& guard)
 {
     job.state.store(Taken, std::memory_order_relaxed);
+    bool memory = true;
     try {
         scanJob(listing, job, buffer, host, scratch);
     } catch (...) {
-        // Out of memory in the platform layer: the request worker scans this file itself.
+        // Out of memory (for its path, its matches, in the platform layer): the request worker
+        // scans this file itself, from its start.
         if (job.file != dos::kNoFile)
             dos::closeFile(job.file);
         job.file = dos::kNoFile;
         job.failed = true;
+        job.paused = false;
+        job.error = 0;
+        job.stored->fetch_sub(job.matches.size(), std::memory_order_relaxed);
+        job.matches.clear();
+        job.matches.shrink_to_fit();
+        memory = false;
     }
     job.state.store(Done);
     if (waitingFor_.load() == &job) {
@@ -211,6 +276,7 @@ void ReadAhead::readJob(const Listing& listing, Job& job, unsigned char* buffer,
         done_.notify_all();
         guard.unlock();
     }
+    return memory;
 }
 
 void ReadAhead::makeListing(Listing& listing)
@@ -277,20 +343,31 @@ void ReadAhead::makeListing(Listing& listing)
 
 bool ReadAhead::publish(const std::shared_ptr<Listing>& listing)
 {
+    // A reader has no one to hand an exception to: what finds no room in the sets is left to the
+    // walk, which takes a file no reader has taken and lists a level no reader has foreseen.
     bool more = false;
     if (listing->jobCount > 0) {
         held_ += listing->jobCount;
         listing->counted = true;
-        listing->queued = work_.insert(listing.get()).second;
-        more = true;
+        try {
+            listing->queued = work_.insert(listing.get()).second;
+            more = true;
+        } catch (...) {
+            listing->queued = false;
+        }
     }
     for (auto& child : listing->children) {
         if (foreseen_.size() >= kMaxForeseen)
             break;
-        if (foreseen_.emplace(child->spec.searchPath, child).second) {
-            child->queued = toMake_.insert(child.get()).second;
-            wanted_.store(held_ < kMaxHeld, std::memory_order_relaxed);
-            more = true;
+        try {
+            if (foreseen_.emplace(child->spec.searchPath, child).second) {
+                // Foreseen but not queued, a level is made by the walk when it gets there.
+                child->queued = toMake_.insert(child.get()).second;
+                wanted_.store(held_ < kMaxHeld, std::memory_order_relaxed);
+                more = true;
+            }
+        } catch (...) {
+            break;
         }
     }
     listing->children.clear();

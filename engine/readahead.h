@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <pthread.h>
 #include <set>
 #include <string>
 #include <thread>
@@ -41,7 +42,9 @@ public:
     using Key = std::vector<std::uint32_t>;
 
     // Starts `threads` readers for the pattern of this search; a pattern of length 0 (files-only
-    // mode) makes listings only. FirstOnly is read now.
+    // mode) makes listings only. FirstOnly is read now. Fewer start when the address space is
+    // limited or the system gives no more threads; a reader that runs out of memory hands what
+    // it took back to the walk and ends. No exception leaves a reader.
     ReadAhead(int threads, const ScanPattern& pattern);
     ~ReadAhead();
     ReadAhead(const ReadAhead&) = delete;
@@ -145,16 +148,19 @@ private:
         bool operator()(const Listing* a, const Listing* b) const { return a->key < b->key; }
     };
 
+    static void* readerMain(void* self);
     void readerLoop();
     // Under the lock: out of the set it waits in, if any.
     void unqueue(Listing& listing);
     bool hasWork() const;
     void makeListing(Listing& listing);
-    // Under the lock: the listing's jobs and foreseen subdirectories become work.
+    // Under the lock: the listing's jobs and foreseen subdirectories become work, as far as there
+    // is memory for it (the walk does the rest itself). Never throws.
     bool publish(const std::shared_ptr<Listing>& listing);
     void scanJob(const Listing& listing, Job& job, unsigned char* buffer, std::string& host, dos::FindEntry& entry);
     // A reader's scan of a job it has taken, to Done; `guard` (unlocked) wakes a waiting walk.
-    void readJob(const Listing& listing, Job& job, unsigned char* buffer, std::string& host, dos::FindEntry& scratch,
+    // False when memory ran short: the request worker scans the file, and the reader gives way.
+    bool readJob(const Listing& listing, Job& job, unsigned char* buffer, std::string& host, dos::FindEntry& scratch,
                  std::unique_lock<std::mutex>& guard);
     static bool storeMatch(void* context, const BlockMatch& match);
     // Waits for the job's reader; false when the search was stopped meanwhile (the job is then
@@ -180,7 +186,7 @@ private:
     std::mutex lock_;
     std::condition_variable workCv_;
     std::condition_variable done_;
-    std::vector<std::thread> readers_;
+    std::vector<pthread_t> readers_;
 };
 
 // The read-ahead of the running search, set by the search run; null with one thread.

@@ -84,12 +84,23 @@ int catchUp(dos::HFILE file, unsigned char* buffer, std::size_t blockSize, std::
     return readBlock(file, state->blockOffset, buffer, *n, n);
 }
 
+// The bytes around a block that a kept text reaches into.
+std::size_t readAround(void* context, std::uint64_t at, unsigned char* out, std::size_t n)
+{
+    std::size_t got = 0;
+    if (dos::readAt(*static_cast<dos::HFILE*>(context), at, out, n, &got) != 0)
+        return 0;
+    return got;
+}
+
 }  // namespace
 
 int scanOpenFile(dos::HFILE file, unsigned char* buffer, std::size_t blockSize, const ScanPattern& pattern,
                  FileScanState* state, MatchHandler handler, void* context, const std::atomic<bool>* running)
 {
+    BlockSource source{0, readAround, &file};
     for (;;) {
+        source.offset = state->blockOffset;
         std::size_t n = 0;
         std::size_t want = blockSize;
         if (state->fileSize != FileScanState::kUnknownSize)
@@ -100,13 +111,13 @@ int scanOpenFile(dos::HFILE file, unsigned char* buffer, std::size_t blockSize, 
             return rc;
         if (n < pattern.length)
             return kScanEnded;
-        BlockScan r = scanBlock(pattern, buffer, n, &state->cursor, handler, context, running);
+        BlockScan r = scanBlock(pattern, buffer, n, &state->cursor, handler, context, running, &source);
         if (r == BlockScan::Behind) {
             if (const int crc = catchUp(file, buffer, blockSize, &n, state, running); crc != 0)
                 return crc;   // stopped between reads: the state resumes with this block
             if (n < pattern.length)
                 return kScanEnded;
-            r = scanBlock(pattern, buffer, n, &state->cursor, handler, context, running);
+            r = scanBlock(pattern, buffer, n, &state->cursor, handler, context, running, &source);
         }
         if (r == BlockScan::Stopped)
             return kScanStopped;   // the state resumes inside this block, read again
@@ -127,7 +138,6 @@ int scanOpenFile(dos::HFILE file, unsigned char* buffer, std::size_t blockSize, 
             state->countedTo = state->blockOffset + state->cursor.counted;
         state->blockOffset += q;
         state->cursor.pos = 0;
-        state->cursor.lineStart = 0;
         state->cursor.counted = 0;
         state->cursor.behind = state->countedTo < state->blockOffset;
         // Stopped here, the state resumes with the next block.

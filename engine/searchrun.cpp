@@ -49,6 +49,8 @@ void addHistory(SearchSink& sink, int combo, const char* text)
 
 void runSearch(SearchSink& sink)
 {
+    SearchEndCode = 0;
+    SearchEndDrive = 0;
     normaliseSpec();
     Settings.Recurse = sink.isChecked(SearchSink::kSubdirsCheck) ? 1 : 0;
     Settings.IgnoreCase = sink.isChecked(SearchSink::kIgnoreCaseCheck) ? 1 : 0;
@@ -63,6 +65,13 @@ void runSearch(SearchSink& sink)
         RequestRun.Running = false;
 
     const std::string typed = sink.searchText(kTypedMax);
+    if (typed.size() > kMaxSearchText) {
+        // Never cut: a cut text would find what was not asked for. The window refuses such a
+        // text before it asks for a search; this is the run's own guard.
+        RequestRun.Running = false;
+        sink.setStatusText(engineText(MSG_TEXTTOOLONG));
+        return;
+    }
     if (!typed.empty()) {
         copyBounded(Settings.LastSearch, typed.c_str(), sizeof Settings.LastSearch - 1);
         FilesOnly = 0;
@@ -105,11 +114,14 @@ void runSearch(SearchSink& sink)
 
     const std::uint32_t start = DosQueryMsCount();
     int recurse = Settings.Recurse;
+    char failedDrive = 0;
     for (const char* d = DriveList; *d && RequestRun.Running.load(); ++d) {
         const int drive = static_cast<unsigned char>(*d) - 64;
         code = driveReady(sink, drive);
-        if (code != 0)
+        if (code != 0) {
+            failedDrive = *d;
             break;
+        }
         dos::setDefaultDisk(drive);
         if (EntireDrive) {
             const char root[] = {*d, ':', '\\', '\0'};
@@ -140,17 +152,27 @@ void runSearch(SearchSink& sink)
     if (Settings.Sound)
         DosBeep(500, 50);
     sink.restoreIfMinimised();
-    showStatus(sink, code);
+    SearchEndCode = code;
+    SearchEndDrive = failedDrive;
+    showStatus(sink, code, failedDrive);
 }
 
-void showStatus(SearchSink& sink, int code)
+namespace {
+
+// The status text of a search that ended with `code`; `drive` is the letter of a drive that could
+// not be read.
+std::string statusText(int code, char drive)
 {
     std::string text;
-    // A search cut short says so whatever the Sound setting; only the beep depends on it.
+    // A search cut short says so whatever the Sound setting; so does a drive that ended the loop,
+    // or the drives after it would seem searched and empty.
     if (code >= kOutOfOutputSpace) {
         text = engineText(code);
-        if (Settings.Sound)
-            DosBeep(200, 100);
+    } else if (code != 0 && drive != 0) {
+        text = std::string{drive, ':', ' '};
+        text += code == dos::kNotReady ? std::string(engineText(MSG_NOTREADY))
+                                       : formatCounts(engineText(IDS_DRIVEOPENERROR), {code});
+        text += text.back() == '.' ? " " : ". ";   // a sentence of its own before the statistics
     }
     if (FilesOnly) {
         text += formatCounts(engineText(IDS_FILESFOUND), {App.RecordCount + StreamedRecords});
@@ -161,5 +183,19 @@ void showStatus(SearchSink& sink, int code)
         else
             text += engineText(IDS_NOMATCHES);
     }
-    sink.setStatusText(text);
+    return text;
+}
+
+}  // namespace
+
+void showStatus(SearchSink& sink, int code, char drive)
+{
+    if (code >= kOutOfOutputSpace && Settings.Sound)
+        DosBeep(200, 100);
+    sink.setStatusText(statusText(code, drive));
+}
+
+void showLastStatus(SearchSink& sink)
+{
+    sink.setStatusText(statusText(SearchEndCode, SearchEndDrive));
 }

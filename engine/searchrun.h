@@ -6,10 +6,17 @@ class SearchSink;
 // Run by the request worker for UM_SEARCH, with RequestRun.Running already set: takes the switches
 // and the search text from the sink, empties the store, walks every drive of DriveList, restores
 // StartDir, beeps and writes the final statistics. Returns when the status line is written; the
-// worker then answers UM_REQUESTDONE.
+// worker then answers UM_REQUESTDONE. A search text of more than 79 characters is refused, never
+// cut: the status line shows message 707, nothing is searched and the running flag is cleared.
 void runSearch(SearchSink& sink);
 
-// Writes the final status text of a search (code 0, 704 or 705) into the status line: the message
-// of 704 or 705 (with a 200 Hz beep when Sound is on), then the statistics. Called by runSearch
-// and by the refill of the result list (with 0).
-void showStatus(SearchSink& sink, int code);
+// Writes the final status text of a search into the status line: the message of 704 or 705 (with
+// a 200 Hz beep when Sound is on), or for a drive that could not be read (any other code but 0)
+// its letter `drive` and "Drive not ready." (21) or "Drive open error: %d"; then the statistics.
+// Called by runSearch.
+void showStatus(SearchSink& sink, int code, char drive = 0);
+
+// Writes the status text of the last search again, as that search ended (SearchEndCode and
+// SearchEndDrive), without its beep: called by the refill of the result list, whose lines are
+// still the records of that search.
+void showLastStatus(SearchSink& sink);

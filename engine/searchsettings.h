@@ -3,7 +3,12 @@
 // the main thread writes them only while no request runs, the request worker only while it runs one.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+
+// The longest filespec: as long as a host path may be (PATH_MAX with its NUL), wherever it is
+// typed, given or stored. A longer one is refused, never cut: cut, it could name a parent.
+constexpr std::size_t kMaxFilespec = 4095;
 
 struct SearchSettings {
     std::int16_t ListFlags = 11;    // result-line columns: 1 size, 2 date, 4 attributes, 8 found text
@@ -18,7 +23,7 @@ struct SearchSettings {
     std::int16_t IncFlags = 0x37;   // attributes found entries may have (read-only, hidden, system,
                                     // directory, archived)
     char LastSearch[80] = "";       // the search text, at most 79 characters; empty: files-only mode
-    char LastPath[128] = "";        // the filespec, at most 127 characters
+    char LastPath[kMaxFilespec + 1] = "";   // the filespec, at most kMaxFilespec characters
     char Editor[80] = "E.EXE";
     std::uint32_t BackgroundColor = 0xFFFFFF;   // 0x00RRGGBB
     std::int32_t BackgroundColorSet = 0;
@@ -43,3 +48,8 @@ extern char StartDir[256];
 extern std::int32_t EntireDrive;   // search each drive from its root, with subdirectories
 extern std::int32_t FirstOnly;     // stop searching a file at its first match
 extern std::int32_t FilesOnly;     // set by the search run: 1 when the search text is empty
+// How the last search ended, set by the search run for the status texts written after it (the
+// refill of the list): its code (0, 704, 705, or the platform's code of the drive that could not
+// be read) and, for a drive's code, that drive's letter.
+extern std::int32_t SearchEndCode;
+extern char SearchEndDrive;

@@ -8,6 +8,8 @@ char StartDir[256] = "";
 std::int32_t EntireDrive = 0;
 std::int32_t FirstOnly = 0;
 std::int32_t FilesOnly = 0;
+std::int32_t SearchEndCode = 0;
+char SearchEndDrive = 0;
 
 AppState App;
 std::int16_t DateOrder = 0;
@@ -38,6 +40,8 @@ void resetSharedRecords()
     EntireDrive = 0;
     FirstOnly = 0;
     FilesOnly = 0;
+    SearchEndCode = 0;
+    SearchEndDrive = 0;
     App = AppState{};
     DateOrder = 0;
     DateSeparator[0] = '/';

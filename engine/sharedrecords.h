@@ -9,6 +9,7 @@
 
 // Puts every shared record back to its state at program start: Settings to its defaults, App and
 // both RunStates zero (RequestRun.App and LoaderRun.App pointing at App), DriveList and StartDir
-// empty, the three switches off, DateOrder 0 and DateSeparator "/". Called by the start-up before
-// the main window opens, and by tests between cases; never while a worker runs.
+// empty, the three switches off, no last search's end, DateOrder 0 and DateSeparator "/". Called
+// by the start-up before the main window opens, and by tests between cases; never while a worker
+// runs.
 void resetSharedRecords();

@@ -86,8 +86,8 @@ void reportFailedRead(SearchSink& sink, const std::string& path, int code)
 }
 
 // One level of the walk, at place `key` of the walk. `spec` is used with the case it has: the
-// user's filespec was upper-cased by the top level, and paths made from names on disk keep their
-// real case. `from` is how the level's directory is opened: by the top level's path (no
+// user's filespec as typed (only its wildcard pattern upper-cased by the top level), and paths
+// made from names on disk with their real case. `from` is how the level's directory is opened: by the top level's path (no
 // parentDirs) or as a subdirectory of the level above, by descriptor.
 int walkLevel(SearchSink& sink, const std::string& spec, int recurse, ReadAhead::Key& key,
               ReadAhead::LevelSpec from)
@@ -261,7 +261,15 @@ bool passesCriteria(const dos::FindEntry& e)
 
 int walkDirectory(SearchSink& sink, char* spec, int recurse)
 {
-    dos::upperAscii(spec);
+    // Only a name pattern is upper-cased: it matches without regard to case all the same. The
+    // directories are resolved as typed, so that of "Sub" and "sub" side by side the one typed is
+    // searched; upper-cased, the first of them would be taken for either.
+    char* last = spec;
+    for (char* p = spec; *p; ++p)
+        if (*p == '\\' || *p == ':')
+            last = p + 1;
+    if (std::strpbrk(last, "*?"))
+        dos::upperAscii(last);
     try {
         ReadAhead::Key key = ActiveReadAhead ? ActiveReadAhead->beginWalk() : ReadAhead::Key{};
         return walkLevel(sink, spec, recurse, key, ReadAhead::LevelSpec{});

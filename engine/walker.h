@@ -15,8 +15,8 @@ bool passesCriteria(const dos::FindEntry& entry);
 // "." and "..", which a walk never enters.
 bool isSelfOrParent(std::string_view name);
 
-// Walks the directory that `spec` names (Settings.LastPath, whose letters a-z it upper-cases in
-// place) and, with `recurse`, all its subdirectories, depth first: the directory's own entries
+// Walks the directory that `spec` names (Settings.LastPath, resolved with the case it has; the
+// letters a-z of its last component are upper-cased in place when that is a wildcard pattern) and, with `recurse`, all its subdirectories, depth first: the directory's own entries
 // first, then each subdirectory. Files-only mode records each entry that passes; a content search
 // hands it to scanFile. Runs on the request worker and stops soon after RequestRun.Running is
 // cleared. 0 (done or stopped), 704 (the list or the store is full) or 705 (out of memory).

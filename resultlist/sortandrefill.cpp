@@ -74,5 +74,5 @@ void sortAndRefill(SearchSink& sink)
 
     sink.postSearchState(0);
     if (!full)
-        showStatus(sink, 0);
+        showLastStatus(sink);
 }

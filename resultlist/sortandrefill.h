@@ -9,8 +9,8 @@ class SearchSink;
 // item per line with OnePerLine applied as addRecord applies it, IndexTable and listPos made
 // anew; stops early when the running flag is cleared. Talks to the list through the same sink as
 // the search (LM_DELETEALL, LM_INSERTITEM, the status line, UM_SEARCHSTATE) and ends with the
-// search's statistics (showStatus), or with text 611 and a beep (Sound on) when the list refuses
-// an item. The list is emptied before the records move, so no line is drawn from a record that is
-// being moved.
+// last search's status as that search ended (showLastStatus: a search cut short still says so),
+// or with text 611 and a beep (Sound on) when the list refuses an item. The list is emptied
+// before the records move, so no line is drawn from a record that is being moved.
 void sortAndRefill(SearchSink& sink);
 

@@ -119,7 +119,13 @@ bool loadSettings(SettingsWindow* window, const char* appName, bool readOnly)
     SaveSettingsAtStart = Settings.SaveSettings;
     SaveSettingsInProfile = Settings.SaveSettings;
     for (const TextKey& k : kTextKeys) {
-        PrfQueryProfileString(ini, appName, k.key, k.defaultText, k.field(Settings), static_cast<std::uint32_t>(k.size));
+        // A stored text too long for its field is not taken: cut, a filespec could name a parent
+        // directory and a search text find what was not asked for.
+        std::uint32_t size = 0;
+        if (PrfQueryProfileSize(ini, appName, k.key, &size) && size > k.size)
+            std::strcpy(k.field(Settings), k.defaultText);
+        else
+            PrfQueryProfileString(ini, appName, k.key, k.defaultText, k.field(Settings), static_cast<std::uint32_t>(k.size));
     }
     for (const ColourKey& c : kColourKeys)
         readColour(ini, appName, c);
@@ -148,10 +154,14 @@ bool storeSettings(SettingsWindow* window, const char* appName, bool all)
             if (ok && k.storedWithAll)
                 ok = writeInteger(ini, appName, k.key, k.wide ? Settings.*k.wide : Settings.*k.narrow);
         if (window) {
-            const std::string search = window->queryItemText(SettingsWindow::kTextCombo, sizeof Settings.LastSearch - 1);
-            const std::string path = window->queryItemText(SettingsWindow::kFilesCombo, sizeof Settings.LastPath - 1);
-            copyBounded(Settings.LastSearch, search.c_str(), sizeof Settings.LastSearch - 1);
-            copyBounded(Settings.LastPath, path.c_str(), sizeof Settings.LastPath - 1);
+            // The fields' texts when they fit; a longer one (which no search took) leaves the
+            // setting as it is rather than store it cut.
+            const std::string search = window->queryItemText(SettingsWindow::kTextCombo, sizeof Settings.LastSearch);
+            const std::string path = window->queryItemText(SettingsWindow::kFilesCombo, sizeof Settings.LastPath);
+            if (search.size() < sizeof Settings.LastSearch)
+                std::memcpy(Settings.LastSearch, search.c_str(), search.size() + 1);
+            if (path.size() < sizeof Settings.LastPath)
+                std::memcpy(Settings.LastPath, path.c_str(), path.size() + 1);
         }
         for (const TextKey& k : kTextKeys)
             ok = ok && PrfWriteProfileString(ini, appName, k.key, k.field(Settings));

@@ -2,6 +2,8 @@
 
 #include "browser.h"
 #include "dialogs.h"
+#include "enginetexts.h"
+#include "export.h"
 #include "mainsettingswindow.h"
 #include "mainwindow.h"
 #include "matchstore.h"
@@ -14,6 +16,8 @@
 #include "workers.h"
 
 #include "pm.h"
+
+#include <cstring>
 
 namespace {
 
@@ -40,6 +44,13 @@ void search(HWND hwnd)
     }
     if (!requestIdle())
         return;   // the stopped request is winding down; LastPath is still the worker's
+    // A search text too long for the search is refused with its message, never cut.
+    char text[sizeof Settings.LastSearch + 2] = "";
+    WinQueryDlgItemText(hwnd, IDC_TEXT, sizeof text, text);
+    if (std::strlen(text) >= sizeof Settings.LastSearch) {
+        showTableMessage(hwnd, MSG_TEXTTOOLONG, MB_OK | MB_ERROR, false);
+        return;
+    }
     WinQueryDlgItemText(hwnd, IDC_FILES, sizeof Settings.LastPath, Settings.LastPath);
     if (Settings.LastPath[0] == '\0') {
         WinSetFocus(HWND_DESKTOP, WinWindowFromID(hwnd, IDC_TEXT));

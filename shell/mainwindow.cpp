@@ -7,6 +7,8 @@
 #include "commands.h"
 #include "dialogs.h"
 #include "dos.h"
+#include "enginetexts.h"
+#include "export.h"
 #include "mainsettingswindow.h"
 #include "mainsink.h"
 #include "matchstore.h"
@@ -132,7 +134,10 @@ void initialise(HWND hwnd, const MainCreateData* args)
         const int met = parseCommandLine(args->argc, args->argv);
         if (met & CMD_USAGE)
             runUsageDialog();
-        if (met & CMD_TEXT)
+        if (met & (CMD_TEXTTOOLONG | CMD_SPECTOOLONG))
+            showTableMessage(HWND_DESKTOP, (met & CMD_TEXTTOOLONG) ? MSG_TEXTTOOLONG : MSG_SPECTOOLONG,
+                             MB_OK | MB_ERROR, false);   // refused whole: no search starts
+        else if (met & CMD_TEXT)
             RequestRun.PendingRequest = UM_SEARCH;
     }
     // 12-14. The form.
@@ -143,7 +148,7 @@ void initialise(HWND hwnd, const MainCreateData* args)
         WinSendDlgItemMsg(hwnd, IDC_FILES, LM_INSERTITEM, MPFROMSHORT(LIT_END),
                           MPFROMP(Settings.LastPath));
     WinSendDlgItemMsg(hwnd, IDC_TEXT, EM_SETTEXTLIMIT, MPFROMSHORT(80), 0);
-    WinSendDlgItemMsg(hwnd, IDC_FILES, EM_SETTEXTLIMIT, MPFROMSHORT(128), 0);
+    WinSendDlgItemMsg(hwnd, IDC_FILES, EM_SETTEXTLIMIT, MPFROMSHORT(sizeof Settings.LastPath - 1), 0);
     WinSetDlgItemText(hwnd, IDC_TEXT, Settings.LastSearch);
     WinSetDlgItemText(hwnd, IDC_FILES, Settings.LastPath);
     WinEnableWindow(WinWindowFromID(hwnd, IDC_SEARCH), Settings.LastPath[0] != '\0');

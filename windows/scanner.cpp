@@ -67,7 +67,7 @@ std::size_t countMatches(const Matcher& m, const unsigned char* block, std::size
         if (!count.stopped || (firstOnly && count.found > 0) || count.resumeAt + m.length > got)
             break;
         // Line and binary bookkeeping of the cursor is not used here; only its position counts.
-        cursor.pos = cursor.counted = cursor.lineStart = count.resumeAt;
+        cursor.pos = cursor.counted = count.resumeAt;
     }
     return count.found;
 }

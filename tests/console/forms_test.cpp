@@ -300,7 +300,7 @@ TEST_F(FormsTest, DriveNotReadyIsNamed)
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.out.find("a.txt"), std::string::npos);
     EXPECT_EQ(r.out.find("b.txt"), std::string::npos);
-    EXPECT_EQ(r.err, "vdlc: F: Drive not ready.\n1 files searched. 1 matches found in 1 files.\n");
+    EXPECT_EQ(r.err, "F: Drive not ready. 1 files searched. 1 matches found in 1 files.\n");
 
     ProgramResult unmapped = vdlc({"Q:\\*.txt", "hit"});
     EXPECT_EQ(unmapped.status, 2);

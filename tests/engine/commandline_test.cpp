@@ -96,13 +96,32 @@ TEST_F(CommandLine, DrivesSwitchSetsDriveListCurrentDriveAndStartDir)
     EXPECT_EQ(drive, 5);
 }
 
-TEST_F(CommandLine, LongArgumentsAreCutToTheirFields)
+// A text that fits its field is taken whole; a longer one is refused and flagged, never cut (a
+// cut filespec could name a parent directory, a cut search text find what was not asked for).
+TEST_F(CommandLine, OverLongTextsAreRefusedNotCut)
 {
-    const std::string longText(300, 't'), longSpec(300, 's'), drives(40, 'd');
-    parse({longSpec, longText});
-    EXPECT_EQ(std::string(Settings.LastSearch), std::string(79, 't'));
-    EXPECT_EQ(std::string(Settings.LastPath), std::string(127, 's'));
-    parse({"/D" + drives});
+    struct Row {
+        const char* name;
+        std::size_t spec, text;
+        int flags;
+    };
+    const Row rows[] = {
+        {"BothFit", kMaxFilespec, 79, CMD_TEXT},
+        {"TextOneOver", 10, 80, CMD_TEXT | CMD_TEXTTOOLONG},
+        {"SpecOneOver", kMaxFilespec + 1, 5, CMD_TEXT | CMD_SPECTOOLONG},
+        {"SpecLongerThanTheOldBuffer", 300, 5, CMD_TEXT},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        resetSharedRecords();
+        std::strcpy(Settings.LastSearch, "before");
+        std::strcpy(Settings.LastPath, "D:\\BEFORE");
+        const std::string spec = "D:\\" + std::string(row.spec - 3, 's'), text(row.text, 't');
+        EXPECT_EQ(parse({spec, text}), row.flags);
+        EXPECT_EQ(std::string(Settings.LastSearch), row.flags & CMD_TEXTTOOLONG ? "before" : text);
+        EXPECT_EQ(std::string(Settings.LastPath), row.flags & CMD_SPECTOOLONG ? "D:\\BEFORE" : spec);
+    }
+    parse({"/D" + std::string(40, 'd')});
     EXPECT_EQ(std::string(DriveList), std::string(26, 'D'));
 }
 

@@ -39,7 +39,9 @@ struct ScanResult {
 // binary test before it, keep the text window, skip past a match, count line feeds, overlap the
 // next block at the first untested position. With the fixes: the kept text also ends at a line
 // feed, control bytes become "." in the kept text only, and the kept text always holds the whole
-// match (up to the end of the data, or moved to end with the match).
+// match (up to the end of the data, or moved to end with the match); every byte of a match is
+// looked at for line ends; the line start is a place in the file, not in the block, and the
+// window is taken from the file, so the kept text does not depend on where a block begins or ends.
 inline ScanResult referenceScan(const std::string& file, const std::string& text, bool ignoreCase, bool firstOnly,
                          std::size_t blockSize)
 {
@@ -50,6 +52,7 @@ inline ScanResult referenceScan(const std::string& file, const std::string& text
     std::size_t readPos = 0;
     std::uint64_t offset = 0;
     std::uint32_t line = 1;
+    std::uint64_t lineStart = 0;   // file offset
     bool binary = false, dirRecorded = false;
     std::vector<unsigned char> buf(blockSize);
     for (;;) {
@@ -58,9 +61,17 @@ inline ScanResult referenceScan(const std::string& file, const std::string& text
         readPos += n;
         if (n < L)
             break;
-        std::size_t lineStart = 0;
         std::size_t p = 0;
         bool stop = false;
+        // A byte looked at for line ends.
+        auto lookAt = [&](std::size_t i) {
+            if (buf[i] == '\n' || buf[i] == '\r') {
+                if (!binary)
+                    lineStart = offset + i + 1;
+                if (buf[i] == '\n')
+                    ++line;
+            }
+        };
         while (p <= n - L) {
             if (!binary && isBinaryByte(buf[p]))
                 binary = true;
@@ -72,23 +83,22 @@ inline ScanResult referenceScan(const std::string& file, const std::string& text
                     break;
                 }
             }
-            std::size_t current = p;
             if (match) {
+                const std::uint64_t at = offset + p;
                 if (binary)
-                    lineStart = p < 16 ? 0 : p - 16;
+                    lineStart = at < 16 ? 0 : at - 16;
                 if (!dirRecorded) {
                     dirRecorded = true;
                     r.found.push_back({true, "D:\\", -1, 0, 0});
                 }
-                // Up to 96 bytes from the line start to the end of the data; when the match ends
-                // beyond them, the 96 bytes that end with the match.
-                std::size_t s = lineStart;
-                const std::size_t c = std::min<std::size_t>(n - s, 96);
-                if (s + c < p + L)
-                    s = p + L - c;
+                // Up to 96 bytes of the file from the line start to the end of the file; when the
+                // match ends beyond them, the 96 bytes that end with the match.
+                std::uint64_t s = lineStart;
+                const std::uint64_t c = std::min<std::uint64_t>(file.size() - s, 96);
+                if (s + c < at + L)
+                    s = at + L - c;
                 ++r.matchCount;
-                std::string window(buf.begin() + static_cast<std::ptrdiff_t>(s),
-                                   buf.begin() + static_cast<std::ptrdiff_t>(s + c));
+                std::string window = file.substr(s, c);
                 if (binary)
                     for (char& ch : window)
                         if (static_cast<unsigned char>(ch) < 0x20)
@@ -96,17 +106,15 @@ inline ScanResult referenceScan(const std::string& file, const std::string& text
                 std::string kept = window;
                 if (!binary)
                     kept = kept.substr(0, kept.find_first_of(std::string("\r\n\0", 3)));
-                r.found.push_back({false, kept, static_cast<std::int64_t>(offset + p), line, binary ? 1 : 0});
+                r.found.push_back({false, kept, static_cast<std::int64_t>(at), line, binary ? 1 : 0});
                 r.hadMatch = true;
-                current = p + L - 1;
+                for (std::size_t i = p; i < p + L; ++i)
+                    lookAt(i);
+                p += L;
+            } else {
+                lookAt(p);
+                ++p;
             }
-            if (buf[current] == '\n' || buf[current] == '\r') {
-                if (!binary)
-                    lineStart = current + 1;
-                if (buf[current] == '\n')
-                    ++line;
-            }
-            p = current + 1;
             if (firstOnly && r.hadMatch) {
                 stop = true;
                 break;

@@ -30,10 +30,12 @@ TEST_F(Scanner, MatchesTheReferenceOnRandomInputs)
         continue;   // not in this build or on this processor
     SCOPED_TRACE(kernel);
     std::mt19937 rng(20240521);
-    // Half the inputs hold no byte that makes a file binary, so text-mode windows get exercised.
+    // Half the inputs hold no byte that makes a file binary, so text-mode windows get exercised;
+    // some have long lines, whose start lies blocks before a match. Texts hold line ends.
     const std::string controlAlphabet("aAbB\r\n\r\n\0.\t \xE4\xC4xyz", 18);
     const std::string plainAlphabet("aAbB\r\n\r\n\f.\t \xE4\xC4xyz", 18);
-    const std::string patternAlphabet("aAbB.\t\xE4", 7);
+    const std::string longLineAlphabet("aAbB.\t \xE4\xC4xyzaAbB.\t \xE4\xC4xyzaAbB.\t \xE4\xC4xyz\n", 46);
+    const std::string patternAlphabet("aAbB.\t\xE4\n\r", 9);
     auto randomText = [&](std::size_t n, const std::string& from) {
         std::string s(n, ' ');
         for (char& ch : s)
@@ -49,14 +51,21 @@ TEST_F(Scanner, MatchesTheReferenceOnRandomInputs)
         case 1: size = L; break;
         default: size = rng() % 400; break;
         }
-        std::string content = randomText(size, round % 2 ? controlAlphabet : plainAlphabet);
-        // Plant copies of the text so that matches are frequent.
-        for (int k = 0; k < 6 && content.size() >= L; ++k)
-            content.replace(rng() % (content.size() - L + 1), L, text);
-        const bool ignoreCase = rng() % 2;
-        const bool firstOnly = rng() % 5 == 0;
+        const std::string& alphabet = round % 2 ? controlAlphabet : round % 4 == 0 ? plainAlphabet : longLineAlphabet;
+        std::string content = randomText(size, alphabet);
+        // Plant copies of the text so that matches are frequent, some where a block ends: a block
+        // of b bytes tests b - L + 1 positions, and the next begins behind them.
         const auto sizes = blockSizesFor(L);
         const std::size_t block = sizes[rng() % sizes.size()];
+        for (int k = 0; k < 6 && content.size() >= L; ++k)
+            content.replace(rng() % (content.size() - L + 1), L, text);
+        for (std::size_t edge = block - L + 1; edge < content.size() && block < content.size(); edge += block - L + 1) {
+            const std::size_t at = edge - std::min<std::size_t>(edge, rng() % (L + 2));
+            if (rng() % 3 == 0 && at + L <= content.size())
+                content.replace(at, L, text);
+        }
+        const bool ignoreCase = rng() % 2;
+        const bool firstOnly = rng() % 5 == 0;
         SCOPED_TRACE("round " + std::to_string(round) + " block " + std::to_string(block));
         // The scanner gets the text upper-cased when ignoring case; the reference folds both.
         const ScanResult got = scan(content, text, ignoreCase, firstOnly, block);
@@ -95,7 +104,8 @@ TEST_F(Scanner, MatchesTheReferenceWithFewMatchesInLargeFiles)
             const std::size_t L = 1 + rng() % 6;
             std::string text(L, 'Q');
             for (char& c : text)
-                c = "QqKk#"[rng() % 5];
+                c = "QqKk#\n"[rng() % 6];
+            text[0] = 'q';   // a rare text: the files hold line feeds everywhere
             std::string content(50000 + rng() % 250000, ' ');
             for (char& c : content)
                 c = alphabet[rng() % alphabet.size()];
@@ -104,6 +114,13 @@ TEST_F(Scanner, MatchesTheReferenceWithFewMatchesInLargeFiles)
             const int copies = static_cast<int>(rng() % 5);
             for (int k = 0; k < copies; ++k)
                 content.replace(rng() % (content.size() - L + 1), L, text);
+            // One where the first default block ends, its line begun well before.
+            if (content.size() > kReadBufferSize + 100 && rng() % 2) {
+                const std::size_t at = kReadBufferSize - L + 1 - rng() % (L + 2) - (rng() % 2) * 30;
+                content.replace(at, L, text);
+                std::replace(content.begin() + static_cast<std::ptrdiff_t>(at - 80),
+                             content.begin() + static_cast<std::ptrdiff_t>(at), '\n', ' ');
+            }
             const bool ignoreCase = rng() % 2;
             const bool firstOnly = rng() % 5 == 0;
             for (std::size_t block : {kReadBufferSize, std::size_t{4093}, L + 60}) {

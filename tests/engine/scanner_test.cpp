@@ -81,6 +81,21 @@ std::vector<Case> cases()
         c.push_back({"LineStartFromAnEarlierStretch", s, "NEEDLE", false, false,
                      {{false, std::string(19, 'y') + "NEEDLE", 16400, 2, 0}}});
     }
+    // Line feeds inside a match count for every line after it, and a line end inside a match
+    // starts the next match's text.
+    c.push_back({"LineFeedInsideAMatchIsCounted", "o\nb\no\nb\n", "o\nb", false, false,
+                 {{false, "o", 0, 1, 0}, {false, "o", 4, 3, 0}}});
+    c.push_back({"TextAfterACarriageReturnInsideAMatch", "xo\rbyyo\rb", "o\rb", false, false,
+                 {{false, "xo", 1, 1, 0}, {false, "byyo", 6, 1, 0}}});
+    {
+        // Tiny blocks begin and end inside the line: its text is the same at every block size.
+        const std::string line = std::string(40, 'a') + "NEEDLE" + std::string(20, 'b');
+        c.push_back({"KeptTextDoesNotDependOnBlockBoundaries", "first line\n" + line + "\nlast", "NEEDLE", false,
+                     false, {{false, line, 51, 2, 0}}});
+        std::string bin = std::string("\x01") + std::string(30, 'z') + "NEEDLE" + std::string(100, 'y');
+        c.push_back({"BinaryTextDoesNotDependOnBlockBoundaries", bin, "NEEDLE", false, false,
+                     {{false, bin.substr(15, 96), 31, 1, 1}}});
+    }
     c.push_back({"OneByteAtTheEndAfterALineEnd", "a\nX", "X", false, false, {{false, "X", 2, 2, 0}}});
     c.push_back({"FirstOnlyStopsAtTheFirst", lines(10, "hit\n"), "hit", false, true, {{false, "hit", 0, 1, 0}}});
     c.push_back({"EmptyFile", "", "abc", false, false, {}});
@@ -100,15 +115,7 @@ TEST_F(Scanner, CaseTableAtEveryBlockSize)
             for (const Found& f : got.found)
                 if (!f.directory)
                     matches.push_back(f);
-            if (block >= 97 + 16)   // the kept texts of tiny blocks are cut by the block
-                EXPECT_EQ(matches, c.expected);
-            else
-                ASSERT_EQ(matches.size(), c.expected.size());
-            for (std::size_t i = 0; i < std::min(matches.size(), c.expected.size()); ++i) {
-                EXPECT_EQ(matches[i].value, c.expected[i].value);
-                EXPECT_EQ(matches[i].line, c.expected[i].line);
-                EXPECT_EQ(matches[i].binary, c.expected[i].binary);
-            }
+            EXPECT_EQ(matches, c.expected);
             EXPECT_EQ(got.matchCount, c.expected.size());
             EXPECT_EQ(got, referenceScan(c.content, c.text, c.ignoreCase, c.firstOnly, block));
         }
@@ -135,10 +142,24 @@ TEST_F(Scanner, BlockBoundaryOfTheDefaultBlock)
     ASSERT_EQ(r.matchCount, 2u);
     EXPECT_EQ(r.found[1].value, 65533);
     EXPECT_EQ(r.found[1].line, 2u);
-    // The second block starts two bytes before the match, and so does its text.
-    EXPECT_EQ(r.found[1].text.substr(0, 7), "..QWERT");
+    // The second block starts two bytes before the match; the text starts with the line.
+    EXPECT_EQ(r.found[1].text.substr(0, 8), "...QWERT");
     EXPECT_EQ(r.found[2].value, 69500);
     EXPECT_EQ(r.found[2].line, 3u);
+    EXPECT_EQ(r, referenceScan(s, "QWERT", false, false, kReadBufferSize));
+}
+
+// A match 40 bytes into a line that the first default block cuts, 4 bytes before its end: the
+// second block begins 36 bytes into the line, the text with the line.
+TEST_F(Scanner, KeptTextStartsWithTheLineAcrossTheDefaultBlock)
+{
+    std::string s(70000, 'x');
+    s[65494] = '\n';
+    s.replace(65535, 5, "QWERT");
+    const ScanResult r = scan(s, "QWERT", false, false);
+    ASSERT_EQ(r.matchCount, 1u);
+    EXPECT_EQ(r.found[1].value, 65535);
+    EXPECT_EQ(r.found[1].text, s.substr(65495, 96));
     EXPECT_EQ(r, referenceScan(s, "QWERT", false, false, kReadBufferSize));
 }
 

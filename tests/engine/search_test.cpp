@@ -43,7 +43,7 @@ TEST_F(Search, WalkListsEntriesBeforeSubdirectoriesDepthFirst)
     search("", "d:\\work\\*.txt");
     EXPECT_EQ(records(), (Strings{"file:D:\\WORK\\a.TXT", "file:D:\\WORK\\b.txt", "file:D:\\WORK\\SUB\\x.txt",
                                   "file:D:\\WORK\\SUB\\DEEP\\y.txt", "file:D:\\WORK\\SUB2\\z.txt"}));
-    EXPECT_STREQ(Settings.LastPath, "D:\\WORK\\*.TXT");   // the typed spec stays upper-cased
+    EXPECT_STREQ(Settings.LastPath, "d:\\work\\*.TXT");   // the typed pattern stays upper-cased
     EXPECT_EQ(progressTexts(sink), (Strings{"D:\\WORK\\", "D:\\WORK\\SUB\\", "D:\\WORK\\SUB\\DEEP\\",
                                             "D:\\WORK\\SUB2\\"}));
     EXPECT_EQ(sink.status, "5 files found. ");
@@ -157,19 +157,67 @@ TEST_F(Search, FilesOnlyWithDirectoriesAloneListsDirectories)
     EXPECT_EQ(MatchTable[1].text, "D:\\F");
 }
 
-TEST_F(Search, DriveLoopEndsAtADriveThatIsNotReady)
+// Typed with the case of one of two directories that differ by case alone, a filespec searches
+// that one; typed with neither's case, the first of them; its wildcard pattern is upper-cased.
+TEST_F(Search, TypedDirectoryWithACaseSiblingSearchesTheOneTyped)
+{
+    file("T/Sub/one.txt", "hit");
+    file("T/sub/two.txt", "hit");
+    file("T/sub/x/three.txt", "hit");
+    check(RecordingSink::kSubdirsCheck, false);
+    struct Row {
+        const char* typed;
+        const char* dir;
+        const char* afterwards;   // LastPath after the search
+    };
+    const Row rows[] = {
+        {"D:\\T\\sub", "D:\\T\\sub\\", "D:\\T\\sub"},
+        {"D:\\T\\Sub", "D:\\T\\Sub\\", "D:\\T\\Sub"},
+        {"d:\\t\\SUB", "D:\\T\\Sub\\", "d:\\t\\SUB"},
+        {"d:/t/sub/*.txt", "D:\\T\\sub\\", "d:\\t\\sub\\*.TXT"},
+        {"D:\\T\\sub\\x", "D:\\T\\sub\\x\\", "D:\\T\\sub\\x"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.typed);
+        setStart("D:\\");
+        search("hit", row.typed);
+        ASSERT_EQ(App.RecordCount, 2);
+        EXPECT_EQ(records()[0], std::string("dir:") + row.dir);
+        EXPECT_STREQ(Settings.LastPath, row.afterwards);
+    }
+}
+
+// The drive that ended the loop is named before the statistics; the drives after it are not
+// searched, and nothing beeps for it.
+TEST_F(Search, DriveLoopEndsAtADriveThatIsNotReadyAndNamesIt)
 {
     file("hit.txt", "hit\nend\n");
     tree.file("f/hit.txt", "hit");
     tree.mapDrives({{'D', "d"}, {'E', "missing"}, {'F', "f"}});
-    std::strcpy(DriveList, "DEF");
-    search("hit", "*.TXT");
-    EXPECT_EQ(records(), (Strings{"dir:D:\\", "match:0:1:hit"}));
-    EXPECT_EQ(sink.status, "1 files searched. 1 matches found in 1 files.");
-    EXPECT_EQ(os2::test::beeps(), (std::vector<os2::Beep>{{500, 50}}));   // no failure beep
-    EXPECT_EQ(sink.waitPointerShown, 2);
-    EXPECT_EQ(sink.waitPointerCleared, 2);
-    EXPECT_STREQ(DriveList, "DEF");
+    struct Row {
+        const char* drives;
+        const char* status;
+    };
+    const Row rows[] = {
+        {"DEF", "E: Drive not ready. 1 files searched. 1 matches found in 1 files."},
+        {"DGF", "G: Drive open error: 15. 1 files searched. 1 matches found in 1 files."},   // not mapped
+        {"ED", "E: Drive not ready. 0 files searched. No matches found."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.drives);
+        os2::test::clearBeeps();
+        sink.waitPointerShown = sink.waitPointerCleared = 0;
+        std::strcpy(DriveList, row.drives);
+        search("hit", "*.TXT");
+        const bool first = row.drives[0] == 'D';
+        EXPECT_EQ(records(), first ? (Strings{"dir:D:\\", "match:0:1:hit"}) : Strings{});
+        EXPECT_EQ(sink.status, row.status);
+        EXPECT_EQ(os2::test::beeps(), (std::vector<os2::Beep>{{500, 50}}));   // no failure beep
+        EXPECT_EQ(sink.waitPointerShown, first ? 2 : 1);
+        EXPECT_EQ(sink.waitPointerCleared, sink.waitPointerShown);
+        EXPECT_STREQ(DriveList, row.drives);
+        EXPECT_EQ(SearchEndCode, row.drives[first ? 1 : 0] == 'G' ? 15 : 21);
+    }
 }
 
 TEST_F(Search, DriveInSpecSearchesThatDriveAlone)
@@ -183,7 +231,7 @@ TEST_F(Search, DriveInSpecSearchesThatDriveAlone)
     search("hit", "f:/src/*.c");
     EXPECT_EQ(records(), (Strings{"dir:F:\\src\\", "match:0:1:hit"}));
     EXPECT_STREQ(DriveList, "D");   // the drive of StartDir afterwards
-    EXPECT_STREQ(Settings.LastPath, "F:\\SRC\\*.C");
+    EXPECT_STREQ(Settings.LastPath, "f:\\src\\*.C");
 }
 
 TEST_F(Search, EntireDriveSearchesEachDriveFromItsRoot)
@@ -337,6 +385,26 @@ TEST_F(Search, SpecialAndUnreadableFilesArePassedOver)
     const bool root = geteuid() == 0;   // root reads the locked file all the same
     EXPECT_EQ(App.FileCount, root ? 2u : 1u);
     EXPECT_EQ(App.MatchCount, root ? 2u : 1u);
+}
+
+// A filespec longer than the old 127-character field is searched whole, not cut to name a
+// directory above the one typed.
+TEST_F(Search, LongFilespecIsSearchedWhole)
+{
+    const std::string name(40, 'n');
+    std::string rel = "T";
+    for (int i = 0; i < 4; ++i)
+        rel += "/" + name;
+    file(rel + "/deep.txt", "hit");
+    file(rel.substr(0, rel.rfind('/')) + "/above.txt", "hit");
+    std::string spec = "D:\\" + rel + "\\*.TXT";
+    std::replace(spec.begin(), spec.end(), '/', '\\');
+    ASSERT_GT(spec.size(), 127u);
+    check(RecordingSink::kSubdirsCheck, false);
+    search("", spec);
+    ASSERT_EQ(App.RecordCount, 1);
+    EXPECT_STREQ(MatchTable[0].name, "deep");
+    EXPECT_EQ(std::string(Settings.LastPath), spec);
 }
 
 TEST_F(Search, LongPathsAreWalkedAndKeptWhole)

@@ -80,8 +80,8 @@ TEST_F(BadInput, CommandLines)
         {"an empty quoted text is a text", {""}, 0x20, 1, 1, 0, 0, "", "", "D"},
         {"two empty texts", {"", ""}, 0x20, 1, 1, 0, 0, "", "", "D"},
         {"three texts: the leftmost is the path", {"a", "b", "c"}, 0x20, 1, 1, 0, 0, "c", "a", "D"},
-        {"a 10,000-character search text is cut to 79", {huge}, 0x20, 1, 1, 0, 0, "", "", "D"},
-        {"a 10,000-character path is cut to 127", {huge, "x"}, 0x20, 1, 1, 0, 0, "x", "", "D"},
+        {"a 10,000-character search text is refused", {huge}, 0xA0, 1, 1, 0, 0, "", "", "D"},
+        {"a 10,000-character path is refused", {huge, "x"}, 0x120, 1, 1, 0, 0, "x", "", "D"},
         {"a 10,000-character switch", {"/S-" + huge}, 0x01, 0, 1, 0, 0, "", "", "D"},
         {"/D alone empties the drive list", {"/D"}, 0x04, 1, 1, 0, 0, "", "", ""},
         {"/D upper-cases", {"/dcd"}, 0x04, 1, 1, 0, 0, "", "", "CD"},
@@ -101,10 +101,8 @@ TEST_F(BadInput, CommandLines)
         EXPECT_EQ(Settings.IgnoreCase, c.ignoreCase);
         EXPECT_EQ(EntireDrive, c.entireDrive);
         EXPECT_EQ(FirstOnly, c.firstOnly);
-        const std::string search = c.args.size() == 1 && c.args[0] == huge ? huge.substr(0, 79) : c.search;
-        const std::string path = c.args.size() == 2 && c.args[0] == huge ? huge.substr(0, 127) : c.path;
-        EXPECT_EQ(Settings.LastSearch, search);
-        EXPECT_EQ(Settings.LastPath, path);
+        EXPECT_STREQ(Settings.LastSearch, c.search);
+        EXPECT_STREQ(Settings.LastPath, c.path);
         EXPECT_EQ(DriveList, std::string(c.drives));
         if (c.drives[0] != 'C') {
             EXPECT_STREQ(StartDir, "D:\\") << "an unknown first drive leaves the current drive";
@@ -163,7 +161,7 @@ TEST_F(BadInput, SearchTexts)
         {"one character", "h", false, 1},
         {"one character, case ignored", "h", true, 2},
         {"79 characters", longest, false, 1},
-        {"80 typed: the first 79 are searched", longest + "z", false, 1},
+        {"80 typed: refused, nothing searched", longest + "z", false, 0},
         {"bytes from 0x80 match only themselves", "\xe4", true, 1},
         {"upper bytes are not folded", "\xc4PFEL", true, 1},
         {"a UTF-8 sequence", "\xc3\xa4", false, 0},
@@ -176,7 +174,12 @@ TEST_F(BadInput, SearchTexts)
         RequestRun.Running = true;
         runSearch(sink);
         EXPECT_EQ(App.MatchCount, c.matches);
-        EXPECT_EQ(Settings.LastSearch, c.typed.substr(0, 79));
+        if (c.typed.size() > 79) {
+            EXPECT_EQ(sink.status, "Search text too long (at most 79 characters).");
+            EXPECT_EQ(App.FileCount, 0u);
+        } else {
+            EXPECT_EQ(Settings.LastSearch, c.typed);
+        }
     }
 }
 
@@ -297,8 +300,8 @@ TEST_F(BadProfile, DamagedProfilesLoadAndStoreWithoutLoss)
          [] { EXPECT_EQ(Settings.Sound, 0); }},
         {"huge values", "[Vandrel]\nLastSearch=" + huge + "\nLastPath=" + huge + "\nEditor=" + huge + "\nListFlags=" + huge,
          [&] {
-             EXPECT_EQ(Settings.LastSearch, huge.substr(0, 79));
-             EXPECT_EQ(Settings.LastPath, huge.substr(0, 127));
+             EXPECT_STREQ(Settings.LastSearch, "") << "too long for the field: not taken, never cut";
+             EXPECT_STREQ(Settings.LastPath, "");
              EXPECT_EQ(Settings.ListFlags, 11) << "no digits: the default";
          }},
         {"huge numbers", "[Vandrel]\nIncFlags=99999999999999999999999\nRecurse=-99999999999999999999\n", [] {}},

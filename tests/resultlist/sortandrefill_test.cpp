@@ -169,4 +169,35 @@ TEST_F(SortTest, StoppedOrEmptyRefillShowsTheStatistics)
     EXPECT_EQ(sink.statuses.back(), "3 files found. ");
 }
 
+// A sorted refill after a search that was cut short, or ended at a drive that could not be read,
+// says so again: the list it fills is what that search found.
+TEST_F(SortTest, RefillAfterACutSearchKeepsItsMessage)
+{
+    struct Row {
+        const char* name;
+        int code;
+        char drive;
+        const char* expected;
+    };
+    const Row rows[] = {
+        {"Complete", 0, 0, "3 files found. "},
+        {"StoreFull", 704, 0, "Search terminated: out of output space. 3 files found. "},
+        {"OutOfMemory", 705, 0, "Search terminated: out of memory. 3 files found. "},
+        {"DriveNotReady", 21, 'E', "E: Drive not ready. 3 files found. "},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_EQ(resetStore(), 0);
+        addExample();
+        Settings.SortOpts = 2;
+        SearchEndCode = row.code;
+        SearchEndDrive = row.drive;
+        os2::test::clearBeeps();
+        sortAndRefill(sink);
+        EXPECT_EQ(listed(), "A.TXT B.TXT c.txt");
+        EXPECT_EQ(sink.statuses.back(), row.expected);
+        EXPECT_TRUE(os2::test::beeps().empty()) << "the search beeped when it ended";
+    }
+}
+
 }  // namespace

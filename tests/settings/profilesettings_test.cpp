@@ -149,13 +149,21 @@ TEST_F(ProfileSettingsTest, StoredValuesAreReadIntoTheirFields)
              EXPECT_EQ(Settings.ForegroundColor, 0xFFu);
              EXPECT_EQ(Settings.ForegroundColorSet, 1);
          }},
-        {"LastSearch is cut to 79", "LastSearch=" + hundred + "\n", [&] {
+        // A text too long for its field is not taken (cut, it would search or start something
+        // else); one that fits is taken whole.
+        {"a LastSearch of 100 is not taken", "LastSearch=" + hundred + "\n", [&] {
+             EXPECT_STREQ(Settings.LastSearch, "");
+         }},
+        {"a LastSearch of 79 is taken", "LastSearch=" + hundred.substr(0, 79) + "\n", [&] {
              EXPECT_EQ(std::string(Settings.LastSearch), hundred.substr(0, 79));
          }},
-        {"LastPath is cut to 127", "LastPath=" + std::string(200, 'p') + "\n", [] {
-             EXPECT_EQ(std::strlen(Settings.LastPath), 127u);
+        {"a LastPath as long as a host path is taken whole", "LastPath=C:\\" + std::string(4092, 'p') + "\n", [] {
+             EXPECT_EQ(std::strlen(Settings.LastPath), 4095u);
          }},
-        {"Editor is cut to 79", "Editor=" + hundred + "\n", [] { EXPECT_EQ(std::strlen(Settings.Editor), 79u); }},
+        {"a longer LastPath is not taken", "LastPath=C:\\" + std::string(4093, 'p') + "\n", [] {
+             EXPECT_STREQ(Settings.LastPath, "");
+         }},
+        {"an Editor of 100 is not taken", "Editor=" + hundred + "\n", [] { EXPECT_STREQ(Settings.Editor, "E.EXE"); }},
         {"SaveSettings turned from 1 to 0: the exit writes it and the placement alone", "Sound=1\n", [this] {
              Settings.SaveSettings = 0;
              Settings.Sound = 0;

@@ -206,6 +206,46 @@ TEST_F(MainWindow, ACommandLineSearchStartsExactlyOnce)
     EXPECT_EQ(RequestRun.PendingRequest, 0u);
 }
 
+// A search text over 79 characters, typed or given on the command line, is refused with a message
+// box and starts no search; a long filespec is taken whole.
+TEST_F(MainWindow, OverLongSearchTextIsRefusedWithAMessage)
+{
+    makeFiles(1);
+    const std::string longest(79, 'A');
+    tree.file("src/a.txt", longest + "C\n");
+    pm::test::answerMessageBox(MBID_OK);
+    open({"vdl2", spec("src\\*.txt"), longest + "B"});
+    pm::test::pumpUntil([] { return false; }, 200);
+    EXPECT_TRUE(requestIdle());
+    EXPECT_EQ(App.FileCount, 0u) << "no search ran";
+    EXPECT_EQ(text(IDC_STATUS), "");
+    auto boxes = pm::test::messageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Search text too long (at most 79 characters).");
+    EXPECT_EQ(boxes[0].style, MB_OK | MB_ERROR);
+
+    pm::test::clearMessageBoxes();
+    pm::test::answerMessageBox(MBID_OK);
+    setText(IDC_TEXT, longest + "B");
+    setText(IDC_FILES, spec("src\\*.txt"));
+    command(IDM_SEARCH);
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(App.FileCount, 0u);
+    EXPECT_EQ(text(IDC_STATUS), "");
+    EXPECT_EQ(pm::test::messageBoxes().size(), 1u);
+
+    // A filespec longer than the old 127 characters reaches the search whole.
+    const std::string deep = spec("src") + "\\" + std::string(200, 'x');
+    tree.file("src/" + std::string(200, 'x') + "/b.txt", "needle\n");
+    setText(IDC_TEXT, "needle");
+    setText(IDC_FILES, deep);
+    command(IDM_SEARCH);
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(text(IDC_FILES), deep);
+    EXPECT_EQ(std::string(Settings.LastPath), deep);
+    EXPECT_EQ(text(IDC_STATUS), "1 files searched. 1 matches found in 1 files.");
+}
+
 TEST_F(MainWindow, SwitchesAloneStartNoSearch)
 {
     open({"vdl2", "/S-", "/E"});
@@ -333,7 +373,7 @@ TEST_F(MainWindow, SearchFromSelectedSearchesThatFileAndKeepsTheField)
     ASSERT_TRUE(waitIdle());
     EXPECT_EQ(App.MatchCount, 1u);
     EXPECT_EQ(text(IDC_FILES), spec("src\\*.txt"));
-    EXPECT_NE(std::string(Settings.LastPath).find("F00001.TXT"), std::string::npos)
+    EXPECT_NE(std::string(Settings.LastPath).find("f00001.txt"), std::string::npos)
         << Settings.LastPath;
 }
 
