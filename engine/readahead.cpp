@@ -292,7 +292,10 @@ void ReadAhead::makeListing(Listing& listing)
         spec.parentDirs = nullptr;
         spec.parentDirectory = -1;
         const std::string_view pattern = std::string_view(spec.searchPath).substr(spec.namePos);
-        listing.files.firstAt(listing.directory, hostDir, atRoot, pattern, spec.mask, &e, spec.scope);
+        // Short of descriptors or memory: the walk lists the level itself, or ends the search.
+        if (listing.files.firstAt(listing.directory, hostDir, atRoot, pattern, spec.mask, &e, spec.scope)
+            == dos::kNoMemory)
+            throw std::bad_alloc();
         if (pattern_.length > 0) {
             // A content search scans the files that pass the criteria, and only those.
             std::vector<std::uint32_t> pass;
@@ -311,8 +314,10 @@ void ReadAhead::makeListing(Listing& listing)
         }
         if (spec.recurse) {
             const std::string prefix = spec.searchPath.substr(0, spec.namePos);
-            listing.dirs.firstAt(listing.directory, hostDir, atRoot, "*.*", spec.mask | dos::kAttrDirectory, &e,
-                                 dos::FindScope::Directories);
+            if (listing.dirs.firstAt(listing.directory, hostDir, atRoot, "*.*", spec.mask | dos::kAttrDirectory, &e,
+                                     dos::FindScope::Directories)
+                == dos::kNoMemory)
+                throw std::bad_alloc();
             // The levels the walk will enter from here, with the search paths it will prepare.
             std::uint32_t child = 0;
             for (std::size_t i = 0; i < listing.dirs.size(); ++i) {

@@ -38,6 +38,14 @@ int recordEntry(SearchSink& sink, const std::string& fullPath, std::size_t nameP
     return code != 0 ? code : r;
 }
 
+// The system ran out of descriptors or memory for a level: the search ends as out of memory,
+// never with a directory passed over without a word.
+int outOfMemory()
+{
+    RequestRun.Running = false;
+    return kOutOfMemory;
+}
+
 // Closes a level's directory on every way out of the level.
 struct OpenDirectory {
     int fd = -1;
@@ -171,9 +179,9 @@ int walkLevel(SearchSink& sink, const std::string& spec, int recurse, ReadAhead:
         }
         readAhead->leaveLevel(*made);
     } else {
-        if (!made)
-            ownList.firstAt(directory, hostDir, atRoot, std::string_view(path).substr(namePos), incFlags, &entry,
-                            scope);
+        if (!made && ownList.firstAt(directory, hostDir, atRoot, std::string_view(path).substr(namePos), incFlags,
+                                     &entry, scope) == dos::kNoMemory)
+            return outOfMemory();
         const dos::DirSearch& search = made ? ReadAhead::files(*made) : ownList;
         for (std::size_t i = 0; i < search.size() && running(); ++i) {
             search.entryAt(i, &entry);
@@ -202,9 +210,9 @@ int walkLevel(SearchSink& sink, const std::string& spec, int recurse, ReadAhead:
         // walked (the code would otherwise end this listing at its first entry, ".").
         code = 0;
         path.replace(namePos, std::string::npos, "*.*");
-        if (!made)
-            ownList.firstAt(directory, hostDir, atRoot, "*.*", incFlags | dos::kAttrDirectory, &entry,
-                            dos::FindScope::Directories);
+        if (!made && ownList.firstAt(directory, hostDir, atRoot, "*.*", incFlags | dos::kAttrDirectory, &entry,
+                                     dos::FindScope::Directories) == dos::kNoMemory)
+            return outOfMemory();
         const dos::DirSearch& dirs = made ? ReadAhead::subdirectories(*made) : ownList;
         std::uint32_t child = 0;
         for (std::size_t i = 0; i < dirs.size() && running(); ++i) {

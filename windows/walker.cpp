@@ -91,8 +91,13 @@ int walkDirectory(HWND hwnd, std::string& spec, const WalkParent* parent)
         std::string host;
         // Only names are listed and only files opened: a regular file needs no asking about until
         // text mode opens it, and a large directory is listed in a fraction of the time.
-        for (int rc = search.firstAt(level.fd, hostDir, atRoot, path.substr(nameAt), Settings.IncFlags, &entry,
-                                     dos::FindScope::FilesByName);
+        int rc = search.firstAt(level.fd, hostDir, atRoot, path.substr(nameAt), Settings.IncFlags, &entry,
+                                dos::FindScope::FilesByName);
+        // Short of descriptors or memory: the search ends as out of memory, never with a
+        // directory passed over without a word.
+        if (rc == dos::kNoMemory)
+            return kOutOfMemory;
+        for (;
              rc == dos::kOk && s.Running;
              rc = search.next(&entry)) {
             std::size_t length = 0;
@@ -139,8 +144,10 @@ int walkDirectory(HWND hwnd, std::string& spec, const WalkParent* parent)
     if (Settings.ChkDirs && s.Running && status == kGoOn) {
         dos::DirSearch search;
         dos::FindEntry entry;
-        search.firstAt(level.fd, hostDir, atRoot, "*.*", Settings.IncFlags | dos::kAttrDirectory, &entry,
-                       dos::FindScope::Directories);
+        if (search.firstAt(level.fd, hostDir, atRoot, "*.*", Settings.IncFlags | dos::kAttrDirectory, &entry,
+                           dos::FindScope::Directories)
+            == dos::kNoMemory)
+            return kOutOfMemory;
         for (std::size_t i = 0; i < search.size() && s.Running; ++i) {
             search.entryAt(i, &entry);
             drainMessageQueue();

@@ -375,6 +375,12 @@ std::string dosText(int drive, const std::vector<std::string>& parts)
     return text;
 }
 
+// The system ran out of descriptors or memory: not a fact about the file tree.
+bool shortOfResources(int e)
+{
+    return e == EMFILE || e == ENFILE || e == ENOMEM;
+}
+
 // The entry `name` of the directory `directory` is the mount point of a pseudo file system.
 bool isPseudoFileSystem(int directory, const char* name)
 {
@@ -814,7 +820,8 @@ int openSearchDirectory(std::string_view searchPath, std::string* hostDir, bool*
     resolveCase(root, p.parts);
     *hostDir = joinHost(root, p.parts, p.parts.size());
     *atRoot = p.parts.empty();
-    return open(hostDir->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = open(hostDir->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return fd >= 0 ? fd : shortOfResources(errno) ? kNoDescriptor : -1;
 }
 
 int openListedDirectory(int directory, const DirSearch& listing, std::size_t index, std::string* hostDir)
@@ -829,7 +836,7 @@ int openListedDirectory(int directory, const DirSearch& listing, std::size_t ind
     // for another directory since is not entered.
     int fd = openat(directory, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
-        return -1;
+        return shortOfResources(errno) ? kNoDescriptor : -1;
     struct stat st;
     if (fstat(fd, &st) != 0 || st.st_dev != item.device || st.st_ino != item.inode) {
         ::close(fd);
@@ -896,14 +903,17 @@ int DirSearch::firstAt(int directory, std::string_view hostDir, bool atRoot, std
     }
 
     // A description of its own, so that listings of one directory never share a read position.
+    if (directory == kNoDescriptor)
+        return kNoMemory;
     int dirFd = directory < 0 ? -1 : openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0)
-        return kPathNotFound;
+        return directory >= 0 && shortOfResources(errno) ? kNoMemory : kPathNotFound;
     hostDir_ = hostDir;
     DIR* d = fdopendir(dirFd);
     if (!d) {
+        const int e = errno;
         ::close(dirFd);
-        return kPathNotFound;
+        return shortOfResources(e) ? kNoMemory : kPathNotFound;
     }
     struct stat dirStat;
     if (fstat(dirFd, &dirStat) != 0) {

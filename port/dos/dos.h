@@ -168,6 +168,7 @@ public:
     // As first(), for the directory behind the descriptor `directory` (openSearchDirectory or
     // openListedDirectory; the caller keeps it and closes it), whose host path is `hostDir`, with
     // the name pattern `pattern`; `atRoot`: it is a drive's root, which has no "." and "..".
+    // kNoMemory when descriptors or memory ran out (also for `directory` kNoDescriptor).
     // The walk of a search lists every level this way, so that no level depends on a path.
     int firstAt(int directory, std::string_view hostDir, bool atRoot, std::string_view pattern,
                 std::uint32_t attrMask, FindEntry* entry, FindScope scope = FindScope::All);
@@ -212,13 +213,16 @@ private:
 // first() resolves it: a path the user typed may go through links), for firstAt and for opening
 // what it holds; -1 when it cannot be opened. *hostDir is its host path, *atRoot whether it is a
 // drive's root, *pattern (when given) the last component. The caller closes it (closeDirectory).
+// kNoDescriptor instead of -1 when the system ran out of descriptors or memory: firstAt then
+// answers kNoMemory, so that a walk never passes over a directory for want of them.
+constexpr int kNoDescriptor = -2;
 int openSearchDirectory(std::string_view searchPath, std::string* hostDir, bool* atRoot,
                         std::string* pattern = nullptr);
 // A descriptor of the subdirectory at `index` of `listing`, which firstAt made of `directory`:
 // opened by its name in `directory`, never through a link, and only when it is still the
 // directory the listing saw (same device and inode), so a directory swapped for a link while a
-// search runs is never entered. -1 otherwise. *hostDir (when given) is its host path, however
-// long. The caller closes it (closeDirectory). Safe on any thread.
+// search runs is never entered. -1 otherwise (kNoDescriptor as above). *hostDir (when given) is
+// its host path, however long. The caller closes it (closeDirectory). Safe on any thread.
 int openListedDirectory(int directory, const DirSearch& listing, std::size_t index, std::string* hostDir);
 void closeDirectory(int directory);
 // The subdirectory of the open directory `directory` (host path `hostDir`) that the name `name`

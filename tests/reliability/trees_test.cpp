@@ -14,7 +14,9 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
@@ -497,6 +499,34 @@ TEST_F(HostileTree, ANamePatternThatNamesADirectoryBelowIsSearchedWhole)
         EXPECT_EQ(paths(), (Strings{"D:\\N\\a\\Notes\\x.txt", "D:\\N\\a\\Notes\\deeper\\y.txt", "D:\\N\\b\\notes"}));
     }
     SearchThreads = 0;
+}
+
+}  // namespace
+
+namespace {
+
+// Out of descriptors, a walk never passes a directory over without a word: the search ends as
+// out of memory, sequential and read ahead alike.
+TEST_F(HostileTree, RunningOutOfDescriptorsEndsTheSearchAsOutOfMemory)
+{
+    ASSERT_TRUE(hostile::buildChain(tree.dir("d/FDS"), "d", 200, 200, "x.txt", "hit\n"));
+    deep.push_back(tree.path("d/FDS"));
+    for (int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        const pid_t child = fork();
+        if (child == 0) {
+            SearchThreads = threads;
+            struct rlimit limit{64, 64};
+            setrlimit(RLIMIT_NOFILE, &limit);
+            search("hit", "D:\\FDS");
+            const bool said = sink.status.rfind("Search terminated: out of memory.", 0) == 0;
+            _exit(said ? 0 : NameCount == 1 ? 2 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << (WEXITSTATUS(status) == 2 ? "the bottom was found" : "a silent skip");
+    }
 }
 
 }  // namespace
