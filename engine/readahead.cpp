@@ -34,10 +34,11 @@ constexpr std::size_t kMaxStored = 16384;
 // beyond the second bound are listed by the walk itself.
 constexpr std::size_t kMaxHeld = 16384;
 constexpr std::size_t kMaxForeseen = 65536;
-// Descriptors the process's table is grown to before the readers start: the levels read ahead hold
-// one each, and growing a table that threads share waits for every thread to pass a quiescent
-// point, many times over as it doubles.
-constexpr int kDescriptorsReserved = 16384;
+// Levels read ahead hold their directory open, at most this many (and half the descriptors the
+// process may open). The process's table is grown to hold them before the readers start: growing
+// a table that threads share waits for every thread to pass a quiescent point, many times over
+// as it doubles.
+constexpr rlim_t kMaxOpenDirectories = 8192;
 // Polls of a job before the request worker sleeps on it: most files are done within them, and a
 // wake-up costs more than the wait.
 constexpr int kSpins = 4000;
@@ -99,6 +100,8 @@ int ReadAhead::LevelSpec::openDirectory(std::string* hostDir, bool* atRoot) cons
 ReadAhead::Listing::~Listing()
 {
     dos::closeDirectory(directory);
+    if (directory >= 0 && openDirectories)
+        openDirectories->fetch_sub(1, std::memory_order_relaxed);
     // Matches of files the walk never committed.
     for (std::size_t i = 0; i < jobCount; ++i)
         if (!jobs[i].matches.empty())
@@ -110,19 +113,30 @@ void ReadAhead::unqueue(Listing& listing)
     if (listing.queued)
         (listing.made ? work_ : toMake_).erase(&listing);
     listing.queued = false;
-    wanted_.store(!toMake_.empty() && held_ < kMaxHeld, std::memory_order_relaxed);
+    wanted_.store(!toMake_.empty() && mayList(), std::memory_order_relaxed);
+}
+
+bool ReadAhead::mayList() const
+{
+    return held_ < kMaxHeld && openDirectories_.load(std::memory_order_relaxed) < directoryBudget_;
 }
 
 bool ReadAhead::hasWork() const
 {
-    return !work_.empty() || (!toMake_.empty() && held_ < kMaxHeld);
+    return !work_.empty() || (!toMake_.empty() && mayList());
 }
 
 ReadAhead::ReadAhead(int threads, const ScanPattern& pattern)
     : pattern_(pattern), firstOnly_(FirstOnly != 0)
 {
     const std::size_t readers = readersThatFit(static_cast<std::size_t>(std::max(threads, 1)));
-    dos::reserveDescriptors(kDescriptorsReserved);
+    // The levels read ahead hold their directories open: within half of what the process may
+    // open, so that the walk, the readers' files and the program itself always find descriptors
+    // however low the limit is.
+    struct rlimit limit;
+    const rlim_t allowed = getrlimit(RLIMIT_NOFILE, &limit) == 0 ? limit.rlim_cur : 1024;
+    directoryBudget_ = static_cast<int>(std::clamp<rlim_t>(allowed / 2, 16, kMaxOpenDirectories));
+    dos::reserveDescriptors(directoryBudget_ + 256);
     // Fewer readers than asked for when the system gives no more; with none, ok() tells the
     // search run to go alone.
     try {
@@ -207,7 +221,7 @@ void ReadAhead::readerLoop()
         }
         // Listings first, the walk's next first: they feed everything else, and the walk waits for
         // them. Then the files the walk reaches first.
-        const bool list = !toMake_.empty() && held_ < kMaxHeld;
+        const bool list = !toMake_.empty() && mayList();
         std::shared_ptr<Listing> listing = (*(list ? toMake_ : work_).begin())->shared_from_this();
         if (list) {
             unqueue(*listing);
@@ -287,6 +301,10 @@ void ReadAhead::makeListing(Listing& listing)
         std::string hostDir;
         bool atRoot = false;
         listing.directory = spec.openDirectory(&hostDir, &atRoot);
+        if (listing.directory >= 0) {
+            listing.openDirectories = &openDirectories_;
+            openDirectories_.fetch_add(1, std::memory_order_relaxed);
+        }
         // Opened: what it was opened from may go.
         spec.parentListing.reset();
         spec.parentDirs = nullptr;
@@ -368,7 +386,7 @@ bool ReadAhead::publish(const std::shared_ptr<Listing>& listing)
             if (foreseen_.emplace(child->spec.searchPath, child).second) {
                 // Foreseen but not queued, a level is made by the walk when it gets there.
                 child->queued = toMake_.insert(child.get()).second;
-                wanted_.store(held_ < kMaxHeld, std::memory_order_relaxed);
+                wanted_.store(mayList(), std::memory_order_relaxed);
                 more = true;
             }
         } catch (...) {
@@ -614,7 +632,8 @@ void ReadAhead::leaveLevel(Listing& listing)
         if (listing.counted) {
             // Readers that stopped at the bound go on once the walk is well behind it again.
             held_ -= listing.jobCount;
-            wake = blocked_ && held_ < kMaxHeld - kMaxHeld / 8;
+            wake = blocked_ && held_ < kMaxHeld - kMaxHeld / 8
+                   && openDirectories_.load() < directoryBudget_ - directoryBudget_ / 8;
             if (wake)
                 blocked_ = false;
             listing.counted = false;

@@ -128,6 +128,7 @@ public:
         Key key;
         LevelSpec spec;
         int directory = -1;   // the level's directory, open while the listing lives
+        std::atomic<int>* openDirectories = nullptr;   // counts it while it is open
         dos::DirSearch files;
         dos::DirSearch dirs;
         std::unique_ptr<Job[]> jobs;
@@ -175,6 +176,11 @@ private:
     bool blocked_ = false;   // readers wait for held_ to fall
     std::atomic<bool> wanted_{false};   // a listing waits to be made: readers come for it
     std::atomic<std::size_t> stored_{0};   // matches kept by all jobs; outlives the listings
+    std::atomic<int> openDirectories_{0};  // directories the listings hold open; outlives them
+    int directoryBudget_ = 0;              // readers make listings only below it
+    // Under the lock: readers may make another listing (files held and directories open below
+    // their bounds).
+    bool mayList() const;
     std::map<std::string, std::shared_ptr<Listing>> foreseen_;   // not yet entered by the walk
     std::set<Listing*, ByKey> toMake_;                            // listings to make
     std::set<Listing*, ByKey> work_;                              // listings with jobs to take
