@@ -505,6 +505,26 @@ TEST_F(HostileTree, ANamePatternThatNamesADirectoryBelowIsSearchedWhole)
 
 namespace {
 
+// A low limit on open descriptors (a desktop session's 1,024, or less) costs no file: the levels
+// read ahead keep their directories open only within half of it.
+TEST_F(HostileTree, ALowDescriptorLimitCostsNoFile)
+{
+    for (int i = 0; i < 300; ++i)
+        file("WIDE/d" + std::to_string(1000 + i) + "/f.txt", "hit\n");
+    const pid_t child = fork();
+    if (child == 0) {
+        SearchThreads = 4;
+        struct rlimit limit{64, 64};
+        setrlimit(RLIMIT_NOFILE, &limit);
+        search("hit", "D:\\WIDE");
+        _exit(NameCount == 300 && App.FileCount == 300 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 // Out of descriptors, a walk never passes a directory over without a word: the search ends as
 // out of memory, sequential and read ahead alike.
 TEST_F(HostileTree, RunningOutOfDescriptorsEndsTheSearchAsOutOfMemory)
