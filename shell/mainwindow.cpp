@@ -323,6 +323,11 @@ MRESULT wpMainDlg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
             if (SHORT1FROMMR(WinSendMsg(list, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP(""))) ==
                 LIT_MEMERROR)
                 break;
+        // A longer name widens the name column of the lines already shown.
+        if (const std::int32_t width = NameWidth.load(); width != Shell.drawnNameWidth) {
+            Shell.drawnNameWidth = width;
+            WinInvalidateRect(list, nullptr, FALSE);
+        }
         return taken;
     }
     case WM_COMMAND:

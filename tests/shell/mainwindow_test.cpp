@@ -3,6 +3,7 @@
 #include "shellfixture.h"
 
 #include "mainsink.h"
+#include "formatline.h"
 #include "mainwindow.h"
 #include "matchstore.h"
 #include "os2prf.h"
@@ -16,6 +17,7 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QImage>
+#include <QScrollBar>
 
 #include <atomic>
 #include <fstream>
@@ -71,7 +73,7 @@ TEST_F(MainWindow, ASearchThatFillsTheListEndsWithMessage704)
     // Line 32766 is the directory line plus 8191 files of four matches plus one: the second
     // match (offset 7) of file 8191.
     EXPECT_EQ(MatchTable[IndexTable[32766]].value, 7);
-    EXPECT_STREQ(MatchTable[IndexTable[32766]].name, "f08191");
+    EXPECT_EQ(MatchTable[IndexTable[32766]].name, "f08191");
 }
 
 TEST_F(MainWindow, EmptyFilespecStartsNothing)
@@ -173,7 +175,7 @@ TEST_F(MainWindow, FilesOnlySearchWithoutSortKeyKeepsTheWalkOrder)
     ASSERT_TRUE(waitIdle());
     EXPECT_EQ(listCount(), 2);
     EXPECT_EQ(ListSorted, 0);
-    EXPECT_STREQ(MatchTable[IndexTable[0]].name, "a");
+    EXPECT_EQ(MatchTable[IndexTable[0]].name, "a");
 }
 
 // Counts the search replies the main window gets.
@@ -440,6 +442,50 @@ TEST_F(MainWindow, DirectoryLinesAreRedExceptOnARedBackgroundAndWhenSelected)
     ASSERT_EQ(Settings.BackgroundColor, 0xFF0000u);
     image = drawnList();
     EXPECT_GT(pixelsOf(image, 0, height, 0x000000), 0);    // the normal text colour on red
+}
+
+// The list cut names to twelve characters: twenty CHANGELOG_V*.md files all read CHANGELOG_V*.
+TEST_F(MainWindow, TheListShowsWholeNamesInOneColumnAndScrollsToTheirEnd)
+{
+    const std::string longName = "a_name_much_longer_than_twelve_characters_to_see_it_whole.markdown";
+    for (const std::string& name : {std::string("a.c"), std::string("CHANGELOG_V1.2.md"),
+                                    std::string("\xc3\xa4\xc3\xb6\xc3\xbc.txt"), longName})
+        tree.file("names/" + name, "the needle\n");
+    open();
+    WinShowWindow(dlg, TRUE);
+    setText(IDC_TEXT, "needle");
+    setText(IDC_FILES, spec("names\\*.*"));
+    command(IDM_SEARCH);
+    ASSERT_TRUE(waitIdle());
+    ASSERT_EQ(listCount(), 5);
+    const std::string names[] = {"a.c", "a_name_much", "CHANGELOG_V1.2.md", "\xc3\xa4\xc3\xb6\xc3\xbc.txt"};
+    std::size_t widest = 0;
+    for (int k = 1; k < 5; ++k) {
+        std::string line;
+        formatLine(IndexTable[k], line);
+        SCOPED_TRACE(line);
+        EXPECT_NE(line.find(names[k - 1]), std::string::npos);
+        // The column behind the name begins at the same character on every line.
+        const std::size_t at = line.find(" Line: ");
+        ASSERT_NE(at, std::string::npos);
+        EXPECT_EQ(characterCount(std::string_view(line).substr(0, at)), 19 + longName.size());
+        widest = std::max(widest, characterCount(line));
+    }
+    std::string line;
+    formatLine(IndexTable[2], line);
+    EXPECT_NE(line.find(longName + " Line: "), std::string::npos);
+
+    // The horizontal scroll range reaches the end of the widest line.
+    QAbstractScrollArea* area = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        for (auto* list : top->findChildren<QAbstractScrollArea*>())
+            if (list->isVisible())
+                area = list;
+    ASSERT_NE(area, nullptr);
+    pm::test::pumpUntil([] { return false; }, 60);   // the scroll bars follow within a frame
+    const int charWidth = area->fontMetrics().horizontalAdvance(QLatin1Char('M'));
+    EXPECT_GE(area->horizontalScrollBar()->maximum() + area->viewport()->width(),
+              static_cast<int>(widest) * charWidth);
 }
 
 TEST_F(MainWindow, ListColoursReachTheSettings)
