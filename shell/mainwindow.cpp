@@ -131,7 +131,11 @@ void initialise(HWND hwnd, const MainCreateData* args)
     copyBounded(StartDir, dos::currentDirText(0).c_str(), sizeof StartDir - 1);
     // 11. The command line.
     if (args && args->argc != 0) {
-        const int met = parseCommandLine(args->argc, args->argv);
+        int met = parseCommandLine(args->argc, args->argv);
+        // A Linux user asks for the usage with --help, which the switch syntax ignores.
+        for (int i = 1; i < args->argc; ++i)
+            if (args->argv[i] && std::strcmp(args->argv[i], "--help") == 0)
+                met |= CMD_USAGE;
         if (met & CMD_USAGE)
             runUsageDialog();
         if (met & (CMD_TEXTTOOLONG | CMD_SPECTOOLONG))
@@ -253,9 +257,12 @@ void setSearchButton(HWND hwnd, HPOINTER icon)
     WinDestroyWindow(old);
     BTNCDATA data;
     data.hImage = icon;
+    // Behind the file specification, where the template has it: the button stays the tab stop
+    // after that field.
     const HWND button = WinCreateWindow(
         hwnd, WC_BUTTON, "", WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON | BS_DEFAULT | BS_ICON,
-        swp.x, swp.y, swp.cx, swp.cy, hwnd, HWND_TOP, IDC_SEARCH, &data, nullptr);
+        swp.x, swp.y, swp.cx, swp.cy, hwnd, WinWindowFromID(hwnd, IDC_FILES), IDC_SEARCH, &data,
+        nullptr);
     WinEnableWindow(button, enabled);
     if (focused)
         WinSetFocus(HWND_DESKTOP, button);

@@ -166,6 +166,9 @@ const AccelEntry kKeys[] = {
     {AF_CHAR | AF_CONTROL, 's', IDM_SEARCH},
     {AF_CHAR | AF_CONTROL, 'v', IDM_VIEW},
     {AF_CHAR | AF_CONTROL, 'x', IDM_EXECUTE},
+    // As in every list of the desktop; in the text fields these keys stay the fields' own.
+    {AF_CHAR | AF_CONTROL, 'c', IDM_COPY},
+    {AF_CHAR | AF_CONTROL, 'a', IDM_SELECTALL},
 };
 const AccelTemplate kAccels[] = {{ACCEL_MAIN, kKeys, std::size(kKeys)}};
 

@@ -17,6 +17,7 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QScrollBar>
 
 #include <atomic>
@@ -486,6 +487,79 @@ TEST_F(MainWindow, TheListShowsWholeNamesInOneColumnAndScrollsToTheirEnd)
     const int charWidth = area->fontMetrics().horizontalAdvance(QLatin1Char('M'));
     EXPECT_GE(area->horizontalScrollBar()->maximum() + area->viewport()->width(),
               static_cast<int>(widest) * charWidth);
+}
+
+std::vector<int> selectedLines(HWND list)
+{
+    std::vector<int> out;
+    for (SHORT at = LIT_FIRST;;) {
+        at = SHORT1FROMMR(WinSendMsg(list, LM_QUERYSELECTION, MPFROMSHORT(at), 0));
+        if (at == LIT_NONE)
+            return out;
+        out.push_back(at);
+    }
+}
+
+void pressKey(HWND hwnd, USHORT vk, USHORT shifts = 0)
+{
+    WinSendMsg(hwnd, WM_CHAR, MPFROMSH2CH(KC_VIRTUALKEY | shifts, 1, 0), MPFROM2SHORT(0, vk));
+}
+
+// The arrow keys moved a cursor without selecting, so Enter then had no line to open.
+TEST_F(MainWindow, ArrowKeysSelectTheLineShiftExtendsCtrlMovesSpaceToggles)
+{
+    makeFiles(4);
+    open();
+    setText(IDC_TEXT, "needle");
+    setText(IDC_FILES, spec("src\\*.txt"));
+    command(IDM_SEARCH);
+    ASSERT_TRUE(waitIdle());
+    ASSERT_EQ(listCount(), 5);
+    const HWND list = WinWindowFromID(dlg, IDC_LIST);
+    WinSetFocus(HWND_DESKTOP, list);
+    select(0);
+    pressKey(list, VK_DOWN);
+    EXPECT_EQ(selectedLines(list), (std::vector<int>{1}));
+    pressKey(list, VK_DOWN, KC_SHIFT);
+    pressKey(list, VK_DOWN, KC_SHIFT);
+    EXPECT_EQ(selectedLines(list), (std::vector<int>{1, 2, 3}));
+    pressKey(list, VK_UP, KC_SHIFT);
+    EXPECT_EQ(selectedLines(list), (std::vector<int>{1, 2}));
+    pressKey(list, VK_DOWN, KC_CTRL);
+    pressKey(list, VK_DOWN, KC_CTRL);
+    EXPECT_EQ(selectedLines(list), (std::vector<int>{1, 2})) << "Ctrl moves the cursor alone";
+    pressKey(list, VK_SPACE);
+    EXPECT_EQ(selectedLines(list), (std::vector<int>{1, 2, 4}));
+    pressKey(list, VK_SPACE);
+    EXPECT_EQ(selectedLines(list), (std::vector<int>{1, 2}));
+    pressKey(list, VK_HOME);
+    EXPECT_EQ(selectedLines(list), (std::vector<int>{0}));
+    pressKey(list, VK_END);
+    EXPECT_EQ(selectedLines(list), (std::vector<int>{4}));
+    EXPECT_EQ(firstSelectedLine(), 4) << "Enter and View now have their line";
+}
+
+// The Search button, re-created with each search, went to the end of the tab order.
+TEST_F(MainWindow, SearchButtonIsTheTabStopAfterTheFilesField)
+{
+    makeFiles(1);
+    open();
+    WinShowWindow(dlg, TRUE);
+    auto tabFromFiles = [&] {
+        WinSetFocus(HWND_DESKTOP, WinWindowFromID(dlg, IDC_FILES));
+        QWidget* from = QApplication::focusWidget();
+        if (!from)
+            return HWND(0);
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QApplication::sendEvent(from, &tab);
+        return WinQueryFocus(HWND_DESKTOP);
+    };
+    setText(IDC_TEXT, "needle");
+    setText(IDC_FILES, spec("src\\*.txt"));
+    EXPECT_EQ(tabFromFiles(), WinWindowFromID(dlg, IDC_SEARCH));
+    command(IDM_SEARCH);
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(tabFromFiles(), WinWindowFromID(dlg, IDC_SEARCH));
 }
 
 TEST_F(MainWindow, ListColoursReachTheSettings)
