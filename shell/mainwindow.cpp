@@ -9,6 +9,7 @@
 #include "dos.h"
 #include "enginetexts.h"
 #include "export.h"
+#include "mainlayout.h"
 #include "mainsettingswindow.h"
 #include "mainsink.h"
 #include "matchstore.h"
@@ -82,6 +83,7 @@ void addSwitchEntry(HWND hwnd)
 
 void initialise(HWND hwnd, const MainCreateData* args)
 {
+    recordMainLayout(hwnd);
     // 1. The shared handles.
     App.Hab = handleOf(WinQueryAnchorBlock(hwnd));
     App.MainHwnd = handleOf(hwnd);
@@ -93,10 +95,8 @@ void initialise(HWND hwnd, const MainCreateData* args)
     const HWND popup = WinLoadMenu(hwnd, 0, MENU_POPUP);
     WinSetWindowUShort(popup, QWS_ID, MENU_POPUP);
     App.PopupHwnd = handleOf(popup);
-    // 3. The window can be neither sized nor maximised.
-    const HWND sysMenu = WinWindowFromID(hwnd, FID_SYSMENU);
-    for (USHORT item : {SC_RESTORE, SC_SIZE, SC_MAXIMIZE})
-        WinSendMsg(sysMenu, MM_REMOVEITEM, MPFROM2SHORT(item, TRUE), 0);
+    // 3. The window can be sized and maximised (its frame has a sizing border): its system menu
+    // keeps restore, size and maximise.
     // 4. Icons.
     Shell.programIcon = WinLoadPointer(HWND_DESKTOP, 0, ICON_PROGRAM);
     WinSendMsg(hwnd, WM_SETICON, MPFROMLONG(Shell.programIcon), 0);
@@ -340,6 +340,13 @@ MRESULT wpMainDlg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     case WM_COMMAND:
         dispatchCommand(hwnd, USHORT1FROMMP(mp1));
         return 0;
+    case WM_SIZE:
+        layoutMainWindow(hwnd);
+        break;
+    case WM_QUERYTRACKINFO:
+        if (mainTrackInfo(hwnd, static_cast<TRACKINFO*>(PVOIDFROMMP(mp2))))
+            return TRUE;
+        break;
     case WM_CONTROL: {
         const USHORT id = USHORT1FROMMP(mp1);
         const USHORT code = USHORT2FROMMP(mp1);

@@ -73,7 +73,10 @@ std::vector<DlgItem>* iniPathItems()
     return &items;
 }
 
-constexpr ULONG kMainFrame = FCF_TITLEBAR | FCF_SYSMENU | FCF_MINBUTTON | FCF_DLGBORDER;
+// The main window can grow (the list and the status fields take the room); at its default size it
+// is the dialog of the template.
+constexpr ULONG kMainFrame =
+    FCF_TITLEBAR | FCF_SYSMENU | FCF_MINBUTTON | FCF_MAXBUTTON | FCF_SIZEBORDER | FCF_DLGBORDER;
 
 // ---- menus ----------------------------------------------------------------------------------------
 

@@ -32,6 +32,21 @@ public:
         setWordWrap(style & DT_WORDBREAK);
         setFocusPolicy(Qt::NoFocus);
     }
+    // A line of text a template sizes in dialog units may be lower than the font's line (7 units
+    // for the captions under the main window's buttons): it grows to the line, from the edge its
+    // text is aligned to, so descenders are never cut.
+    QRect placement(const QRect& r) override
+    {
+        const int line = fontMetrics().height();
+        if (wordWrap() || r.height() >= line)
+            return grownBy(r, 0, 0);
+        const int grow = line - r.height();
+        if (alignment() & Qt::AlignTop)
+            return grownBy(r, 0, grow);
+        if (alignment() & Qt::AlignBottom)
+            return grownBy(r, grow, 0);
+        return grownBy(r, grow / 2, grow - grow / 2);
+    }
     void setText(const std::string& bytes) override
     {
         text_ = bytes;
@@ -41,6 +56,30 @@ public:
         } else {
             QLabel::setText(plainText(bytes));
         }
+    }
+
+protected:
+    void changeEvent(QEvent* e) override
+    {
+        ControlWidget<QLabel>::changeEvent(e);
+        if (e->type() == QEvent::FontChange && placed_) {
+            // Back to the template's rectangle where the control stands now, then grown anew.
+            const QRect was = geometry().adjusted(0, grownUp_, 0, -grownDown_);
+            setGeometry(placement(was));
+        }
+    }
+
+private:
+    // How far placement grew the rectangle up and down.
+    bool placed_ = false;
+    int grownUp_ = 0;
+    int grownDown_ = 0;
+    QRect grownBy(const QRect& r, int up, int down)
+    {
+        placed_ = true;
+        grownUp_ = up;
+        grownDown_ = down;
+        return r.adjusted(0, -up, 0, down);
     }
 };
 

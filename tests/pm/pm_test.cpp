@@ -14,7 +14,10 @@
 #include <QApplication>
 #include <QDropEvent>
 #include <QKeyEvent>
+#include <QGuiApplication>
+#include <QMenu>
 #include <QMimeData>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -349,9 +352,15 @@ TEST(PmDialogs, ControlsSitWhereTheirDialogUnitsSayInTabOrder)
         SWP swp;
         ASSERT_TRUE(WinQueryWindowPos(WinWindowFromID(dlg, id), &swp));
         EXPECT_EQ(swp.x, p[0].x) << id;
-        EXPECT_EQ(swp.y, p[0].y) << id;
         EXPECT_EQ(swp.cx, p[1].x) << id;
-        EXPECT_EQ(swp.cy, p[1].y) << id;
+        if (id == 101) {
+            // An entry field lower than a field needs grows about its middle.
+            EXPECT_GT(swp.cy, p[1].y);
+            EXPECT_LE(std::abs((2 * swp.y + swp.cy) - (2 * p[0].y + p[1].y)), 1);
+        } else {
+            EXPECT_EQ(swp.y, p[0].y) << id;
+            EXPECT_EQ(swp.cy, p[1].y) << id;
+        }
     }
     // Bottom-left origin: the OK button lies below the name field on screen.
     QWidget* ok = pm::detail::widgetOf(WinWindowFromID(dlg, 10));
@@ -854,6 +863,36 @@ TEST(PmMenus, OpeningAPopupMenuSendsInitMenuWithItsId)
     EXPECT_EQ(gOwnerNotes[0].msg, WM_INITMENU);
     EXPECT_EQ(gOwnerNotes[0].id, 1022);
     pm::detail::widgetOf(popup)->hide();
+    WinDestroyWindow(frame);
+}
+
+// The item's offset was applied twice: the menu opened about 90 pixels too high.
+TEST(PmMenus, APopupMenuOpensWithTheItemUnderThePoint)
+{
+    static const MenuItem items[] = {{211, "~View..."}, {212, "~Edit..."}, {0, nullptr, MIS_SEPARATOR},
+                                     {321, "~Search Options..."}, {322, "~List Options..."},
+                                     {216, "~Copy selected"}};
+    static const MenuTemplate popups[] = {{1030, items, std::size(items)}};
+    WinRegisterMenus(popups, std::size(popups));
+    HWND frame = WinCreateWindow(HWND_DESKTOP, WC_FRAME, "t", 0, 100, 100, 400, 300, 0, HWND_TOP, 1,
+                                 nullptr, nullptr);
+    WinShowWindow(frame, TRUE);
+    HWND popup = WinLoadMenu(frame, 0, 1030);
+    ASSERT_TRUE(WinPopupMenu(frame, frame, popup, 200, 150, 321, PU_POSITIONONITEM));
+    auto* menu = qobject_cast<QMenu*>(pm::detail::widgetOf(popup));
+    ASSERT_NE(menu, nullptr);
+    POINTL point{200, 150};
+    WinMapWindowPoints(frame, HWND_DESKTOP, &point, 1);
+    const int screenY = QGuiApplication::primaryScreen()->geometry().height() - 1 - point.y;
+    QAction* item = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->text().startsWith("&Search"))
+            item = a;
+    ASSERT_NE(item, nullptr);
+    const QRect at = menu->actionGeometry(item).translated(menu->geometry().topLeft());
+    EXPECT_TRUE(at.contains(point.x, screenY)) << at.top() << ".." << at.bottom() << " at " << screenY;
+    EXPECT_EQ(menu->activeAction(), item);
+    menu->hide();
     WinDestroyWindow(frame);
 }
 

@@ -14,9 +14,15 @@
 #include "vdl2dlg.h"
 #include "workers.h"
 
+#include "window.h"
+
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QAbstractButton>
 #include <QImage>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QMenuBar>
 #include <QKeyEvent>
 #include <QScrollBar>
 
@@ -670,6 +676,45 @@ TEST_F(MainWindow, AReadOnlyProfileIsNotRewrittenAndSaveSettingsSaysSoOnce)
     std::ifstream in(host, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "[Vandrel]\nSound=1\n");
     chmod(host.c_str(), 0644);
+}
+
+}  // namespace
+
+namespace {
+
+// Removing the font parameters fell back to another font than the layout was measured with: the
+// menu bar collapsed into its extension button and the check boxes were cut.
+TEST_F(MainWindow, DefaultSettingsKeepTheFontTheLayoutWasMadeFor)
+{
+    open();
+    WinShowWindow(dlg, TRUE);
+    pm::test::pumpEvents();
+    QWidget* frame = pm::detail::widgetOf(dlg);
+    ASSERT_NE(frame, nullptr);
+    QMenuBar* bar = frame->findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    const QFont before = frame->font();
+    auto everythingFits = [&] {
+        for (QAction* a : bar->actions())
+            EXPECT_TRUE(bar->rect().contains(bar->actionGeometry(a))) << a->text().toStdString();
+        EXPECT_GE(bar->height(), bar->sizeHint().height());
+        for (USHORT id : {IDC_ENTIREDRIVE, IDC_SUBDIRS, IDC_IGNORECASE, IDC_FIRSTONLY}) {
+            QWidget* box = pm::detail::widgetOf(WinWindowFromID(dlg, id));
+            ASSERT_NE(box, nullptr);
+            QStyleOptionButton option;
+            option.initFrom(box);
+            const int indicator = box->style()->pixelMetric(QStyle::PM_IndicatorWidth, &option, box) +
+                                  box->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, &option, box);
+            QString text = static_cast<QAbstractButton*>(box)->text();
+            text.remove(QLatin1Char('&'));
+            EXPECT_LE(box->fontMetrics().horizontalAdvance(text) + indicator, box->width()) << id;
+        }
+    };
+    everythingFits();
+    command(IDM_DEFAULTSETTINGS);
+    pm::test::pumpEvents();
+    EXPECT_EQ(frame->font(), before);
+    everythingFits();
 }
 
 }  // namespace
