@@ -279,7 +279,7 @@ BOOL WinMapDlgPoints(HWND dialog, POINTL* points, ULONG count, BOOL calcWindowCo
             QWidget* w = widgetOf(dialog);
             if (!w)
                 return FALSE;
-            u = unitsFor(w->font());
+            u = layoutUnitsFor(w->font());
         }
     }
     for (ULONG i = 0; i < count; ++i) {

@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPainter>
+#include <qdrawutil.h>
 
 namespace pm::detail {
 
@@ -107,6 +108,25 @@ public:
     {
         text_ = bytes;
         setTitle(plainText(bytes));
+    }
+
+protected:
+    // As PM draws it: the frame line runs through the middle of the title, which templates place
+    // in the top edge of the box, so the first control below it stays clear of the line.
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        const QFontMetrics fm = fontMetrics();
+        const QString t = title();
+        // An etched line; the style's own group box frame keeps a title's room above itself.
+        qDrawShadeRect(&p, rect().adjusted(0, t.isEmpty() ? 0 : fm.height() / 2, 0, 0), palette(),
+                       true, 1);
+        if (t.isEmpty())
+            return;
+        const QRect text(6, 0, fm.horizontalAdvance(t) + 2, fm.height());
+        p.fillRect(text, palette().brush(QPalette::Window));
+        p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+        p.drawText(text, Qt::AlignCenter, t);
     }
 };
 
