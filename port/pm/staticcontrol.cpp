@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPainter>
+#include <QStyle>
 #include <qdrawutil.h>
 
 namespace pm::detail {
@@ -57,9 +58,34 @@ public:
         } else {
             QLabel::setText(plainText(bytes));
         }
+        updateTip();
     }
 
 protected:
+    // A line wider than the control (a long path in the status line) is shown with its middle
+    // left out, and the whole text as the tooltip.
+    bool cut() const
+    {
+        return !wordWrap() && !buddy() && fontMetrics().horizontalAdvance(QLabel::text()) > contentsRect().width();
+    }
+    void updateTip() { setToolTip(cut() ? QLabel::text() : QString()); }
+    void paintEvent(QPaintEvent* e) override
+    {
+        if (!cut()) {
+            QLabel::paintEvent(e);
+            return;
+        }
+        QPainter p(this);
+        const QRect room = contentsRect();
+        const QString shown = fontMetrics().elidedText(QLabel::text(), Qt::ElideMiddle, room.width());
+        style()->drawItemText(&p, room, static_cast<int>(alignment()), palette(), isEnabled(), shown,
+                              foregroundRole());
+    }
+    void resizeEvent(QResizeEvent* e) override
+    {
+        ControlWidget<QLabel>::resizeEvent(e);
+        updateTip();
+    }
     void changeEvent(QEvent* e) override
     {
         ControlWidget<QLabel>::changeEvent(e);
@@ -68,6 +94,8 @@ protected:
             const QRect was = geometry().adjusted(0, grownUp_, 0, -grownDown_);
             setGeometry(placement(was));
         }
+        if (e->type() == QEvent::FontChange)
+            updateTip();
     }
 
 private:

@@ -866,6 +866,26 @@ TEST(PmMenus, OpeningAPopupMenuSendsInitMenuWithItsId)
     WinDestroyWindow(frame);
 }
 
+// The status line cut a long text at its edge, with no way to read the rest.
+TEST(PmControls, AStaticTextTooLongForItsFieldShowsItWholeAsTooltip)
+{
+    HWND frame = WinCreateWindow(HWND_DESKTOP, WC_FRAME, "t", 0, 0, 0, 300, 200, 0, HWND_TOP, 1,
+                                 nullptr, nullptr);
+    HWND field = WinCreateWindow(frame, WC_STATIC, "", SS_TEXT | DT_LEFT | DT_VCENTER | WS_VISIBLE, 0,
+                                 0, 120, 20, frame, HWND_BOTTOM, 239, nullptr, nullptr);
+    WinShowWindow(frame, TRUE);
+    QWidget* w = pm::detail::widgetOf(field);
+    ASSERT_NE(w, nullptr);
+    WinSetWindowText(field, "short");
+    EXPECT_TRUE(w->toolTip().isEmpty());
+    const std::string path = "Found 3, Searching C:\\home\\someone\\projects\\very\\deep\\directory\\tree\\";
+    WinSetWindowText(field, path.c_str());
+    EXPECT_EQ(w->toolTip().toStdString(), path);
+    WinSetWindowPos(field, 0, 0, 0, 2000, 20, SWP_SIZE);
+    EXPECT_TRUE(w->toolTip().isEmpty()) << "wide enough again";
+    WinDestroyWindow(frame);
+}
+
 // The item's offset was applied twice: the menu opened about 90 pixels too high.
 TEST(PmMenus, APopupMenuOpensWithTheItemUnderThePoint)
 {
