@@ -337,6 +337,10 @@ MRESULT wpMainDlg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         }
         return taken;
     }
+    case UM_QUERYSELECTIONS:
+        if (auto* lines = static_cast<std::vector<int>*>(PVOIDFROMMP(mp1)))
+            collectSelection(hwndOf(App.ListHwnd), lines);
+        return 0;
     case WM_COMMAND:
         dispatchCommand(hwnd, USHORT1FROMMP(mp1));
         return 0;
