@@ -278,6 +278,15 @@ void setSettingsMenus(bool enabled)
         setItemDisabled(popupMenu(), id, !enabled);
 }
 
+void setRefusedCommands(HWND hwnd, bool refused)
+{
+    for (USHORT id : {IDM_DRIVES, IDM_DIRECTORY}) {
+        WinEnableWindow(WinWindowFromID(hwnd, id), !refused);
+        setItemDisabled(menuBar(), id, refused);
+    }
+    setItemDisabled(menuBar(), IDM_INFO, refused);
+}
+
 void updateMenuStates(ULONG menuId)
 {
     HWND menu;
@@ -292,7 +301,7 @@ void updateMenuStates(ULONG menuId)
     // The store's counter is the worker's while a request runs or winds down.
     const int records = requestIdle() ? App.RecordCount : Shell.recordsAtReply;
     if (menuId == MENU_LIST)
-        setItemDisabled(menu, IDM_INFO, busy);
+        setItemDisabled(menu, IDM_INFO, !requestIdle());   // refused until the reply is in
     setItemDisabled(menu, IDM_SAVEALL, records == 0 || busy);
     setItemDisabled(menu, IDM_COPY, busy || none);
     setItemDisabled(menu, IDM_SAVESELECTED, busy || none);

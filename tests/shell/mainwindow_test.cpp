@@ -311,23 +311,37 @@ TEST_F(MainWindow, MenuStatesWhenIdleBusyAndWithoutSelection)
     EXPECT_FALSE(menuItemDisabled(popup, IDM_USERSETTINGS));
 }
 
-TEST_F(MainWindow, DrivesDirectoryAndInfoOpenNothingDuringASearch)
+// They were refused with only a beep while their buttons and items looked usable.
+TEST_F(MainWindow, DrivesDirectoryAndInfoAreShownRefusedAndOpenNothingDuringASearch)
 {
     makeFiles(2000);
     open();
+    const HWND bar = hwndOf(App.MenuHwnd);
+    auto shownRefused = [&](bool refused) {
+        for (unsigned short id : {IDM_DRIVES, IDM_DIRECTORY}) {
+            EXPECT_EQ(WinIsWindowEnabled(WinWindowFromID(dlg, id)) == FALSE, refused) << id;
+            EXPECT_EQ(menuItemDisabled(bar, id), refused) << id;
+        }
+        WinSendMsg(dlg, WM_INITMENU, MPFROMSHORT(MENU_LIST), MPFROMHWND(bar));
+        EXPECT_EQ(menuItemDisabled(bar, IDM_INFO), refused);
+    };
+    shownRefused(false);
     setText(IDC_TEXT, "needle");
     setText(IDC_FILES, spec("src\\*.txt"));
     pm::test::watch(dlg, UM_SEARCHSTATE);
     command(IDM_SEARCH);
     ASSERT_TRUE(pm::test::pumpUntilHandled(dlg, UM_SEARCHSTATE));
+    shownRefused(true);
     pm::test::clearAlarms();
     setText(IDC_CURDIR, "untouched");
     for (unsigned short id : {IDM_DRIVES, IDM_DIRECTORY, IDM_INFO})
         command(id);   // a modal dialog would not return here
     EXPECT_EQ(pm::test::alarms().size(), 3u);
     EXPECT_EQ(text(IDC_CURDIR), "untouched");
-    command(IDM_SEARCH);
+    command(IDM_SEARCH);   // Stop: refused until the stopped search's reply is in
+    shownRefused(!requestIdle());
     ASSERT_TRUE(waitIdle());
+    shownRefused(false);
 }
 
 TEST_F(MainWindow, MinimisingHidesTheStatusFieldAndRestoringShowsIt)
