@@ -589,6 +589,31 @@ TEST(PmMenus, ItemsAreDisabledThroughSubmenus)
 
 // ---- services ----------------------------------------------------------------------------------
 
+// Boxes without a title of their own were titled with the process's internal name "vandrel".
+TEST(PmServices, AMessageBoxWithoutATitleCarriesTheProgramsTitle)
+{
+    HWND frame = WinCreateWindow(HWND_DESKTOP, WC_FRAME, "Main window title", 0, 0, 0, 300, 200, 0,
+                                 HWND_TOP, 1, nullptr, nullptr);
+    pm::test::clearMessageBoxes();
+    pm::test::answerMessageBox(MBID_OK);
+    WinMessageBox(HWND_DESKTOP, frame, "text", nullptr, 1, MB_OK);
+    SWCNTRL entry;
+    entry.hwnd = frame;
+    std::strcpy(entry.szSwtitle, "Program");
+    const HSWITCH sw = WinAddSwitchEntry(&entry);
+    pm::test::answerMessageBox(MBID_OK);
+    WinMessageBox(HWND_DESKTOP, frame, "text", nullptr, 1, MB_OK);
+    pm::test::answerMessageBox(MBID_OK);
+    WinMessageBox(HWND_DESKTOP, frame, "text", "Own", 1, MB_OK);
+    WinRemoveSwitchEntry(sw);
+    const auto boxes = pm::test::messageBoxes();
+    ASSERT_EQ(boxes.size(), 3u);
+    EXPECT_EQ(boxes[0].title, "Main window title");
+    EXPECT_EQ(boxes[1].title, "Program");
+    EXPECT_EQ(boxes[2].title, "Own");
+    WinDestroyWindow(frame);
+}
+
 TEST(PmServices, MessageBoxAndFileDialogAnswersGivenInAdvance)
 {
     pm::test::clearMessageBoxes();
