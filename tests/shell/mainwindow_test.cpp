@@ -732,3 +732,76 @@ TEST_F(MainWindow, DefaultSettingsKeepTheFontTheLayoutWasMadeFor)
 }
 
 }  // namespace
+
+namespace {
+
+SWP placeOf(HWND dlg, USHORT id)
+{
+    SWP swp;
+    WinQueryWindowPos(WinWindowFromID(dlg, id), &swp);
+    return swp;
+}
+
+// The frame could be neither sized nor maximised: a stamp-sized window for Linux names.
+TEST_F(MainWindow, TheListAndTheStatusFieldsTakeTheRoomOfAGrownWindowAndItsSizeIsKept)
+{
+    open();
+    WinShowWindow(dlg, TRUE);
+    pm::test::pumpEvents();
+    SWP frame;
+    ASSERT_TRUE(WinQueryWindowPos(dlg, &frame));
+    RECTL client;
+    WinQueryWindowRect(dlg, &client);
+    const SWP list = placeOf(dlg, IDC_LIST), text = placeOf(dlg, IDC_TEXT),
+              status = placeOf(dlg, IDC_STATUS), curdir = placeOf(dlg, IDC_CURDIR);
+
+    // Never smaller than the default.
+    WinSetWindowPos(dlg, 0, 0, 0, frame.cx / 2, frame.cy / 2, SWP_SIZE);
+    pm::test::pumpEvents();
+    SWP now;
+    WinQueryWindowPos(dlg, &now);
+    EXPECT_EQ(now.cx, frame.cx);
+    EXPECT_EQ(now.cy, frame.cy);
+
+    const LONG dx = 300, dy = 200;
+    WinSetWindowPos(dlg, 0, 0, 0, frame.cx + dx, frame.cy + dy, SWP_SIZE);
+    pm::test::pumpEvents();
+    RECTL grown;
+    WinQueryWindowRect(dlg, &grown);
+    ASSERT_EQ(grown.xRight - client.xRight, dx);
+    ASSERT_EQ(grown.yTop - client.yTop, dy);
+    SWP l = placeOf(dlg, IDC_LIST);
+    EXPECT_EQ(l.x, list.x);
+    EXPECT_EQ(l.y, list.y);
+    EXPECT_EQ(l.cx, list.cx + dx);
+    EXPECT_EQ(l.cy, list.cy + dy);
+    SWP t = placeOf(dlg, IDC_TEXT);
+    EXPECT_EQ(t.x, text.x);
+    EXPECT_EQ(t.y, text.y + dy) << "the form keeps its distance from the top";
+    EXPECT_EQ(t.cx, text.cx);
+    SWP s = placeOf(dlg, IDC_STATUS), c = placeOf(dlg, IDC_CURDIR);
+    EXPECT_EQ(s.y, status.y);
+    EXPECT_EQ(s.cx - status.cx + c.cx - curdir.cx, dx) << "the status fields share the width";
+    EXPECT_GT(s.cx, status.cx);
+    EXPECT_GT(c.cx, curdir.cx);
+    EXPECT_EQ(c.x + c.cx, curdir.x + curdir.cx + dx);
+    // The Search button is re-created with every search: it stays in the form's place.
+    setText(IDC_FILES, spec("nothing\\\\*.txt"));
+    command(IDM_SEARCH);
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(placeOf(dlg, IDC_SEARCH).y, placeOf(dlg, IDC_SEARCHCAPTION).y +
+                                              (placeOf(dlg, IDC_SEARCH).y - placeOf(dlg, IDC_SEARCHCAPTION).y));
+
+    close();   // stores the placement
+    resetSharedRecords();
+    resetShellState();
+    open();
+    WinShowWindow(dlg, TRUE);
+    pm::test::pumpEvents();
+    WinQueryWindowPos(dlg, &now);
+    EXPECT_EQ(now.cx, frame.cx + dx) << "the size is kept with the place";
+    EXPECT_EQ(now.cy, frame.cy + dy);
+    EXPECT_EQ(placeOf(dlg, IDC_LIST).cy, list.cy + dy);
+}
+
+}  // namespace
