@@ -178,8 +178,8 @@ void ConsoleSink::clearStatusLine()
 
 void ConsoleSink::clearResultList()
 {
-    // Lines already printed stay on the console; the refill prints the list anew only after a
-    // files-only search with a sort key, which printed nothing before.
+    // Lines already printed stay on the console; the refill lists anew only after a files-only
+    // search with a sort key, which listed nothing before.
 }
 
 void ConsoleSink::setTitle(std::string_view) {}
@@ -218,6 +218,8 @@ int ConsoleSink::insertListItem()
         sorted_.back().path = sortedPaths_.back().c_str();
         return line;
     }
+    if (config_.form == OutputForm::List && !config_.all)
+        return line;   // printed by finish(): the name column is as wide as the longest name
     if (progressShown_ && out_.terminal())
         clearProgress();   // the same terminal: the line must not land behind the progress
     print(rec, record);
@@ -423,6 +425,18 @@ void ConsoleSink::print(const MatchRecord& rec, int record)
 
 void ConsoleSink::finish()
 {
+    if (config_.form == OutputForm::List && !config_.all) {
+        // The list lines wait for the end of the search, which is when the longest name of the
+        // result, and so the width of their name column, is known. The store keeps them all.
+        if (progressShown_ && out_.terminal())
+            clearProgress();
+        for (int line = 0; line < App.ListCount; ++line) {
+            const int record = IndexTable[static_cast<std::size_t>(line)];
+            print(MatchTable[static_cast<std::size_t>(record)], record);
+            if (!out_.endOfItem())
+                break;
+        }
+    }
     if (!sorted_.empty()) {
         RecordComparator compare = comparatorFor(Settings.SortOpts);
         std::stable_sort(sorted_.begin(), sorted_.end(),

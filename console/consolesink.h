@@ -1,7 +1,9 @@
 // The result list, status line and check boxes of vdlc: what the engine and the refill tell "the
-// main window" goes to the console. Each list item is printed as it is appended (its record is
-// complete then), in the output form asked for: vdl2's list lines (formatLine, bytes as found;
-// on a terminal directory lines are red), --vimgrep, --json, -l or -c. On a terminal, control
+// main window" goes to the console, in the output form asked for: vdl2's list lines (formatLine,
+// bytes as found; on a terminal directory lines are red), --vimgrep, --json, -l or -c. The other
+// forms print each item as it is appended (its record is complete then); the list lines are
+// printed by finish(), when the longest name of the result, the width of their name column, is
+// known (with --all, which keeps no records, as they come: the column widens with longer names). On a terminal, control
 // characters of names and texts are shown as "?" (quoteForTerminal). Progress refreshes one line
 // on stderr when stderr is a terminal; the last status text is kept for the caller to print.
 //
@@ -54,8 +56,8 @@ public:
     bool keepsRecords() override { return !config_.all; }
     void entryUnreadable(std::string_view path, bool directory, int code) override;
 
-    // After the search and any sort: prints what waits for the end of the last file (its count,
-    // its end object) and, with --all, the sorted files-only records.
+    // After the search and any sort: prints the list lines, what waits for the end of the last
+    // file (its count, its end object) and, with --all, the sorted files-only records.
     void finish();
     // --json: the summary object that ends the output.
     void writeSummary(std::string_view status, bool complete);

@@ -89,14 +89,17 @@ void okPressed(HWND hwnd)
     }
     DriveList[0] = StartDir[0];
     dos::upperAscii(DriveList);
-    if (dos::setCurrentDir(StartDir) == dos::kOk) {
-        // The typed text may be relative to its drive's directory ("D:tools") or in another case
-        // than the names on disk; what became current is the start directory a later search
-        // makes current again, so it must not depend on the directory it was typed in.
-        std::string now = dos::currentDirText(driveOfLetter(StartDir[0]));
-        if (!now.empty())
-            dlg::copyText(StartDir, 256, now.c_str());
-    }
+    // The typed text may be relative to its drive's directory ("D:tools") or in another case than
+    // the names on disk; what became current is the start directory a later search makes current
+    // again, so it must not depend on the directory it was typed in. A path that cannot be made
+    // current leaves its drive where it was: the next search starts there, and StartDir (shown
+    // in the main window) says so.
+    const bool taken = dos::setCurrentDir(StartDir) == dos::kOk;
+    if (!taken)
+        DosBeep(500, 50);
+    std::string now = dos::currentDirText(driveOfLetter(StartDir[0]));
+    if (!now.empty())
+        dlg::copyText(StartDir, 256, now.c_str());
     endDialog(hwnd, 1);
 }
 
@@ -164,9 +167,11 @@ MRESULT wpDirDlg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         // characters); a shorter limit would cut a deep directory and OK would then take a path
         // that does not exist.
         WinSendMsg(field, EM_SETTEXTLIMIT, MPFROMSHORT(255), 0);
-        // The selection of the current drive runs the drive handling (LN_SELECT) before going on.
-        fillDriveList(WinWindowFromID(hwnd, IDD_DRIVELIST), false);
+        // Kept before the drive list's selection runs the drive handling (LN_SELECT), which sets
+        // StartDir to the current drive's directory: after an OK on another drive the start
+        // directory is not on the current drive, and Cancel must bring back that one.
         d->saved = StartDir;
+        fillDriveList(WinWindowFromID(hwnd, IDD_DRIVELIST), false);
         queryCurrentDir(StartDir, sizeof StartDir);
         fillDirList(hwnd, IDD_DIRLIST);
         return FALSE;
@@ -188,8 +193,9 @@ MRESULT wpDirDlg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         return 0;
 
     case WM_CLOSE:
-        // The system menu's Close ends the dialog as it stands, without going back.
-        endDialog(hwnd, 0);
+        // The system menu's Close is Cancel: the dialog changes the current directories as the
+        // user steps through them, and only OK makes such a step the next search's start.
+        cancelPressed(hwnd);
         return 0;
 
     case WM_DESTROY:

@@ -9,8 +9,9 @@ struct MatchRecord {
     // directory with its final "\". File record: the file's directory without its final "\" ("C:"
     // for a root). Directories are kept whole, however long.
     std::string text;
-    char name[13] = {};   // file name without extension, first 12 characters, NUL-filled
-    char ext[5] = {};     // extension with its ".", first 4 characters, NUL-filled
+    // The entry's name, whole, cut in two at its extension: name + ext is the name on disk.
+    std::string name;     // the name without its extension
+    std::string ext;      // the extension with its "." ("" when the name has none)
     const char* path = nullptr;   // full path of the file: an entry of NameTable
     std::int32_t binary = 0;      // match record: the file counted as binary when it was found
     std::uint32_t line = 0;       // match record: line of the match, from 1

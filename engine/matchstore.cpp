@@ -1,7 +1,6 @@
 #include "matchstore.h"
 
 #include "dos.h"
-#include "pathspec.h"
 #include "sharedrecords.h"
 #include "searchsink.h"
 
@@ -17,6 +16,7 @@ std::int32_t DirRecorded = 0;
 std::int32_t ListSorted = 0;
 std::int64_t StreamedRecords = 0;
 std::int64_t StreamedNames = 0;
+std::atomic<std::int32_t> NameWidth{0};
 
 namespace {
 
@@ -35,13 +35,43 @@ void freeNames()
         NameTable[static_cast<std::size_t>(i)].reset();
 }
 
-// Copies the first n characters of `text` into a field of n + 1 bytes, NUL-filled.
-template <std::size_t N>
-void fillField(char (&field)[N], const char* text)
+// Length of the valid UTF-8 sequence at text[i], or 0 when the byte there begins none (a stray
+// continuation byte, an overlong form, a surrogate, beyond U+10FFFF, or cut short).
+std::size_t sequenceLength(std::string_view text, std::size_t i)
 {
-    std::memset(field, 0, N);
-    const std::size_t n = std::min(std::strlen(text), N - 1);
-    std::memcpy(field, text, n);
+    const auto at = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char b = at(i);
+    std::size_t n;
+    unsigned char low = 0x80, high = 0xBF;   // allowed range of the second byte
+    if (b >= 0xC2 && b <= 0xDF)
+        n = 2;
+    else if (b >= 0xE0 && b <= 0xEF) {
+        n = 3;
+        if (b == 0xE0)
+            low = 0xA0;
+        else if (b == 0xED)
+            high = 0x9F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        n = 4;
+        if (b == 0xF0)
+            low = 0x90;
+        else if (b == 0xF4)
+            high = 0x8F;
+    } else
+        return 0;
+    if (i + n > text.size() || at(i + 1) < low || at(i + 1) > high)
+        return 0;
+    for (std::size_t k = 2; k < n; ++k)
+        if ((at(i + k) & 0xC0) != 0x80)
+            return 0;
+    return n;
+}
+
+void raiseNameWidth(std::int32_t width)
+{
+    std::int32_t now = NameWidth.load(std::memory_order_relaxed);
+    while (width > now && !NameWidth.compare_exchange_weak(now, width, std::memory_order_relaxed)) {
+    }
 }
 
 // For a sink that keeps no records, once the list is done with record n (the last): it becomes
@@ -67,6 +97,25 @@ void dropListedRecords(std::int16_t n)
 
 }  // namespace
 
+std::size_t characterCount(std::string_view text)
+{
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < text.size(); ++count) {
+        const std::size_t n = sequenceLength(text, i);
+        i += n ? n : 1;
+    }
+    return count;
+}
+
+void splitEntryName(std::string_view entry, std::string* name, std::string* ext)
+{
+    std::size_t dot = entry.rfind('.');
+    if (dot == std::string_view::npos || dot == 0)
+        dot = entry.size();
+    name->assign(entry.substr(0, dot));
+    ext->assign(entry.substr(dot));
+}
+
 bool sharesListLine(int n)
 {
     if (n <= 0 || FilesOnly || !Settings.OnePerLine)
@@ -82,6 +131,7 @@ int createStore()
     NameCount = 0;
     DirRecorded = 0;
     ListSorted = 0;
+    NameWidth = 0;
     App.FileCount = 0;
     App.MatchCount = 0;
     App.RecordCount = 0;
@@ -110,6 +160,7 @@ int resetStore()
     ListSorted = 0;
     StreamedRecords = 0;
     StreamedNames = 0;
+    NameWidth = 0;
     if (!MatchTable.resize(kInitialRoom) || !NameTable.resize(kInitialRoom) ||
         !IndexTable.resize(kInitialRoom))
         return kOutOfMemory;
@@ -145,32 +196,30 @@ int addRecord(SearchSink& sink, std::string_view text, std::int64_t value, const
     }
     MatchRecord& rec = MatchTable[static_cast<std::size_t>(n)];
     rec.path = NameTable[static_cast<std::size_t>(NameCount)].get();
-    if (entry) {
-        char name[kSplitPartMax + 1];
-        char ext[kSplitPartMax + 1];
-        splitPath(entry->name.c_str(), nullptr, nullptr, name, ext);
-        fillField(rec.name, name);
-        fillField(rec.ext, ext);
-        rec.size = entry->size;
-        rec.date = entry->date;
-        rec.attr = entry->attr;
-    } else {
-        std::memset(rec.name, 0, sizeof rec.name);
-        std::memset(rec.ext, 0, sizeof rec.ext);
-        rec.size = 0;
-        rec.date = 0;
-        rec.attr = 0;
+    try {
+        if (entry) {
+            splitEntryName(entry->name, &rec.name, &rec.ext);
+            rec.size = entry->size;
+            rec.date = entry->date;
+            rec.attr = entry->attr;
+        } else {
+            rec.name.clear();
+            rec.ext.clear();
+            rec.size = 0;
+            rec.date = 0;
+            rec.attr = 0;
+        }
+        rec.text.assign(text);
+    } catch (const std::bad_alloc&) {
+        return outOfMemory();
     }
     // Only a match record's line and binary flag are set by the caller.
     if (!entry || FilesOnly) {
         rec.line = 0;
         rec.binary = 0;
     }
-    try {
-        rec.text.assign(text);
-    } catch (const std::bad_alloc&) {
-        return outOfMemory();
-    }
+    if (entry)
+        raiseNameWidth(static_cast<std::int32_t>(std::min<std::size_t>(characterCount(entry->name), INT32_MAX)));
     rec.value = value;
     rec.listPos = static_cast<std::uint16_t>(App.ListCount);
 

@@ -9,6 +9,8 @@
 #include "chunkedtable.h"
 #include "matchrecord.h"
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -37,6 +39,19 @@ extern std::int32_t ListSorted;    // the records have been sorted
 // that keeps no records); 0 otherwise. A search's totals are these plus RecordCount and NameCount.
 extern std::int64_t StreamedRecords;
 extern std::int64_t StreamedNames;
+// Characters of the longest name (name + ext) of the records added since the last reset: the
+// width the list's name column needs. The worker raises it before a record's line is appended;
+// the main thread reads it while drawing, hence atomic.
+extern std::atomic<std::int32_t> NameWidth;
+
+// Characters of a name as the list shows it: a valid UTF-8 sequence is one character, every byte
+// that is not part of one is one character too (it is shown as the Latin-1 character of that byte).
+std::size_t characterCount(std::string_view text);
+
+// Cuts a directory entry's name into name and extension: the extension begins at the last ".",
+// unless that is the first character (".profile" is a name without an extension). Nothing else
+// in the name is taken as a drive, directory or wildcard: a name is never a path.
+void splitEntryName(std::string_view entry, std::string* name, std::string* ext);
 
 // Called once when the main window is created: each table gets room for one entry and every
 // counter is 0. 0, or 705 when the room cannot be had.
@@ -60,7 +75,7 @@ int storeName(std::string_view path);
 int finishName();
 
 // Adds record RecordCount: `text` (the whole text is kept), `value`, and, when `entry` is given,
-// name, extension, size, date and attributes from it; `path` is NameTable[NameCount]. For a match
+// its whole name (splitEntryName), size, date and attributes, raising NameWidth; `path` is NameTable[NameCount]. For a match
 // record the caller has set `line` and `binary` of MatchTable[RecordCount] first. Decides whether
 // the record gets a list line of its own and, unless files-only mode sorts later, appends the item
 // through `sink`. Returns 0; 704 when the list refused the line (the record is added and counted

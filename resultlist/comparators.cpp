@@ -35,14 +35,18 @@ int comparePath(const MatchRecord& a, const MatchRecord& b)
     return ordered(compareCaseBlind(a.path, b.path));
 }
 
+// Names equal by the key are ordered by the rest of the name, so that one result sorts alike
+// every time.
 int compareName(const MatchRecord& a, const MatchRecord& b)
 {
-    return ordered(compareCaseBlind(a.name, b.name));
+    const int byName = compareCaseBlind(a.name.c_str(), b.name.c_str());
+    return ordered(byName ? byName : compareCaseBlind(a.ext.c_str(), b.ext.c_str()));
 }
 
 int compareExt(const MatchRecord& a, const MatchRecord& b)
 {
-    return ordered(compareCaseBlind(a.ext, b.ext));
+    const int byExt = compareCaseBlind(a.ext.c_str(), b.ext.c_str());
+    return ordered(byExt ? byExt : compareCaseBlind(a.name.c_str(), b.name.c_str()));
 }
 
 int compareDate(const MatchRecord& a, const MatchRecord& b)

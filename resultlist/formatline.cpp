@@ -3,12 +3,14 @@
 #include "matchstore.h"
 #include "sharedrecords.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 namespace {
 
-constexpr std::size_t kShortNameMax = 12;
+// The name column of the old 8.3 names: lines of short names look as they always did.
+constexpr std::size_t kNameColumnMin = 12;
 
 void appendf(std::string& line, const char* format, unsigned long long a)
 {
@@ -38,29 +40,21 @@ void appendDate(std::string& line, std::uint16_t date)
         line.append(buffer, static_cast<std::size_t>(n));
 }
 
+// Appends `text` and blanks up to `width` characters (UTF-8 sequences count as one).
 void appendPadded(std::string& line, const std::string& text, std::size_t width)
 {
     line += text;
-    if (text.size() < width)
-        line.append(width - text.size(), ' ');
+    const std::size_t shown = characterCount(text);
+    if (shown < width)
+        line.append(width - shown, ' ');
 }
 
 }  // namespace
 
-std::string shortName(const char* name, const char* ext)
+std::size_t nameColumnWidth()
 {
-    std::string out(name, strnlen(name, kShortNameMax));
-    if (out.size() == kShortNameMax) {
-        out.back() = '*';
-        return out;
-    }
-    const std::size_t extLength = strnlen(ext, 4);
-    std::size_t used = 0;
-    while (used < extLength && out.size() < kShortNameMax)
-        out += ext[used++];
-    if (used < extLength)
-        out.back() = '*';
-    return out;
+    const std::int32_t longest = NameWidth.load(std::memory_order_relaxed);
+    return std::max<std::size_t>(kNameColumnMin, longest > 0 ? static_cast<std::size_t>(longest) : 0);
 }
 
 void formatLine(int record, std::string& line)
@@ -82,10 +76,10 @@ void formatLine(int record, std::string& line)
         line += (rec.attr & 0x01) ? 'R' : ' ';
         line += ' ';
     }
-    const std::string name = shortName(rec.name, rec.ext);
+    const std::string name = rec.name + rec.ext;
     if (FilesOnly) {
         if (Settings.FileFirst == 1) {
-            appendPadded(line, name, kShortNameMax);
+            appendPadded(line, name, nameColumnWidth());
             line += "  ";
             line += rec.text;
         } else {
@@ -95,7 +89,7 @@ void formatLine(int record, std::string& line)
         }
         return;
     }
-    appendPadded(line, name, kShortNameMax);
+    appendPadded(line, name, nameColumnWidth());
     if (flags & 8) {
         if (rec.binary == 1)
             appendf(line, " Offset: %7llu ", static_cast<unsigned long long>(rec.value));

@@ -6,13 +6,15 @@
 
 // Appends the line of record `record` (below App.RecordCount) to `line`, which the caller passes
 // empty: a directory record's text alone; otherwise the columns that Settings.ListFlags selects
-// (size, date in DateOrder with DateSeparator, attributes), the short name laid out for FilesOnly
-// and Settings.FileFirst, and in a content search the line number or, for a binary file, the
-// offset, with the text around the match. Bytes are copied as found. The line is not cut: a
-// directory deeper than the old 255-character lines is shown whole. Reads the store only, so it
-// may run on the main thread while the worker appends records.
+// (size, date in DateOrder with DateSeparator, attributes), the file's whole name laid out for
+// FilesOnly and Settings.FileFirst, and in a content search the line number or, for a binary
+// file, the offset, with the text around the match. Bytes are copied as found. The line is not
+// cut: neither a long name nor a directory deeper than the old 255-character lines. A name that
+// is followed by more columns is padded with blanks to nameColumnWidth() characters, so the
+// columns behind it line up. Reads the store only, so it may run on the main thread while the
+// worker appends records.
 void formatLine(int record, std::string& line);
 
-// The short name of a record as the list shows it: at most 12 characters of name and extension,
-// "*" in the 12th place when something was left out (ABCDEFGHIJ with .TXT gives ABCDEFGHIJ.*).
-std::string shortName(const char* name, const char* ext);
+// Characters of the name column: 12, or the longest name of the current result (NameWidth) when
+// that is longer. Grows while a search adds longer names.
+std::size_t nameColumnWidth();

@@ -66,9 +66,22 @@ constexpr ColourKey kColourKeys[] = {
     {"ForegroundColor", 0, &SearchSettings::ForegroundColor, &SearchSettings::ForegroundColorSet},
 };
 
+// Every write rewrites the profile file and waits for the disk (twice): a store writes only the
+// keys whose stored values differ, so that ending the program does not wait for a dozen
+// rewrites of what is there already. True when the profile holds the text afterwards.
+bool writeText(HINI ini, const char* app, const char* key, const char* text)
+{
+    char stored[512];
+    const char absent[] = "\x01";   // no stored text begins with this
+    PrfQueryProfileString(ini, app, key, absent, stored, sizeof stored);
+    if (std::strlen(text) < sizeof stored - 1 && std::strcmp(stored, text) == 0)
+        return true;
+    return PrfWriteProfileString(ini, app, key, text);
+}
+
 bool writeInteger(HINI ini, const char* app, const char* key, std::int32_t value)
 {
-    return PrfWriteProfileString(ini, app, key, std::to_string(value).c_str());
+    return writeText(ini, app, key, std::to_string(value).c_str());
 }
 
 // The colour is stored as its four bytes, least significant first, whatever the host's order.
@@ -77,6 +90,12 @@ bool writeColour(HINI ini, const char* app, const ColourKey& c)
     const std::uint32_t v = Settings.*c.colour;
     const unsigned char bytes[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
                                     static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
+    unsigned char stored[4];
+    std::uint32_t size = 0;
+    if (PrfQueryProfileSize(ini, app, c.key, &size) && size == 4 &&
+        PrfQueryProfileData(ini, app, c.key, stored, &size) && size == 4 &&
+        std::memcmp(stored, bytes, 4) == 0)
+        return true;
     return PrfWriteProfileData(ini, app, c.key, bytes, 4);
 }
 
@@ -164,7 +183,7 @@ bool storeSettings(SettingsWindow* window, const char* appName, bool all)
                 std::memcpy(Settings.LastPath, path.c_str(), path.size() + 1);
         }
         for (const TextKey& k : kTextKeys)
-            ok = ok && PrfWriteProfileString(ini, appName, k.key, k.field(Settings));
+            ok = ok && writeText(ini, appName, k.key, k.field(Settings));
         for (const ColourKey& c : kColourKeys)
             if (ok && Settings.*c.set == 1)
                 ok = writeColour(ini, appName, c);

@@ -33,14 +33,7 @@ void showMessage(HWND mainHwnd, ULONG id)
 std::vector<int> selectedLines(HWND mainHwnd)
 {
     std::vector<int> lines;
-    const HWND list = WinWindowFromID(mainHwnd, IDC_LIST);
-    SHORT at = LIT_FIRST;
-    for (;;) {
-        at = SHORT1FROMMR(WinSendMsg(list, LM_QUERYSELECTION, MPFROMSHORT(at), 0));
-        if (at == LIT_NONE)
-            break;
-        lines.push_back(at);
-    }
+    WinSendMsg(mainHwnd, UM_QUERYSELECTIONS, MPFROMP(&lines), 0);
     return lines;
 }
 
@@ -53,6 +46,16 @@ void restoreStartDir()
 }
 
 }  // namespace
+
+void collectSelection(HWND list, std::vector<int>* lines)
+{
+    for (SHORT at = LIT_FIRST;;) {
+        at = SHORT1FROMMR(WinSendMsg(list, LM_QUERYSELECTION, MPFROMSHORT(at), 0));
+        if (at == LIT_NONE)
+            return;
+        lines->push_back(at);
+    }
+}
 
 void copySelected(HWND mainHwnd, HAB hab)
 {

@@ -3,6 +3,17 @@
 
 #include "pmdef.h"
 
+#include <vector>
+
+// Sent by the export requests to the main window: mp1 a std::vector<int>* that receives the
+// selected lines of the result list in list order. One send for the whole selection: a query per
+// line across threads made copying 32,767 lines take seconds.
+constexpr ULONG UM_QUERYSELECTIONS = WM_USER + 201;
+
+// The main window's side of UM_QUERYSELECTIONS: the selected lines of `list`. User-interface
+// thread.
+void collectSelection(HWND list, std::vector<int>* lines);
+
 // UM_COPYCLIP: the selected lines on the clipboard as CF_TEXT, with the status texts 712, 713
 // and 708 (with a 200 Hz beep). hab is the main thread's anchor block.
 void copySelected(HWND mainHwnd, HAB hab);

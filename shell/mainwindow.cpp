@@ -9,6 +9,7 @@
 #include "dos.h"
 #include "enginetexts.h"
 #include "export.h"
+#include "mainlayout.h"
 #include "mainsettingswindow.h"
 #include "mainsink.h"
 #include "matchstore.h"
@@ -82,6 +83,7 @@ void addSwitchEntry(HWND hwnd)
 
 void initialise(HWND hwnd, const MainCreateData* args)
 {
+    recordMainLayout(hwnd);
     // 1. The shared handles.
     App.Hab = handleOf(WinQueryAnchorBlock(hwnd));
     App.MainHwnd = handleOf(hwnd);
@@ -93,10 +95,8 @@ void initialise(HWND hwnd, const MainCreateData* args)
     const HWND popup = WinLoadMenu(hwnd, 0, MENU_POPUP);
     WinSetWindowUShort(popup, QWS_ID, MENU_POPUP);
     App.PopupHwnd = handleOf(popup);
-    // 3. The window can be neither sized nor maximised.
-    const HWND sysMenu = WinWindowFromID(hwnd, FID_SYSMENU);
-    for (USHORT item : {SC_RESTORE, SC_SIZE, SC_MAXIMIZE})
-        WinSendMsg(sysMenu, MM_REMOVEITEM, MPFROM2SHORT(item, TRUE), 0);
+    // 3. The window can be sized and maximised (its frame has a sizing border): its system menu
+    // keeps restore, size and maximise.
     // 4. Icons.
     Shell.programIcon = WinLoadPointer(HWND_DESKTOP, 0, ICON_PROGRAM);
     WinSendMsg(hwnd, WM_SETICON, MPFROMLONG(Shell.programIcon), 0);
@@ -131,7 +131,11 @@ void initialise(HWND hwnd, const MainCreateData* args)
     copyBounded(StartDir, dos::currentDirText(0).c_str(), sizeof StartDir - 1);
     // 11. The command line.
     if (args && args->argc != 0) {
-        const int met = parseCommandLine(args->argc, args->argv);
+        int met = parseCommandLine(args->argc, args->argv);
+        // A Linux user asks for the usage with --help, which the switch syntax ignores.
+        for (int i = 1; i < args->argc; ++i)
+            if (args->argv[i] && std::strcmp(args->argv[i], "--help") == 0)
+                met |= CMD_USAGE;
         if (met & CMD_USAGE)
             runUsageDialog();
         if (met & (CMD_TEXTTOOLONG | CMD_SPECTOOLONG))
@@ -253,9 +257,12 @@ void setSearchButton(HWND hwnd, HPOINTER icon)
     WinDestroyWindow(old);
     BTNCDATA data;
     data.hImage = icon;
+    // Behind the file specification, where the template has it: the button stays the tab stop
+    // after that field.
     const HWND button = WinCreateWindow(
         hwnd, WC_BUTTON, "", WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON | BS_DEFAULT | BS_ICON,
-        swp.x, swp.y, swp.cx, swp.cy, hwnd, HWND_TOP, IDC_SEARCH, &data, nullptr);
+        swp.x, swp.y, swp.cx, swp.cy, hwnd, WinWindowFromID(hwnd, IDC_FILES), IDC_SEARCH, &data,
+        nullptr);
     WinEnableWindow(button, enabled);
     if (focused)
         WinSetFocus(HWND_DESKTOP, button);
@@ -269,6 +276,15 @@ void setSettingsMenus(bool enabled)
         setItemDisabled(menuBar(), id, !enabled);
     for (USHORT id : {IDM_SEARCHOPTIONS, IDM_LISTOPTIONS, IDM_USERSETTINGS})
         setItemDisabled(popupMenu(), id, !enabled);
+}
+
+void setRefusedCommands(HWND hwnd, bool refused)
+{
+    for (USHORT id : {IDM_DRIVES, IDM_DIRECTORY}) {
+        WinEnableWindow(WinWindowFromID(hwnd, id), !refused);
+        setItemDisabled(menuBar(), id, refused);
+    }
+    setItemDisabled(menuBar(), IDM_INFO, refused);
 }
 
 void updateMenuStates(ULONG menuId)
@@ -285,7 +301,7 @@ void updateMenuStates(ULONG menuId)
     // The store's counter is the worker's while a request runs or winds down.
     const int records = requestIdle() ? App.RecordCount : Shell.recordsAtReply;
     if (menuId == MENU_LIST)
-        setItemDisabled(menu, IDM_INFO, busy);
+        setItemDisabled(menu, IDM_INFO, !requestIdle());   // refused until the reply is in
     setItemDisabled(menu, IDM_SAVEALL, records == 0 || busy);
     setItemDisabled(menu, IDM_COPY, busy || none);
     setItemDisabled(menu, IDM_SAVESELECTED, busy || none);
@@ -323,11 +339,27 @@ MRESULT wpMainDlg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
             if (SHORT1FROMMR(WinSendMsg(list, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP(""))) ==
                 LIT_MEMERROR)
                 break;
+        // A longer name widens the name column of the lines already shown.
+        if (const std::int32_t width = NameWidth.load(); width != Shell.drawnNameWidth) {
+            Shell.drawnNameWidth = width;
+            WinInvalidateRect(list, nullptr, FALSE);
+        }
         return taken;
     }
+    case UM_QUERYSELECTIONS:
+        if (auto* lines = static_cast<std::vector<int>*>(PVOIDFROMMP(mp1)))
+            collectSelection(hwndOf(App.ListHwnd), lines);
+        return 0;
     case WM_COMMAND:
         dispatchCommand(hwnd, USHORT1FROMMP(mp1));
         return 0;
+    case WM_SIZE:
+        layoutMainWindow(hwnd);
+        break;
+    case WM_QUERYTRACKINFO:
+        if (mainTrackInfo(hwnd, static_cast<TRACKINFO*>(PVOIDFROMMP(mp2))))
+            return TRUE;
+        break;
     case WM_CONTROL: {
         const USHORT id = USHORT1FROMMP(mp1);
         const USHORT code = USHORT2FROMMP(mp1);

@@ -19,6 +19,10 @@ void setSearchButton(HWND hwnd, HPOINTER icon);
 // UM_ENABLEMENUS).
 void setSettingsMenus(bool enabled);
 
+// Drives, Directory and Info are refused while a request runs or winds down: their buttons and
+// menu items are shown disabled for that time (refused = true) and enabled again after its reply.
+void setRefusedCommands(HWND hwnd, bool refused);
+
 // WM_INITMENU: the states of the list commands in the "~List" menu (2) or the pop-up (1022).
 void updateMenuStates(ULONG menuId);
 

@@ -21,6 +21,10 @@ struct ListMetrics {
     LONG charWidth = 0;
 };
 ListMetrics gMetrics;
+// The longest line measured since the list began to fill, without its name column: a line's name
+// column widens with every longer name that comes later, so the width answered for any line
+// covers the longest line as it is drawn now.
+long gLongestRest = 0;
 
 const ListMetrics& metricsOf(HWND list)
 {
@@ -84,15 +88,15 @@ MRESULT measureListItem(HWND list, int index)
     long n = 0;
     const LONG count = LONGFROMMR(WinSendMsg(list, LM_QUERYITEMCOUNT, 0, 0));
     if (index >= 0 && index < count) {
-        // The record the line shows; the width must let the user scroll to the end of it.
+        // The line as it is drawn; the width must let the user scroll to the end of it.
+        if (index == 0)
+            gLongestRest = 0;
         const int record = IndexTable[static_cast<std::size_t>(index)];
-        n = static_cast<long>(MatchTable[static_cast<std::size_t>(record)].text.size()) + 30;
-        if (Settings.ListFlags & 1)
-            n += 8;
-        if (Settings.ListFlags & 2)
-            n += 10;
-        if (Settings.ListFlags & 4)
-            n += 4;
+        std::string line;
+        formatLine(record, line);
+        const long column = static_cast<long>(nameColumnWidth());
+        gLongestRest = std::max(gLongestRest, static_cast<long>(characterCount(line)) - column);
+        n = gLongestRest + column + 1;
     }
     const long width = std::min<long>(n * m.charWidth + 30, 32767);
     return MRFROM2SHORT(m.height, width);

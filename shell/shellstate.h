@@ -27,6 +27,8 @@ struct ShellState {
     bool loaderQuitSent = false;
     // RecordCount as it stood at the last reply: read by the menus while no request runs.
     int recordsAtReply = 0;
+    // NameWidth when the result list was last redrawn for it.
+    std::int32_t drawnNameWidth = 0;
 };
 
 // The one ShellState; user-interface thread only.

@@ -73,7 +73,10 @@ std::vector<DlgItem>* iniPathItems()
     return &items;
 }
 
-constexpr ULONG kMainFrame = FCF_TITLEBAR | FCF_SYSMENU | FCF_MINBUTTON | FCF_DLGBORDER;
+// The main window can grow (the list and the status fields take the room); at its default size it
+// is the dialog of the template.
+constexpr ULONG kMainFrame =
+    FCF_TITLEBAR | FCF_SYSMENU | FCF_MINBUTTON | FCF_MAXBUTTON | FCF_SIZEBORDER | FCF_DLGBORDER;
 
 // ---- menus ----------------------------------------------------------------------------------------
 
@@ -166,6 +169,9 @@ const AccelEntry kKeys[] = {
     {AF_CHAR | AF_CONTROL, 's', IDM_SEARCH},
     {AF_CHAR | AF_CONTROL, 'v', IDM_VIEW},
     {AF_CHAR | AF_CONTROL, 'x', IDM_EXECUTE},
+    // As in every list of the desktop; in the text fields these keys stay the fields' own.
+    {AF_CHAR | AF_CONTROL, 'c', IDM_COPY},
+    {AF_CHAR | AF_CONTROL, 'a', IDM_SELECTALL},
 };
 const AccelTemplate kAccels[] = {{ACCEL_MAIN, kKeys, std::size(kKeys)}};
 

@@ -138,10 +138,12 @@ void postRequest(HWND hwnd, ULONG code)
         closeAllBrowsers();
     RequestRun.Running = true;
     Shell.requestOutstanding = true;
+    setRefusedCommands(hwnd, true);
     if (!WinPostMsg(hwndOf(RequestRun.ObjectHwnd), code, MPFROMHWND(hwnd), 0)) {
         // The worker is gone (the program is ending): nothing will answer.
         RequestRun.Running = false;
         Shell.requestOutstanding = false;
+        setRefusedCommands(hwnd, false);
         WinSendMsg(hwnd, UM_ENABLEMENUS, 0, 0);
     }
 }
@@ -175,6 +177,7 @@ void handleReply(HWND hwnd, ULONG code, MPARAM mp2)
     if (code != UM_WORKERREADY) {
         Shell.requestOutstanding = false;
         Shell.recordsAtReply = App.RecordCount;
+        setRefusedCommands(hwnd, false);
     }
     WinSendMsg(hwnd, UM_ENABLEMENUS, 0, 0);
     RequestRun.Running = false;

@@ -12,11 +12,13 @@
 #include "window.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QApplication>
 #include <QLabel>
 #include <QFontMetricsF>
 #include <QPushButton>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -46,6 +48,26 @@ Units unitsFor(const QFont& f)
     return Units{fm.averageCharWidth() / 4.0, fm.height() / 8.0};
 }
 
+// A field's frame and margins do not shrink with its font the way a dialog unit does: with a
+// small font (72 dpi) the field rows that templates place 16 units apart would overlap. The
+// vertical unit is at least a fourteenth of the height an editable combo box needs in the font.
+// User-interface thread only.
+Units layoutUnitsFor(const QFont& f)
+{
+    Units u = unitsFor(f);
+    static std::map<QString, double> fieldHeights;
+    const QString key = f.key();
+    auto it = fieldHeights.find(key);
+    if (it == fieldHeights.end()) {
+        QComboBox probe;
+        probe.setEditable(true);
+        probe.setFont(f);
+        it = fieldHeights.emplace(key, probe.minimumSizeHint().height()).first;
+    }
+    u.y = std::max(u.y, it->second / 14.0);
+    return u;
+}
+
 LONG scale(LONG v, double u)
 {
     return static_cast<LONG>(v * u + (v >= 0 ? 0.5 : -0.5));
@@ -53,8 +75,13 @@ LONG scale(LONG v, double u)
 
 void setFontParam(HWND hwnd, PCSZ font)
 {
-    if (font)
-        WinSetPresParam(hwnd, PP_FONTNAMESIZE, static_cast<ULONG>(std::strlen(font) + 1), font);
+    if (!font)
+        return;
+    if (auto w = findWindow(hwnd)) {
+        std::lock_guard<std::recursive_mutex> guard(windowLock());
+        w->layoutFont = font;
+    }
+    WinSetPresParam(hwnd, PP_FONTNAMESIZE, static_cast<ULONG>(std::strlen(font) + 1), font);
 }
 
 void setColourParam(HWND hwnd, ULONG id, LONG colour)
@@ -97,7 +124,7 @@ HWND WinLoadDlg(HWND parent, HWND owner, PFNWP proc, HMODULE, ULONG id, void* cr
         return 0;
     ULONG flags = t->frameFlags | FCF_DLGBORDER;
     PCSZ font = t->font ? t->font : "8.Helv";
-    Units u = unitsFor(fontFromName(font));
+    Units u = layoutUnitsFor(fontFromName(font));
     HWND dlg = WinCreateWindow(parent, WC_FRAME, t->title, t->style & ~WS_VISIBLE, 0, 0,
                                scale(t->cx, u.x), scale(t->cy, u.y), owner, HWND_TOP, id, &flags,
                                nullptr);
@@ -252,7 +279,7 @@ BOOL WinMapDlgPoints(HWND dialog, POINTL* points, ULONG count, BOOL calcWindowCo
             QWidget* w = widgetOf(dialog);
             if (!w)
                 return FALSE;
-            u = unitsFor(w->font());
+            u = layoutUnitsFor(w->font());
         }
     }
     for (ULONG i = 0; i < count; ++i) {

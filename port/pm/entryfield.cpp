@@ -25,6 +25,40 @@ public:
     }
     void setText(const std::string& bytes) override { QLineEdit::setText(textFromBytes(bytes)); }
     std::string text() const override { return bytesFromText(QLineEdit::text()); }
+    // Templates size fields in dialog units, often lower than a field with its frame needs for
+    // the font: it grows about its middle, so the text and its descenders are never cut.
+    QRect placement(const QRect& r) override
+    {
+        const int need = minimumSizeHint().height();
+        if (r.height() >= need)
+            return grownBy(r, 0, 0);
+        const int grow = need - r.height();
+        return grownBy(r, grow / 2, grow - grow / 2);
+    }
+
+protected:
+    void changeEvent(QEvent* e) override
+    {
+        ControlWidget<QLineEdit>::changeEvent(e);
+        if (e->type() == QEvent::FontChange && placed_) {
+            // Back to the template's rectangle where the control stands now, then grown anew.
+            const QRect was = geometry().adjusted(0, grownUp_, 0, -grownDown_);
+            setGeometry(placement(was));
+        }
+    }
+
+private:
+    // How far placement grew the rectangle up and down.
+    bool placed_ = false;
+    int grownUp_ = 0;
+    int grownDown_ = 0;
+    QRect grownBy(const QRect& r, int up, int down)
+    {
+        placed_ = true;
+        grownUp_ = up;
+        grownDown_ = down;
+        return r.adjusted(0, -up, 0, down);
+    }
 };
 
 }  // namespace

@@ -62,8 +62,12 @@ void FrameWidget::setMenuBar(QMenuBar* bar)
     }
     int after = bar ? bar->sizeHint().height() : 0;
     // The client area keeps its size: the frame grows by the menu bar.
+    if (flags_ & FCF_SIZEBORDER)
+        setMinimumSize(0, 0);   // the window says again what it needs
     setFrameSize(QSize(width(), height() - before + after));
     layoutParts();
+    if (isVisible())
+        applyTrackInfo();
 }
 
 void FrameWidget::setSystemMenuItems(bool canSize, bool canMaximize, bool canMinimize)
@@ -94,7 +98,21 @@ void FrameWidget::showEvent(QShowEvent* e)
     // Without a sizing border the user cannot change the size.
     if (!(flags_ & FCF_SIZEBORDER))
         setFixedSize(size());
+    else
+        applyTrackInfo();
     QWidget::showEvent(e);
+}
+
+void FrameWidget::applyTrackInfo()
+{
+    if (!hwnd || !(flags_ & FCF_SIZEBORDER) || minimumSize() == maximumSize())
+        return;
+    TRACKINFO track;
+    if (!callProc(hwnd, WM_QUERYTRACKINFO, 0, MPFROMP(&track)))
+        return;
+    setMinimumSize(std::max<LONG>(0, track.ptlMinTrackSize.x), std::max<LONG>(0, track.ptlMinTrackSize.y));
+    setMaximumSize(std::min<LONG>(QWIDGETSIZE_MAX, track.ptlMaxTrackSize.x),
+                   std::min<LONG>(QWIDGETSIZE_MAX, track.ptlMaxTrackSize.y));
 }
 
 void FrameWidget::layoutParts()
@@ -127,6 +145,21 @@ void FrameWidget::closeEvent(QCloseEvent* e)
 void FrameWidget::changeEvent(QEvent* e)
 {
     QWidget::changeEvent(e);
+    if (e->type() == QEvent::FontChange && menuBar_) {
+        // The menu bar's height follows its font; the client area keeps its size.
+        const int before = area_->geometry().top();
+        const int after = menuBar_->sizeHint().height();
+        if (after != before) {
+            if (flags_ & FCF_SIZEBORDER)
+                setMinimumSize(0, 0);
+            if (!isMaximized())
+                setFrameSize(QSize(width(), height() - before + after));
+            layoutParts();
+            if (isVisible())
+                applyTrackInfo();
+        }
+        return;
+    }
     if (e->type() != QEvent::WindowStateChange || !hwnd)
         return;
     auto* sc = static_cast<QWindowStateChangeEvent*>(e);

@@ -30,6 +30,9 @@ public:
     // Resizes the frame, also when it has a fixed size (no sizing border).
     void setFrameSize(QSize size);
     ULONG flags() const { return flags_; }
+    // Asks the window procedure how far a sizing border may size the frame (WM_QUERYTRACKINFO)
+    // and keeps the frame within that; called when the frame is shown and its menu changes.
+    void applyTrackInfo();
 
 protected:
     void closeEvent(QCloseEvent* e) override;

@@ -254,6 +254,18 @@ protected:
         updateBars();
     }
 
+    // The focus rectangle is drawn only while the list has the focus.
+    void focusInEvent(QFocusEvent* e) override
+    {
+        QAbstractScrollArea::focusInEvent(e);
+        viewport()->update();
+    }
+    void focusOutEvent(QFocusEvent* e) override
+    {
+        QAbstractScrollArea::focusOutEvent(e);
+        viewport()->update();
+    }
+
     void mousePressEvent(QMouseEvent* e) override
     {
         setFocus(Qt::MouseFocusReason);
@@ -305,8 +317,10 @@ public:
             notifyOwner(hwnd, LN_ENTER);
             return true;
         case Qt::Key_Space:
-            if (cursor_ < count() && (multiple() || extended()))
+            if (cursor_ < count() && (multiple() || extended())) {
+                anchor_ = cursor_;
                 select(cursor_, !items_[cursor_].selected, true);
+            }
             return true;
         case Qt::Key_Left:
             horizontalScrollBar()->setValue(horizontalScrollBar()->value() - 10);
@@ -321,11 +335,13 @@ public:
         to = std::clamp(to, 0, count() - 1);
         bool shift = e->modifiers() & Qt::ShiftModifier;
         bool ctrl = e->modifiers() & Qt::ControlModifier;
+        // Extended selection: moving selects the line (Shift extends from the anchor, Ctrl moves
+        // the cursor alone); plain multiple selection only moves the cursor, Space selects.
         if (extended() && shift) {
             selectRange(anchor_, to, true);
         } else if (extended() && ctrl) {
             // the cursor moves, the selection stays
-        } else if (!multiple()) {
+        } else if (extended() || !multiple()) {
             anchor_ = to;
             selectOnly(to);
         }

@@ -231,8 +231,16 @@ BOOL WinPopupMenu(HWND parent, HWND owner, HWND menu, LONG x, LONG y, LONG item,
         QPoint at(p.x, sh - 1 - p.y);
         QAction* on = (flags & PU_POSITIONONITEM) ? findAction(m, static_cast<USHORT>(item), true)
                                                   : nullptr;
-        if (on && on->menu() == nullptr && m->actions().contains(on))
-            at -= m->actionGeometry(on).center() - QPoint(m->actionGeometry(on).left(), 0);
+        // The item's middle under the point. The offset is applied here, once: Qt's own
+        // positioning on an action would move the menu by it a second time.
+        if (on && on->menu() == nullptr && m->actions().contains(on)) {
+            m->ensurePolished();
+            m->adjustSize();
+            const QRect item = m->actionGeometry(on);
+            at -= QPoint(item.width() / 2, item.center().y());
+        } else {
+            on = nullptr;
+        }
         if (screen && (flags & (PU_HCONSTRAIN | PU_VCONSTRAIN))) {
             QSize s = m->sizeHint();
             QRect g = screen->availableGeometry();
@@ -241,7 +249,9 @@ BOOL WinPopupMenu(HWND parent, HWND owner, HWND menu, LONG x, LONG y, LONG item,
             if (flags & PU_VCONSTRAIN)
                 at.setY(std::clamp(at.y(), g.top(), std::max(g.top(), g.bottom() - s.height())));
         }
-        m->popup(at, on);
+        m->popup(at);
+        if (on)
+            m->setActiveAction(on);
         return TRUE;
     }));
 }

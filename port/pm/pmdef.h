@@ -102,6 +102,11 @@ struct SWP {
     HWND hwndInsertBehind = 0;
     HWND hwnd = 0;
 };
+// What a frame with a sizing border may be sized to (WM_QUERYTRACKINFO), frame sizes in pixels.
+struct TRACKINFO {
+    POINTL ptlMinTrackSize{0, 0};
+    POINTL ptlMaxTrackSize{32767, 32767};
+};
 struct QMSG {
     HWND hwnd = 0;
     ULONG msg = 0;
@@ -142,6 +147,7 @@ constexpr ULONG WM_MENUEND = 0x0041;
 constexpr ULONG WM_MINMAXFRAME = 0x0046;   // mp1: the SWP with SWP_MINIMIZE or SWP_RESTORE
 constexpr ULONG WM_SETICON = 0x0047;       // mp1: HPOINTER
 constexpr ULONG WM_UPDATEFRAME = 0x0042;
+constexpr ULONG WM_QUERYTRACKINFO = 0x004F;   // mp2: TRACKINFO* to fill; answer TRUE when filled
 constexpr ULONG WM_MEASUREITEM = 0x0068;   // mp1: control id, mp2: item index; answer cy, cx
 constexpr ULONG WM_DRAWITEM = 0x0069;      // mp1: control id, mp2: OWNERITEM*; answer TRUE
 constexpr ULONG WM_BUTTON1DOWN = 0x0071;   // mp1: x, y in window coordinates

@@ -49,9 +49,11 @@ void applyPresParamsTo(HWND hwnd, QWidget* w)
     if (!w)
         return;
     std::map<ULONG, std::vector<unsigned char>> params;
+    std::string layoutFont;
     if (auto win = findWindow(hwnd)) {
         std::lock_guard<std::recursive_mutex> guard(windowLock());
         params = win->presParams;
+        layoutFont = win->layoutFont;
     }
     // Only the roles the window sets are its own; the rest follow its parent, as owners' values do.
     QPalette pal;
@@ -80,6 +82,9 @@ void applyPresParamsTo(HWND hwnd, QWidget* w)
         std::string name(font->second.begin(), font->second.end());
         name = name.c_str();
         w->setFont(fontFromName(name));
+    } else if (!layoutFont.empty()) {
+        // Dialog units were measured with this font: any other would not fit the layout.
+        w->setFont(fontFromName(layoutFont));
     } else {
         w->setFont(QFont());
     }

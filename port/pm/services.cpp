@@ -67,11 +67,13 @@ QWidget* ownerWidget(HWND owner)
     return w ? w->window() : nullptr;
 }
 
+std::string defaultBoxTitle(HWND owner);
+
 }  // namespace
 
 ULONG WinMessageBox(HWND, HWND owner, PCSZ text, PCSZ title, ULONG, ULONG style)
 {
-    std::string t = text ? text : "", ti = title ? title : "";
+    std::string t = text ? text : "", ti = title ? title : defaultBoxTitle(owner);
     {
         std::lock_guard<std::mutex> guard(hooks().lock);
         hooks().boxes.push_back({t, ti, style});
@@ -84,7 +86,7 @@ ULONG WinMessageBox(HWND, HWND owner, PCSZ text, PCSZ title, ULONG, ULONG style)
     return static_cast<ULONG>(onUiThread([=]() -> MRESULT {
         QMessageBox box(ownerWidget(owner));
         box.setText(textFromBytes(t));
-        box.setWindowTitle(title ? textFromBytes(ti) : QApplication::applicationDisplayName());
+        box.setWindowTitle(textFromBytes(ti));
         ULONG icon = style & 0x70;
         box.setIcon(icon == MB_ERROR ? QMessageBox::Critical
                     : icon == MB_WARNING ? QMessageBox::Warning
@@ -302,6 +304,26 @@ std::map<HSWITCH, SWCNTRL>& switches()
     return s;
 }
 HSWITCH gNextSwitch = 1;
+
+// A message box without a title of its own carries the program's: the title of its entry in the
+// window list, else the title of the owner's frame.
+std::string defaultBoxTitle(HWND owner)
+{
+    {
+        std::lock_guard<std::mutex> guard(switchLock());
+        if (!switches().empty())
+            return switches().begin()->second.szSwtitle;
+    }
+    std::lock_guard<std::recursive_mutex> guard(windowLock());
+    std::string title;
+    for (auto w = findWindow(owner); w; w = findWindow(w->parent)) {
+        if (w->className == WC_FRAME)
+            title = w->text;
+        if (w->parent == HWND_DESKTOP)
+            break;
+    }
+    return title;
+}
 
 void showEntry(const SWCNTRL& e)
 {

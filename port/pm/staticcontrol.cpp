@@ -7,6 +7,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPainter>
+#include <QStyle>
+#include <qdrawutil.h>
 
 namespace pm::detail {
 
@@ -32,6 +34,21 @@ public:
         setWordWrap(style & DT_WORDBREAK);
         setFocusPolicy(Qt::NoFocus);
     }
+    // A line of text a template sizes in dialog units may be lower than the font's line (7 units
+    // for the captions under the main window's buttons): it grows to the line, from the edge its
+    // text is aligned to, so descenders are never cut.
+    QRect placement(const QRect& r) override
+    {
+        const int line = fontMetrics().height();
+        if (wordWrap() || r.height() >= line)
+            return grownBy(r, 0, 0);
+        const int grow = line - r.height();
+        if (alignment() & Qt::AlignTop)
+            return grownBy(r, 0, grow);
+        if (alignment() & Qt::AlignBottom)
+            return grownBy(r, grow, 0);
+        return grownBy(r, grow / 2, grow - grow / 2);
+    }
     void setText(const std::string& bytes) override
     {
         text_ = bytes;
@@ -41,6 +58,57 @@ public:
         } else {
             QLabel::setText(plainText(bytes));
         }
+        updateTip();
+    }
+
+protected:
+    // A line wider than the control (a long path in the status line) is shown with its middle
+    // left out, and the whole text as the tooltip.
+    bool cut() const
+    {
+        return !wordWrap() && !buddy() && fontMetrics().horizontalAdvance(QLabel::text()) > contentsRect().width();
+    }
+    void updateTip() { setToolTip(cut() ? QLabel::text() : QString()); }
+    void paintEvent(QPaintEvent* e) override
+    {
+        if (!cut()) {
+            QLabel::paintEvent(e);
+            return;
+        }
+        QPainter p(this);
+        const QRect room = contentsRect();
+        const QString shown = fontMetrics().elidedText(QLabel::text(), Qt::ElideMiddle, room.width());
+        style()->drawItemText(&p, room, static_cast<int>(alignment()), palette(), isEnabled(), shown,
+                              foregroundRole());
+    }
+    void resizeEvent(QResizeEvent* e) override
+    {
+        ControlWidget<QLabel>::resizeEvent(e);
+        updateTip();
+    }
+    void changeEvent(QEvent* e) override
+    {
+        ControlWidget<QLabel>::changeEvent(e);
+        if (e->type() == QEvent::FontChange && placed_) {
+            // Back to the template's rectangle where the control stands now, then grown anew.
+            const QRect was = geometry().adjusted(0, grownUp_, 0, -grownDown_);
+            setGeometry(placement(was));
+        }
+        if (e->type() == QEvent::FontChange)
+            updateTip();
+    }
+
+private:
+    // How far placement grew the rectangle up and down.
+    bool placed_ = false;
+    int grownUp_ = 0;
+    int grownDown_ = 0;
+    QRect grownBy(const QRect& r, int up, int down)
+    {
+        placed_ = true;
+        grownUp_ = up;
+        grownDown_ = down;
+        return r.adjusted(0, -up, 0, down);
     }
 };
 
@@ -68,6 +136,25 @@ public:
     {
         text_ = bytes;
         setTitle(plainText(bytes));
+    }
+
+protected:
+    // As PM draws it: the frame line runs through the middle of the title, which templates place
+    // in the top edge of the box, so the first control below it stays clear of the line.
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        const QFontMetrics fm = fontMetrics();
+        const QString t = title();
+        // An etched line; the style's own group box frame keeps a title's room above itself.
+        qDrawShadeRect(&p, rect().adjusted(0, t.isEmpty() ? 0 : fm.height() / 2, 0, 0), palette(),
+                       true, 1);
+        if (t.isEmpty())
+            return;
+        const QRect text(6, 0, fm.horizontalAdvance(t) + 2, fm.height());
+        p.fillRect(text, palette().brush(QPalette::Window));
+        p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+        p.drawText(text, Qt::AlignCenter, t);
     }
 };
 

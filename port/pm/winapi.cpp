@@ -26,6 +26,18 @@ using namespace pm::detail;
 
 namespace {
 
+// Puts a control right behind a sibling: under it in the z-order and, as a dialog's controls are
+// visited in z-order, next after it in the tab order.
+void placeBehind(QWidget* widget, HWND sibling)
+{
+    QWidget* other = widgetOf(sibling);
+    if (!other || other == widget || other->parentWidget() != widget->parentWidget())
+        return;
+    widget->stackUnder(other);
+    if (widget->focusPolicy() & Qt::TabFocus)
+        QWidget::setTabOrder(other, widget);
+}
+
 struct ClassInfo {
     PFNWP proc;
     ULONG cbWords;
@@ -269,6 +281,8 @@ HWND WinCreateWindow(HWND parent, PCSZ className, PCSZ text, ULONG style, LONG x
             widget->setFocusPolicy((style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
         if (insertBehind == HWND_TOP)
             widget->raise();
+        else if (insertBehind != HWND_BOTTOM)
+            placeBehind(widget, insertBehind);
         if (style & WS_VISIBLE)
             widget->show();
         else if (!widget->isWindow())
@@ -710,8 +724,10 @@ BOOL WinSetWindowPos(HWND hwnd, HWND insertBehind, LONG x, LONG y, LONG cx, LONG
         if (fl & SWP_ZORDER) {
             if (insertBehind == HWND_BOTTOM)
                 w->lower();
-            else
+            else if (insertBehind == HWND_TOP)
                 w->raise();
+            else
+                placeBehind(w, insertBehind);
         }
         if (fl & SWP_SHOW)
             WinShowWindow(hwnd, TRUE);

@@ -36,6 +36,9 @@ public:
     HAB hab = 0;
     std::string text;
     std::map<ULONG, std::vector<unsigned char>> presParams;
+    // The font a dialog and its controls were laid out with (their template's): the window's font
+    // when its own font parameter is removed. Empty: the font of the parent.
+    std::string layoutFont;
     QPointer<QWidget> widget;
     // The widget that holds the window's children (a frame's client area); the widget when 0.
     QPointer<QWidget> childArea;

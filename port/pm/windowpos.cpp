@@ -6,6 +6,10 @@
 
 #include "os2prf.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
 #include <cstring>
 #include <vector>
 
@@ -55,6 +59,12 @@ void putParams(std::vector<unsigned char>& out, USHORT id, HWND hwnd)
     }
 }
 
+int screenHeightOf(QWidget*)
+{
+    QScreen* s = QGuiApplication::primaryScreen();
+    return s ? s->geometry().height() : 0;
+}
+
 }  // namespace
 
 BOOL WinStoreWindowPos(PCSZ app, PCSZ key, HWND frame)
@@ -64,6 +74,20 @@ BOOL WinStoreWindowPos(PCSZ app, PCSZ key, HWND frame)
         return FALSE;
     SWP swp;
     WinQueryWindowPos(frame, &swp);
+    if (swp.fl & SWP_MAXIMIZE) {
+        // The place and size to come back to when the maximised window is restored.
+        onWindowThread(frame, [frame, &swp]() -> MRESULT {
+            QWidget* widget = widgetOf(frame);
+            const QRect g = widget ? widget->normalGeometry() : QRect();
+            if (g.isValid()) {
+                swp.x = g.x();
+                swp.y = screenHeightOf(widget) - g.y() - g.height();
+                swp.cx = g.width();
+                swp.cy = g.height();
+            }
+            return 0;
+        });
+    }
     std::vector<unsigned char> out(kMagic, kMagic + 4);
     put<ULONG>(out, kVersion);
     for (LONG v : {swp.x, swp.y, swp.cx, swp.cy, static_cast<LONG>(swp.fl)})
@@ -116,11 +140,11 @@ BOOL WinRestoreWindowPos(PCSZ app, PCSZ key, HWND frame)
             WinSetPresParam(target, pp, len, in.data() + at);
         at += len;
     }
-    ULONG fl = SWP_MOVE | SWP_SIZE;
+    // The normal place and size first, so that a restore after a maximise comes back to them.
+    WinSetWindowPos(frame, 0, v[0], v[1], v[2], v[3], SWP_MOVE | SWP_SIZE);
     if (static_cast<ULONG>(v[4]) & SWP_MINIMIZE)
-        fl |= SWP_MINIMIZE;
+        WinSetWindowPos(frame, 0, 0, 0, 0, 0, SWP_MINIMIZE);
     else if (static_cast<ULONG>(v[4]) & SWP_MAXIMIZE)
-        fl |= SWP_MAXIMIZE;
-    WinSetWindowPos(frame, 0, v[0], v[1], v[2], v[3], fl);
+        WinSetWindowPos(frame, 0, 0, 0, 0, 0, SWP_MAXIMIZE);
     return TRUE;
 }

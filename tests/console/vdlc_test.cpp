@@ -156,6 +156,41 @@ TEST_F(VdlcTest, ProfilesAreOnlyRead)
     EXPECT_EQ(readBytes(os2::userProfilePath()), systemAfter);
 }
 
+// Short names cut most Linux names (CHANGELOG_V1.2.md showed as CHANGELOG_V*), cut UTF-8
+// sequences in two and were padded by bytes.
+TEST_F(VdlcTest, WholeNamesInAnAlignedColumn)
+{
+    tree.file("n/CHANGELOG_V1.2.md", "hello\n");
+    tree.file("n/a.c", "hello\n");
+    tree.file("n/\xc3\xa4rger.txt", "hello\n");
+    tree.file("n/C:_fake.txt", "hello\n");
+    tree.file("n/.profile", "hello\n");
+    tree.mapDrives({{'D', "d"}, {'N', "n"}});
+    profile({{"ListFlags", "8"}});
+    ProgramResult r = vdlc({"/S-", "N:\\*.*", "hello"}, "n");
+    EXPECT_EQ(r.out,
+              "N:\\\n"
+              ".profile          Line:         1 hello\n"
+              "a.c               Line:         1 hello\n"
+              "C:_fake.txt       Line:         1 hello\n"
+              "CHANGELOG_V1.2.md Line:         1 hello\n"
+              "\xc3\xa4rger.txt         Line:         1 hello\n");
+    EXPECT_EQ(r.status, 0);
+
+    profile({{"ListFlags", "0"}, {"FileFirst", "0"}});
+    r = vdlc({"/S-", "N:\\*.*", ""}, "n");
+    EXPECT_EQ(r.out, "N:\\.profile\nN:\\a.c\nN:\\C:_fake.txt\nN:\\CHANGELOG_V1.2.md\nN:\\\xc3\xa4rger.txt\n");
+
+    profile({{"ListFlags", "0"}, {"FileFirst", "1"}});
+    r = vdlc({"/S-", "N:\\*.*", ""}, "n");
+    EXPECT_EQ(r.out,
+              ".profile           N:\n"
+              "a.c                N:\n"
+              "C:_fake.txt        N:\n"
+              "CHANGELOG_V1.2.md  N:\n"
+              "\xc3\xa4rger.txt          N:\n");
+}
+
 TEST_F(VdlcTest, NationalKeysOfTheSystemProfile)
 {
     PrfWriteProfileString(HINI_USERPROFILE, "PM_National", "iDate", "1");

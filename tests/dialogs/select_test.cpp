@@ -216,7 +216,8 @@ TEST_F(SelectTest, OkTakesATypedPathWithItsDriveAndDropsOneWithout)
         {"E:\\TOOLS", "E:\\tools", "E", 'D'},   // D stays current; E's directory is set
         {"e:tools", "E:\\tools", "E", 'D'},     // relative to E's directory, kept as what it became
         {"tools", "D:\\src", "D", 'D'},         // no drive: the selected drive's directory
-        {"E:\\NOSUCH", "E:\\NOSUCH", "E", 'D'}, // cannot be made current: kept as typed
+        {"E:\\NOSUCH", "E:\\", "E", 'D'},       // cannot be made current: E's directory, where
+                                                // the next search starts
     };
     for (const Case& c : cases) {
         ASSERT_EQ(dos::setDefaultDisk(4), 0);
@@ -249,7 +250,7 @@ TEST_F(SelectTest, ADriveChosenInTheDialogThatIsNotReadyChangesNothing)
     EXPECT_EQ(items(dlg, IDD_DIRLIST), (std::vector<std::string>{"tools"}));
 }
 
-TEST_F(SelectTest, CancelGoesBackToTheDriveAndDirectoryOfTheOpeningButTheSystemCloseDoesNot)
+TEST_F(SelectTest, CancelAndTheSystemCloseGoBackToTheDriveAndDirectoryOfTheOpening)
 {
     for (bool systemClose : {false, true}) {
         ASSERT_EQ(dos::setDefaultDisk(4), 0);
@@ -261,22 +262,60 @@ TEST_F(SelectTest, CancelGoesBackToTheDriveAndDirectoryOfTheOpeningButTheSystemC
         selectOnly(dlg, IDD_DIRLIST, {"tools"});
         key(dlg, IDD_DIRLIST, Qt::Key_Return);
         ASSERT_EQ(text(dlg, IDD_PATH), "E:\\tools");
-        if (systemClose) {
+        if (systemClose)
             WinSendMsg(dlg, WM_CLOSE, 0, 0);
-            EXPECT_EQ(result(dlg), 0u);
-            EXPECT_STREQ(StartDir, "E:\\tools");
-            EXPECT_EQ(currentDrive(), 'E');
-            EXPECT_EQ(dirOf('E'), "E:\\tools");
-        } else {
+        else
             command(dlg, IDD_CANCEL);
-            EXPECT_EQ(result(dlg), 0u);
-            EXPECT_STREQ(StartDir, "D:\\src");
-            EXPECT_EQ(currentDrive(), 'D');
-            EXPECT_EQ(dirOf('D'), "D:\\src");
-        }
+        EXPECT_EQ(result(dlg), 0u);
+        EXPECT_STREQ(StartDir, "D:\\src");
+        EXPECT_EQ(currentDrive(), 'D');
+        EXPECT_EQ(dirOf('D'), "D:\\src");
         EXPECT_STREQ(DriveList, "D");
         WinDestroyWindow(dlg);
     }
+}
+
+// OK on D:\TEXT with C current, then the dialog again and Cancel: StartDir (field 241) read C:\...
+// while the next search ran in D:\TEXT. After every way out, StartDir is the directory the next
+// search starts in: the current directory of the first drive of DriveList.
+TEST_F(SelectTest, AfterEveryWayOutStartDirIsWhereTheNextSearchStarts)
+{
+    struct Step {
+        const char* typed;   // typed, then OK; null: Cancel; "" : the system Close
+    };
+    const std::vector<std::vector<Step>> runs = {
+        {{"E:\\TOOLS"}, {nullptr}},
+        {{"E:\\TOOLS"}, {""}},
+        {{"E:\\TOOLS"}, {"D:\\src\\alpha"}, {nullptr}},
+        {{"E:\\NOSUCH"}},
+        {{"E:\\TOOLS"}, {"tools"}},
+        {{"e:tools"}, {nullptr}, {nullptr}},
+    };
+    for (const auto& run : runs) {
+        ASSERT_EQ(dos::setDefaultDisk(4), 0);
+        ASSERT_EQ(dos::setCurrentDir("D:\\src"), 0);
+        ASSERT_EQ(dos::setCurrentDir("E:\\"), 0);
+        startAt("D");
+        std::string trace;
+        for (const Step& step : run) {
+            trace += step.typed ? (*step.typed ? step.typed : "Close") : "Cancel";
+            trace += " ";
+            HWND dlg = open(wpDirDlg, DLG_DIRECTORY);
+            if (step.typed && *step.typed) {
+                WinSetDlgItemText(dlg, IDD_PATH, step.typed);
+                command(dlg, IDD_OK);
+            } else if (step.typed) {
+                WinSendMsg(dlg, WM_CLOSE, 0, 0);
+            } else {
+                command(dlg, IDD_CANCEL);
+            }
+            WinDestroyWindow(dlg);
+            SCOPED_TRACE(trace);
+            ASSERT_NE(DriveList[0], '\0');
+            EXPECT_EQ(std::string(StartDir), dirOf(DriveList[0])) << DriveList;
+        }
+    }
+    os2::test::clearBeeps();
 }
 
 }  // namespace

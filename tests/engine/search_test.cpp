@@ -50,8 +50,8 @@ TEST_F(Search, WalkListsEntriesBeforeSubdirectoriesDepthFirst)
     EXPECT_EQ(App.FileCount, 5u);
     EXPECT_EQ(NameCount, 5);
     EXPECT_STREQ(MatchTable[0].path, "D:\\WORK\\a.TXT");
-    EXPECT_STREQ(MatchTable[0].name, "a");
-    EXPECT_STREQ(MatchTable[0].ext, ".TXT");
+    EXPECT_EQ(MatchTable[0].name, "a");
+    EXPECT_EQ(MatchTable[0].ext, ".TXT");
     EXPECT_STREQ(DriveList, "D");
 
     // Without subdirectories only the directory itself.
@@ -403,7 +403,7 @@ TEST_F(Search, LongFilespecIsSearchedWhole)
     check(RecordingSink::kSubdirsCheck, false);
     search("", spec);
     ASSERT_EQ(App.RecordCount, 1);
-    EXPECT_STREQ(MatchTable[0].name, "deep");
+    EXPECT_EQ(MatchTable[0].name, "deep");
     EXPECT_EQ(std::string(Settings.LastPath), spec);
 }
 

@@ -54,8 +54,8 @@ TEST_F(Store, RecordTakesNameExtensionAndEntryFields)
     ASSERT_EQ(storeName("D:\\DOCS\\Readme.Markdown"), 0);
     ASSERT_EQ(addMatch(3, 5000000000LL), 0);
     const MatchRecord& r = MatchTable[0];
-    EXPECT_STREQ(r.name, "Readme");
-    EXPECT_STREQ(r.ext, ".Mar");   // first four characters of the extension
+    EXPECT_EQ(r.name, "Readme");
+    EXPECT_EQ(r.ext, ".Markdown");   // the whole extension
     EXPECT_STREQ(r.path, "D:\\DOCS\\Readme.Markdown");
     EXPECT_EQ(r.value, 5000000000LL);   // offsets beyond 4 GiB stay true
     EXPECT_EQ(r.size, 42u);
@@ -70,6 +70,54 @@ TEST_F(Store, RecordTakesNameExtensionAndEntryFields)
     const std::string longDir = "D:\\" + std::string(300, 'x') + "\\";
     ASSERT_EQ(addRecord(sink, longDir, kDirectoryRecord, nullptr), 0);
     EXPECT_EQ(MatchTable[1].text, longDir);
+}
+
+// The record keeps the whole name; the width of the list's name column follows the longest name
+// in characters, and a reset forgets it.
+TEST_F(Store, WholeNamesAndTheirWidth)
+{
+    struct Case {
+        const char* entry;
+        const char* name;
+        const char* ext;
+        std::size_t characters;
+    };
+    const Case cases[] = {
+        {"CHANGELOG_V1.2.3.md", "CHANGELOG_V1.2.3", ".md", 19},
+        {".profile", ".profile", "", 8},
+        {".bash.rc", ".bash", ".rc", 8},
+        {"C:_fake.txt", "C:_fake", ".txt", 11},   // a name is never a path
+        {"noext", "noext", "", 5},
+        {"trailing.", "trailing", ".", 9},
+        {"caf\xc3\xa9.txt", "caf\xc3\xa9", ".txt", 8},
+        {"\xe6\x97\xa5\xe6\x9c\xac.txt", "\xe6\x97\xa5\xe6\x9c\xac", ".txt", 6},
+        {"bad\xe9\xff.txt", "bad\xe9\xff", ".txt", 9},   // stray bytes: one character each
+        {"cut\xe6\x97", "cut\xe6\x97", "", 5},         // a sequence cut short
+    };
+    for (const Case& c : cases) {
+        std::string name, ext;
+        splitEntryName(c.entry, &name, &ext);
+        EXPECT_EQ(name, c.name) << c.entry;
+        EXPECT_EQ(ext, c.ext) << c.entry;
+        EXPECT_EQ(characterCount(c.entry), c.characters) << c.entry;
+    }
+
+    ASSERT_EQ(storeName("D:\\A"), 0);
+    EXPECT_EQ(NameWidth.load(), 0);
+    entry.name = "a.txt";
+    ASSERT_EQ(addMatch(1, 0), 0);
+    EXPECT_EQ(NameWidth.load(), 5);
+    entry.name = "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe3\x81\xae\xe5\x90\x8d\xe5\x89\x8d.txt";
+    ASSERT_EQ(addMatch(2, 1), 0);
+    EXPECT_EQ(NameWidth.load(), 10);
+    EXPECT_EQ(MatchTable[1].name + MatchTable[1].ext, entry.name);
+    entry.name = "b.c";
+    ASSERT_EQ(addMatch(3, 2), 0);
+    EXPECT_EQ(NameWidth.load(), 10);   // the longest so far stays
+    ASSERT_EQ(addRecord(sink, "D:\\", kDirectoryRecord, nullptr), 0);
+    EXPECT_EQ(NameWidth.load(), 10);
+    ASSERT_EQ(resetStore(), 0);
+    EXPECT_EQ(NameWidth.load(), 0);
 }
 
 TEST_F(Store, OnePerLineSharesLinesOfOneFileOnly)

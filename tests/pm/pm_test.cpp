@@ -14,7 +14,10 @@
 #include <QApplication>
 #include <QDropEvent>
 #include <QKeyEvent>
+#include <QGuiApplication>
+#include <QMenu>
 #include <QMimeData>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -349,9 +352,15 @@ TEST(PmDialogs, ControlsSitWhereTheirDialogUnitsSayInTabOrder)
         SWP swp;
         ASSERT_TRUE(WinQueryWindowPos(WinWindowFromID(dlg, id), &swp));
         EXPECT_EQ(swp.x, p[0].x) << id;
-        EXPECT_EQ(swp.y, p[0].y) << id;
         EXPECT_EQ(swp.cx, p[1].x) << id;
-        EXPECT_EQ(swp.cy, p[1].y) << id;
+        if (id == 101) {
+            // An entry field lower than a field needs grows about its middle.
+            EXPECT_GT(swp.cy, p[1].y);
+            EXPECT_LE(std::abs((2 * swp.y + swp.cy) - (2 * p[0].y + p[1].y)), 1);
+        } else {
+            EXPECT_EQ(swp.y, p[0].y) << id;
+            EXPECT_EQ(swp.cy, p[1].y) << id;
+        }
     }
     // Bottom-left origin: the OK button lies below the name field on screen.
     QWidget* ok = pm::detail::widgetOf(WinWindowFromID(dlg, 10));
@@ -579,6 +588,31 @@ TEST(PmMenus, ItemsAreDisabledThroughSubmenus)
 }
 
 // ---- services ----------------------------------------------------------------------------------
+
+// Boxes without a title of their own were titled with the process's internal name "vandrel".
+TEST(PmServices, AMessageBoxWithoutATitleCarriesTheProgramsTitle)
+{
+    HWND frame = WinCreateWindow(HWND_DESKTOP, WC_FRAME, "Main window title", 0, 0, 0, 300, 200, 0,
+                                 HWND_TOP, 1, nullptr, nullptr);
+    pm::test::clearMessageBoxes();
+    pm::test::answerMessageBox(MBID_OK);
+    WinMessageBox(HWND_DESKTOP, frame, "text", nullptr, 1, MB_OK);
+    SWCNTRL entry;
+    entry.hwnd = frame;
+    std::strcpy(entry.szSwtitle, "Program");
+    const HSWITCH sw = WinAddSwitchEntry(&entry);
+    pm::test::answerMessageBox(MBID_OK);
+    WinMessageBox(HWND_DESKTOP, frame, "text", nullptr, 1, MB_OK);
+    pm::test::answerMessageBox(MBID_OK);
+    WinMessageBox(HWND_DESKTOP, frame, "text", "Own", 1, MB_OK);
+    WinRemoveSwitchEntry(sw);
+    const auto boxes = pm::test::messageBoxes();
+    ASSERT_EQ(boxes.size(), 3u);
+    EXPECT_EQ(boxes[0].title, "Main window title");
+    EXPECT_EQ(boxes[1].title, "Program");
+    EXPECT_EQ(boxes[2].title, "Own");
+    WinDestroyWindow(frame);
+}
 
 TEST(PmServices, MessageBoxAndFileDialogAnswersGivenInAdvance)
 {
@@ -854,6 +888,56 @@ TEST(PmMenus, OpeningAPopupMenuSendsInitMenuWithItsId)
     EXPECT_EQ(gOwnerNotes[0].msg, WM_INITMENU);
     EXPECT_EQ(gOwnerNotes[0].id, 1022);
     pm::detail::widgetOf(popup)->hide();
+    WinDestroyWindow(frame);
+}
+
+// The status line cut a long text at its edge, with no way to read the rest.
+TEST(PmControls, AStaticTextTooLongForItsFieldShowsItWholeAsTooltip)
+{
+    HWND frame = WinCreateWindow(HWND_DESKTOP, WC_FRAME, "t", 0, 0, 0, 300, 200, 0, HWND_TOP, 1,
+                                 nullptr, nullptr);
+    HWND field = WinCreateWindow(frame, WC_STATIC, "", SS_TEXT | DT_LEFT | DT_VCENTER | WS_VISIBLE, 0,
+                                 0, 120, 20, frame, HWND_BOTTOM, 239, nullptr, nullptr);
+    WinShowWindow(frame, TRUE);
+    QWidget* w = pm::detail::widgetOf(field);
+    ASSERT_NE(w, nullptr);
+    WinSetWindowText(field, "short");
+    EXPECT_TRUE(w->toolTip().isEmpty());
+    const std::string path = "Found 3, Searching C:\\home\\someone\\projects\\very\\deep\\directory\\tree\\";
+    WinSetWindowText(field, path.c_str());
+    EXPECT_EQ(w->toolTip().toStdString(), path);
+    WinSetWindowPos(field, 0, 0, 0, 2000, 20, SWP_SIZE);
+    EXPECT_TRUE(w->toolTip().isEmpty()) << "wide enough again";
+    WinDestroyWindow(frame);
+}
+
+// The item's offset was applied twice: the menu opened about 90 pixels too high.
+TEST(PmMenus, APopupMenuOpensWithTheItemUnderThePoint)
+{
+    static const MenuItem items[] = {{211, "~View..."}, {212, "~Edit..."}, {0, nullptr, MIS_SEPARATOR},
+                                     {321, "~Search Options..."}, {322, "~List Options..."},
+                                     {216, "~Copy selected"}};
+    static const MenuTemplate popups[] = {{1030, items, std::size(items)}};
+    WinRegisterMenus(popups, std::size(popups));
+    HWND frame = WinCreateWindow(HWND_DESKTOP, WC_FRAME, "t", 0, 100, 100, 400, 300, 0, HWND_TOP, 1,
+                                 nullptr, nullptr);
+    WinShowWindow(frame, TRUE);
+    HWND popup = WinLoadMenu(frame, 0, 1030);
+    ASSERT_TRUE(WinPopupMenu(frame, frame, popup, 200, 150, 321, PU_POSITIONONITEM));
+    auto* menu = qobject_cast<QMenu*>(pm::detail::widgetOf(popup));
+    ASSERT_NE(menu, nullptr);
+    POINTL point{200, 150};
+    WinMapWindowPoints(frame, HWND_DESKTOP, &point, 1);
+    const int screenY = QGuiApplication::primaryScreen()->geometry().height() - 1 - point.y;
+    QAction* item = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->text().startsWith("&Search"))
+            item = a;
+    ASSERT_NE(item, nullptr);
+    const QRect at = menu->actionGeometry(item).translated(menu->geometry().topLeft());
+    EXPECT_TRUE(at.contains(point.x, screenY)) << at.top() << ".." << at.bottom() << " at " << screenY;
+    EXPECT_EQ(menu->activeAction(), item);
+    menu->hide();
     WinDestroyWindow(frame);
 }
 

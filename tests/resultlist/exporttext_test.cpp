@@ -28,6 +28,48 @@ TEST_F(ExportTest, AllWritesEveryRecordSelectedItsLines)
     EXPECT_EQ(exportLines({-1, 3, 99}), "") << "lines outside the list are skipped";
 }
 
+// Short names were cut to twelve characters with "*", inside UTF-8 sequences, and padded by bytes.
+TEST_F(ExportTest, NamesAreWholeAndTheirColumnAligned)
+{
+    struct Case {
+        const char* what;
+        int filesOnly, fileFirst, listFlags;
+        const char* expected;
+    };
+    // Padded to the longest name, 30 characters; the two CJK characters count one each.
+    const Case cases[] = {
+        {"content search", 0, 0, 9,
+         "C:\\W\\\r\n"
+         "      1 a.c                            Line:         1 match on line 1\r\n"
+         "      1 CHANGELOG_V1.2.3.md            Line:         1 match on line 1\r\n"
+         "      1 \xc3\xa4rger \xe6\x97\xa5\xe6\x9c\xac.txt                   Line:         1 match on line 1\r\n"
+         "      1 x_extremely_long_name.markdown Line:         1 match on line 1\r\n"},
+        {"files-only, path first", 1, 0, 0,
+         "C:\\W\\a.c\r\nC:\\W\\CHANGELOG_V1.2.3.md\r\nC:\\W\\\xc3\xa4rger \xe6\x97\xa5\xe6\x9c\xac.txt\r\n"
+         "C:\\W\\x_extremely_long_name.markdown\r\n"},
+        {"files-only, name first", 1, 1, 0,
+         "a.c                             C:\\W\r\n"
+         "CHANGELOG_V1.2.3.md             C:\\W\r\n"
+         "\xc3\xa4rger \xe6\x97\xa5\xe6\x9c\xac.txt                    C:\\W\r\n"
+         "x_extremely_long_name.markdown  C:\\W\r\n"},
+    };
+    const char* names[] = {"a.c", "CHANGELOG_V1.2.3.md", "\xc3\xa4rger \xe6\x97\xa5\xe6\x9c\xac.txt",
+                           "x_extremely_long_name.markdown"};
+    for (const Case& c : cases) {
+        ASSERT_EQ(resetStore(), 0);
+        DirRecorded = 0;
+        Settings.ListFlags = static_cast<std::int16_t>(c.listFlags);
+        Settings.FileFirst = static_cast<std::int16_t>(c.fileFirst);
+        for (const char* name : names) {
+            if (c.filesOnly)
+                addFile("C:\\W", entry(name, 1));
+            else
+                addMatches("C:\\W", entry(name, 1), {1});
+        }
+        EXPECT_EQ(exportAll(), c.expected) << c.what;
+    }
+}
+
 TEST_F(ExportTest, SortedFilesGoOutInTheirNewOrder)
 {
     Settings.SortOpts = 5;

@@ -23,7 +23,7 @@ protected:
         std::string out;
         for (int k = 0; k < App.ListCount; ++k) {
             const MatchRecord& r = MatchTable[static_cast<std::size_t>(IndexTable[static_cast<std::size_t>(k)])];
-            out += (out.empty() ? "" : " ") + shortName(r.name, r.ext);
+            out += (out.empty() ? "" : " ") + r.name + r.ext;
         }
         return out;
     }
@@ -72,18 +72,37 @@ TEST_F(SortTest, FilesOnlyKeys)
     }
 }
 
+// Names that agreed in their first twelve characters sorted as equal, and by extension only the
+// first four characters counted.
+TEST_F(SortTest, SortByNameAndExtensionUsesTheWholeName)
+{
+    FilesOnly = 1;
+    Settings.SortOpts = 2;
+    for (const char* name : {"CHANGELOG_V2.md", "CHANGELOG_V10.md", "CHANGELOG_V1.md", "CHANGELOG_V1.txt"})
+        addFile("C:\\W", entry(name));
+    sortAndRefill(sink);
+    EXPECT_EQ(listed(), "CHANGELOG_V1.md CHANGELOG_V1.txt CHANGELOG_V10.md CHANGELOG_V2.md");
+
+    ASSERT_EQ(resetStore(), 0);
+    Settings.SortOpts = 3;
+    for (const char* name : {"b.markdown", "a.mark", "c.markdown", ".profile"})
+        addFile("C:\\W", entry(name));
+    sortAndRefill(sink);
+    EXPECT_EQ(listed(), ".profile a.mark b.markdown c.markdown");
+}
+
 TEST_F(SortTest, ComparatorsFollowTheirRules)
 {
     MatchRecord a, b;
-    std::strcpy(a.name, "abc");
-    std::strcpy(b.name, "ABCD");
+    a.name = "abc";
+    b.name = "ABCD";
     EXPECT_LT(compareName(a, b), 0) << "a beginning comes first, case aside";
-    std::strcpy(b.name, "ABC");
+    b.name = "ABC";
     EXPECT_EQ(compareName(a, b), 0);
-    std::strcpy(a.name, "_");   // 0x5F: after the upper-case letters, before the folded ones
-    std::strcpy(b.name, "a");
+    a.name = "_";   // 0x5F: after the upper-case letters, before the folded ones
+    b.name = "a";
     EXPECT_LT(compareName(a, b), 0);
-    std::strcpy(a.name, "\xe4");
+    a.name = "\xe4";
     EXPECT_GT(compareName(a, b), 0) << "bytes above 0x7F compare unsigned";
     a.date = 0xC79F;   // 2079
     b.date = dos::packDate(2000, 1, 1);

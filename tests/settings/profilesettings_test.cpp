@@ -13,6 +13,8 @@
 #include <map>
 #include <sstream>
 
+#include <sys/stat.h>
+
 using testsupport::TempTree;
 
 namespace {
@@ -122,6 +124,29 @@ TEST_F(ProfileSettingsTest, EveryKeySurvivesAStoreAndALoad)
 
     window.savedPlacement = true;
     EXPECT_TRUE(loadSettings(&window, kAppName));
+}
+
+// Every key was written on every store, each write a rewrite of the file that waits for the disk:
+// ending the program waited for fifteen of them.
+TEST_F(ProfileSettingsTest, AStoreRewritesTheProfileOnlyForKeysThatChanged)
+{
+    Settings.BackgroundColorSet = 1;
+    window.texts[231] = "needle";
+    storeSettings(&window, kAppName, true);
+    const std::string first = stored();
+    struct stat before {};
+    ASSERT_EQ(stat(profileFile().c_str(), &before), 0);
+    storeSettings(&window, kAppName, true);
+    struct stat after {};
+    ASSERT_EQ(stat(profileFile().c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "nothing changed: the file is not replaced";
+    EXPECT_EQ(stored(), first);
+
+    window.texts[231] = "other";
+    Settings.BackgroundColor = 0x010203;
+    storeSettings(&window, kAppName, true);
+    EXPECT_NE(stored().find("LastSearch=other\n"), std::string::npos);
+    EXPECT_NE(stored().find("BackgroundColor:hex=03020100\n"), std::string::npos);
 }
 
 TEST_F(ProfileSettingsTest, StoredValuesAreReadIntoTheirFields)

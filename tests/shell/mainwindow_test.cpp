@@ -3,6 +3,7 @@
 #include "shellfixture.h"
 
 #include "mainsink.h"
+#include "formatline.h"
 #include "mainwindow.h"
 #include "matchstore.h"
 #include "os2prf.h"
@@ -13,9 +14,17 @@
 #include "vdl2dlg.h"
 #include "workers.h"
 
+#include "window.h"
+
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QAbstractButton>
 #include <QImage>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QMenuBar>
+#include <QKeyEvent>
+#include <QScrollBar>
 
 #include <atomic>
 #include <fstream>
@@ -71,7 +80,7 @@ TEST_F(MainWindow, ASearchThatFillsTheListEndsWithMessage704)
     // Line 32766 is the directory line plus 8191 files of four matches plus one: the second
     // match (offset 7) of file 8191.
     EXPECT_EQ(MatchTable[IndexTable[32766]].value, 7);
-    EXPECT_STREQ(MatchTable[IndexTable[32766]].name, "f08191");
+    EXPECT_EQ(MatchTable[IndexTable[32766]].name, "f08191");
 }
 
 TEST_F(MainWindow, EmptyFilespecStartsNothing)
@@ -173,7 +182,7 @@ TEST_F(MainWindow, FilesOnlySearchWithoutSortKeyKeepsTheWalkOrder)
     ASSERT_TRUE(waitIdle());
     EXPECT_EQ(listCount(), 2);
     EXPECT_EQ(ListSorted, 0);
-    EXPECT_STREQ(MatchTable[IndexTable[0]].name, "a");
+    EXPECT_EQ(MatchTable[IndexTable[0]].name, "a");
 }
 
 // Counts the search replies the main window gets.
@@ -302,23 +311,37 @@ TEST_F(MainWindow, MenuStatesWhenIdleBusyAndWithoutSelection)
     EXPECT_FALSE(menuItemDisabled(popup, IDM_USERSETTINGS));
 }
 
-TEST_F(MainWindow, DrivesDirectoryAndInfoOpenNothingDuringASearch)
+// They were refused with only a beep while their buttons and items looked usable.
+TEST_F(MainWindow, DrivesDirectoryAndInfoAreShownRefusedAndOpenNothingDuringASearch)
 {
     makeFiles(2000);
     open();
+    const HWND bar = hwndOf(App.MenuHwnd);
+    auto shownRefused = [&](bool refused) {
+        for (unsigned short id : {IDM_DRIVES, IDM_DIRECTORY}) {
+            EXPECT_EQ(WinIsWindowEnabled(WinWindowFromID(dlg, id)) == FALSE, refused) << id;
+            EXPECT_EQ(menuItemDisabled(bar, id), refused) << id;
+        }
+        WinSendMsg(dlg, WM_INITMENU, MPFROMSHORT(MENU_LIST), MPFROMHWND(bar));
+        EXPECT_EQ(menuItemDisabled(bar, IDM_INFO), refused);
+    };
+    shownRefused(false);
     setText(IDC_TEXT, "needle");
     setText(IDC_FILES, spec("src\\*.txt"));
     pm::test::watch(dlg, UM_SEARCHSTATE);
     command(IDM_SEARCH);
     ASSERT_TRUE(pm::test::pumpUntilHandled(dlg, UM_SEARCHSTATE));
+    shownRefused(true);
     pm::test::clearAlarms();
     setText(IDC_CURDIR, "untouched");
     for (unsigned short id : {IDM_DRIVES, IDM_DIRECTORY, IDM_INFO})
         command(id);   // a modal dialog would not return here
     EXPECT_EQ(pm::test::alarms().size(), 3u);
     EXPECT_EQ(text(IDC_CURDIR), "untouched");
-    command(IDM_SEARCH);
+    command(IDM_SEARCH);   // Stop: refused until the stopped search's reply is in
+    shownRefused(!requestIdle());
     ASSERT_TRUE(waitIdle());
+    shownRefused(false);
 }
 
 TEST_F(MainWindow, MinimisingHidesTheStatusFieldAndRestoringShowsIt)
@@ -442,6 +465,123 @@ TEST_F(MainWindow, DirectoryLinesAreRedExceptOnARedBackgroundAndWhenSelected)
     EXPECT_GT(pixelsOf(image, 0, height, 0x000000), 0);    // the normal text colour on red
 }
 
+// The list cut names to twelve characters: twenty CHANGELOG_V*.md files all read CHANGELOG_V*.
+TEST_F(MainWindow, TheListShowsWholeNamesInOneColumnAndScrollsToTheirEnd)
+{
+    const std::string longName = "a_name_much_longer_than_twelve_characters_to_see_it_whole.markdown";
+    for (const std::string& name : {std::string("a.c"), std::string("CHANGELOG_V1.2.md"),
+                                    std::string("\xc3\xa4\xc3\xb6\xc3\xbc.txt"), longName})
+        tree.file("names/" + name, "the needle\n");
+    open();
+    WinShowWindow(dlg, TRUE);
+    setText(IDC_TEXT, "needle");
+    setText(IDC_FILES, spec("names\\*.*"));
+    command(IDM_SEARCH);
+    ASSERT_TRUE(waitIdle());
+    ASSERT_EQ(listCount(), 5);
+    const std::string names[] = {"a.c", "a_name_much", "CHANGELOG_V1.2.md", "\xc3\xa4\xc3\xb6\xc3\xbc.txt"};
+    std::size_t widest = 0;
+    for (int k = 1; k < 5; ++k) {
+        std::string line;
+        formatLine(IndexTable[k], line);
+        SCOPED_TRACE(line);
+        EXPECT_NE(line.find(names[k - 1]), std::string::npos);
+        // The column behind the name begins at the same character on every line.
+        const std::size_t at = line.find(" Line: ");
+        ASSERT_NE(at, std::string::npos);
+        EXPECT_EQ(characterCount(std::string_view(line).substr(0, at)), 19 + longName.size());
+        widest = std::max(widest, characterCount(line));
+    }
+    std::string line;
+    formatLine(IndexTable[2], line);
+    EXPECT_NE(line.find(longName + " Line: "), std::string::npos);
+
+    // The horizontal scroll range reaches the end of the widest line.
+    QAbstractScrollArea* area = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        for (auto* list : top->findChildren<QAbstractScrollArea*>())
+            if (list->isVisible())
+                area = list;
+    ASSERT_NE(area, nullptr);
+    pm::test::pumpUntil([] { return false; }, 60);   // the scroll bars follow within a frame
+    const int charWidth = area->fontMetrics().horizontalAdvance(QLatin1Char('M'));
+    EXPECT_GE(area->horizontalScrollBar()->maximum() + area->viewport()->width(),
+              static_cast<int>(widest) * charWidth);
+}
+
+std::vector<int> selectedLines(HWND list)
+{
+    std::vector<int> out;
+    for (SHORT at = LIT_FIRST;;) {
+        at = SHORT1FROMMR(WinSendMsg(list, LM_QUERYSELECTION, MPFROMSHORT(at), 0));
+        if (at == LIT_NONE)
+            return out;
+        out.push_back(at);
+    }
+}
+
+void pressKey(HWND hwnd, USHORT vk, USHORT shifts = 0)
+{
+    WinSendMsg(hwnd, WM_CHAR, MPFROMSH2CH(KC_VIRTUALKEY | shifts, 1, 0), MPFROM2SHORT(0, vk));
+}
+
+// The arrow keys moved a cursor without selecting, so Enter then had no line to open.
+TEST_F(MainWindow, ArrowKeysSelectTheLineShiftExtendsCtrlMovesSpaceToggles)
+{
+    makeFiles(4);
+    open();
+    setText(IDC_TEXT, "needle");
+    setText(IDC_FILES, spec("src\\*.txt"));
+    command(IDM_SEARCH);
+    ASSERT_TRUE(waitIdle());
+    ASSERT_EQ(listCount(), 5);
+    const HWND list = WinWindowFromID(dlg, IDC_LIST);
+    WinSetFocus(HWND_DESKTOP, list);
+    select(0);
+    pressKey(list, VK_DOWN);
+    EXPECT_EQ(selectedLines(list), (std::vector<int>{1}));
+    pressKey(list, VK_DOWN, KC_SHIFT);
+    pressKey(list, VK_DOWN, KC_SHIFT);
+    EXPECT_EQ(selectedLines(list), (std::vector<int>{1, 2, 3}));
+    pressKey(list, VK_UP, KC_SHIFT);
+    EXPECT_EQ(selectedLines(list), (std::vector<int>{1, 2}));
+    pressKey(list, VK_DOWN, KC_CTRL);
+    pressKey(list, VK_DOWN, KC_CTRL);
+    EXPECT_EQ(selectedLines(list), (std::vector<int>{1, 2})) << "Ctrl moves the cursor alone";
+    pressKey(list, VK_SPACE);
+    EXPECT_EQ(selectedLines(list), (std::vector<int>{1, 2, 4}));
+    pressKey(list, VK_SPACE);
+    EXPECT_EQ(selectedLines(list), (std::vector<int>{1, 2}));
+    pressKey(list, VK_HOME);
+    EXPECT_EQ(selectedLines(list), (std::vector<int>{0}));
+    pressKey(list, VK_END);
+    EXPECT_EQ(selectedLines(list), (std::vector<int>{4}));
+    EXPECT_EQ(firstSelectedLine(), 4) << "Enter and View now have their line";
+}
+
+// The Search button, re-created with each search, went to the end of the tab order.
+TEST_F(MainWindow, SearchButtonIsTheTabStopAfterTheFilesField)
+{
+    makeFiles(1);
+    open();
+    WinShowWindow(dlg, TRUE);
+    auto tabFromFiles = [&] {
+        WinSetFocus(HWND_DESKTOP, WinWindowFromID(dlg, IDC_FILES));
+        QWidget* from = QApplication::focusWidget();
+        if (!from)
+            return HWND(0);
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QApplication::sendEvent(from, &tab);
+        return WinQueryFocus(HWND_DESKTOP);
+    };
+    setText(IDC_TEXT, "needle");
+    setText(IDC_FILES, spec("src\\*.txt"));
+    EXPECT_EQ(tabFromFiles(), WinWindowFromID(dlg, IDC_SEARCH));
+    command(IDM_SEARCH);
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(tabFromFiles(), WinWindowFromID(dlg, IDC_SEARCH));
+}
+
 TEST_F(MainWindow, ListColoursReachTheSettings)
 {
     open();
@@ -550,6 +690,118 @@ TEST_F(MainWindow, AReadOnlyProfileIsNotRewrittenAndSaveSettingsSaysSoOnce)
     std::ifstream in(host, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "[Vandrel]\nSound=1\n");
     chmod(host.c_str(), 0644);
+}
+
+}  // namespace
+
+namespace {
+
+// Removing the font parameters fell back to another font than the layout was measured with: the
+// menu bar collapsed into its extension button and the check boxes were cut.
+TEST_F(MainWindow, DefaultSettingsKeepTheFontTheLayoutWasMadeFor)
+{
+    open();
+    WinShowWindow(dlg, TRUE);
+    pm::test::pumpEvents();
+    QWidget* frame = pm::detail::widgetOf(dlg);
+    ASSERT_NE(frame, nullptr);
+    QMenuBar* bar = frame->findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    const QFont before = frame->font();
+    auto everythingFits = [&] {
+        for (QAction* a : bar->actions())
+            EXPECT_TRUE(bar->rect().contains(bar->actionGeometry(a))) << a->text().toStdString();
+        EXPECT_GE(bar->height(), bar->sizeHint().height());
+        for (USHORT id : {IDC_ENTIREDRIVE, IDC_SUBDIRS, IDC_IGNORECASE, IDC_FIRSTONLY}) {
+            QWidget* box = pm::detail::widgetOf(WinWindowFromID(dlg, id));
+            ASSERT_NE(box, nullptr);
+            QStyleOptionButton option;
+            option.initFrom(box);
+            const int indicator = box->style()->pixelMetric(QStyle::PM_IndicatorWidth, &option, box) +
+                                  box->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, &option, box);
+            QString text = static_cast<QAbstractButton*>(box)->text();
+            text.remove(QLatin1Char('&'));
+            EXPECT_LE(box->fontMetrics().horizontalAdvance(text) + indicator, box->width()) << id;
+        }
+    };
+    everythingFits();
+    command(IDM_DEFAULTSETTINGS);
+    pm::test::pumpEvents();
+    EXPECT_EQ(frame->font(), before);
+    everythingFits();
+}
+
+}  // namespace
+
+namespace {
+
+SWP placeOf(HWND dlg, USHORT id)
+{
+    SWP swp;
+    WinQueryWindowPos(WinWindowFromID(dlg, id), &swp);
+    return swp;
+}
+
+// The frame could be neither sized nor maximised: a stamp-sized window for Linux names.
+TEST_F(MainWindow, TheListAndTheStatusFieldsTakeTheRoomOfAGrownWindowAndItsSizeIsKept)
+{
+    open();
+    WinShowWindow(dlg, TRUE);
+    pm::test::pumpEvents();
+    SWP frame;
+    ASSERT_TRUE(WinQueryWindowPos(dlg, &frame));
+    RECTL client;
+    WinQueryWindowRect(dlg, &client);
+    const SWP list = placeOf(dlg, IDC_LIST), text = placeOf(dlg, IDC_TEXT),
+              status = placeOf(dlg, IDC_STATUS), curdir = placeOf(dlg, IDC_CURDIR);
+
+    // Never smaller than the default.
+    WinSetWindowPos(dlg, 0, 0, 0, frame.cx / 2, frame.cy / 2, SWP_SIZE);
+    pm::test::pumpEvents();
+    SWP now;
+    WinQueryWindowPos(dlg, &now);
+    EXPECT_EQ(now.cx, frame.cx);
+    EXPECT_EQ(now.cy, frame.cy);
+
+    const LONG dx = 300, dy = 200;
+    WinSetWindowPos(dlg, 0, 0, 0, frame.cx + dx, frame.cy + dy, SWP_SIZE);
+    pm::test::pumpEvents();
+    RECTL grown;
+    WinQueryWindowRect(dlg, &grown);
+    ASSERT_EQ(grown.xRight - client.xRight, dx);
+    ASSERT_EQ(grown.yTop - client.yTop, dy);
+    SWP l = placeOf(dlg, IDC_LIST);
+    EXPECT_EQ(l.x, list.x);
+    EXPECT_EQ(l.y, list.y);
+    EXPECT_EQ(l.cx, list.cx + dx);
+    EXPECT_EQ(l.cy, list.cy + dy);
+    SWP t = placeOf(dlg, IDC_TEXT);
+    EXPECT_EQ(t.x, text.x);
+    EXPECT_EQ(t.y, text.y + dy) << "the form keeps its distance from the top";
+    EXPECT_EQ(t.cx, text.cx);
+    SWP s = placeOf(dlg, IDC_STATUS), c = placeOf(dlg, IDC_CURDIR);
+    EXPECT_EQ(s.y, status.y);
+    EXPECT_EQ(s.cx - status.cx + c.cx - curdir.cx, dx) << "the status fields share the width";
+    EXPECT_GT(s.cx, status.cx);
+    EXPECT_GT(c.cx, curdir.cx);
+    EXPECT_EQ(c.x + c.cx, curdir.x + curdir.cx + dx);
+    // The Search button is re-created with every search: it stays in the form's place.
+    setText(IDC_FILES, spec("nothing\\\\*.txt"));
+    command(IDM_SEARCH);
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(placeOf(dlg, IDC_SEARCH).y, placeOf(dlg, IDC_SEARCHCAPTION).y +
+                                              (placeOf(dlg, IDC_SEARCH).y - placeOf(dlg, IDC_SEARCHCAPTION).y));
+
+    close();   // stores the placement
+    resetSharedRecords();
+    resetShellState();
+    open();
+    WinShowWindow(dlg, TRUE);
+    pm::test::pumpEvents();
+    WinQueryWindowPos(dlg, &now);
+    EXPECT_EQ(now.cx, frame.cx + dx) << "the size is kept with the place";
+    EXPECT_EQ(now.cy, frame.cy + dy);
+    EXPECT_EQ(placeOf(dlg, IDC_LIST).cy, list.cy + dy);
 }
 
 }  // namespace
