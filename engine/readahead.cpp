@@ -26,9 +26,11 @@ namespace {
 // A reader keeps at most this many matches of one file; the request worker scans the rest of
 // such a file itself, so memory stays bounded however many matches the files hold.
 constexpr std::size_t kPauseMatches = 64;
-// Matches all readers keep, together: beyond it a reader pauses each file at its first match, so
-// a search with matches everywhere holds little however far ahead the readers are.
-constexpr std::size_t kMaxStored = 16384;
+// Matches all readers keep, together (about 112 bytes each): beyond it a reader pauses each file
+// at its first match, so a search with matches everywhere holds little however far ahead the
+// readers are. As many as the store takes: a lower bound only moves scanning onto the request
+// worker, which is the search's critical path.
+constexpr std::size_t kMaxStored = static_cast<std::size_t>(kMaxRecords) + 1;
 // Files the readers may hold ahead of the walk (listed, not yet committed): beyond it they make no
 // more listings until the walk catches up, so a huge tree costs no more memory. Levels foreseen
 // beyond the second bound are listed by the walk itself.
