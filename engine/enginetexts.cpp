@@ -16,7 +16,7 @@ constexpr Text kTexts[] = {
     {MSG_OUTOFMEMORY, "Search terminated: out of memory. "},
     {MSG_NOTREADY, "Drive not ready."},
     {MSG_TEXTTOOLONG, "Search text too long (at most 79 characters)."},
-    {MSG_SPECTOOLONG, "File specification too long (at most 4095 characters)."},
+    {MSG_SPECTOOLONG, "Filespec too long (at most 4095 characters)."},
     {IDS_DRIVEOPENERROR, "Drive open error: %d"},
 };
 

@@ -9,7 +9,7 @@ constexpr int MSG_OUTOFSPACE = 704;      // "Search terminated: out of output sp
 constexpr int MSG_OUTOFMEMORY = 705;     // "Search terminated: out of memory. "
 constexpr int MSG_NOTREADY = 706;        // "Drive not ready."
 constexpr int MSG_TEXTTOOLONG = 707;     // "Search text too long (at most 79 characters)." (ours)
-constexpr int MSG_SPECTOOLONG = 716;     // "File specification too long (at most 4095 characters)." (ours)
+constexpr int MSG_SPECTOOLONG = 716;     // "Filespec too long (at most 4095 characters)." (ours)
 constexpr int IDS_DRIVEOPENERROR = 960;  // "Drive open error: %d"
 
 // The text of a string-table or message-table id above; "" for an unknown id.

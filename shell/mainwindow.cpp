@@ -257,7 +257,7 @@ void setSearchButton(HWND hwnd, HPOINTER icon)
     WinDestroyWindow(old);
     BTNCDATA data;
     data.hImage = icon;
-    // Behind the file specification, where the template has it: the button stays the tab stop
+    // Behind the filespec field, where the template has it: the button stays the tab stop
     // after that field.
     const HWND button = WinCreateWindow(
         hwnd, WC_BUTTON, "", WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON | BS_DEFAULT | BS_ICON,
