@@ -46,24 +46,8 @@ int outOfMemory()
     return kOutOfMemory;
 }
 
-// Closes a level's directory on every way out of the level.
-struct OpenDirectory {
-    int fd = -1;
-    OpenDirectory() = default;
-    OpenDirectory(const OpenDirectory&) = delete;
-    OpenDirectory& operator=(const OpenDirectory&) = delete;
-    ~OpenDirectory() { dos::closeDirectory(fd); }
-};
-
-bool hasWildcards(std::string_view name)
-{
-    return name.find_first_of("*?") != std::string_view::npos;
-}
-
-// A subdirectory level as the walk makes it: "dir\sub" (searched with "*.*") or
-// "dir\sub\pattern". A pattern without wildcards may name a directory in it, which the level
-// then searches instead, as a filespec naming a directory is searched; it is looked for in
-// `directory` (sub) and, when found, where.levelDirs/levelIndex say where to open it.
+// A subdirectory level as the walk makes it from names on disk: "dir\sub" (searched with "*.*")
+// or "dir\sub\pattern", without resolving anything again.
 void prepareSubLevel(const std::string& spec, bool isDirectory, PreparedSpec* level)
 {
     level->searchPath = spec;
@@ -104,7 +88,7 @@ int walkLevel(SearchSink& sink, const std::string& spec, int recurse, ReadAhead:
     DirRecorded = 0;
     PreparedSpec level;
     // Kept for the level's life: what a pattern that names a directory is opened from.
-    OpenDirectory named;
+    dos::OpenDirectory named;
     dos::DirSearch probe;
     if (!from.parentDirs) {
         prepareSpec(spec, &level);
@@ -113,7 +97,7 @@ int walkLevel(SearchSink& sink, const std::string& spec, int recurse, ReadAhead:
         const std::string_view pattern = std::string_view(spec).substr(cut + 1);
         const bool directory = from.childPattern.empty();
         prepareSubLevel(spec, directory, &level);
-        if (!directory && !hasWildcards(pattern)) {
+        if (!directory && !dos::hasWildcards(pattern)) {
             // A pattern without wildcards may name a directory here, which the level then
             // searches instead, as a filespec naming a directory is.
             std::string host;
@@ -154,7 +138,7 @@ int walkLevel(SearchSink& sink, const std::string& spec, int recurse, ReadAhead:
         made = readAhead->enterLevel(key, from);
 
     // Without them the level opens its directory itself, once, for both of its listings.
-    OpenDirectory own;
+    dos::OpenDirectory own;
     std::string hostDir;
     bool atRoot = false;
     if (!made)

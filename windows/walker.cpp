@@ -10,30 +10,17 @@ namespace vdlw {
 
 using namespace win16;
 
-namespace {
-
-// Closes a level's directory on every way out of the level.
-struct OpenDirectory {
-    int fd = -1;
-    OpenDirectory() = default;
-    OpenDirectory(const OpenDirectory&) = delete;
-    OpenDirectory& operator=(const OpenDirectory&) = delete;
-    ~OpenDirectory() { dos::closeDirectory(fd); }
-};
-
-}  // namespace
-
 int walkDirectory(HWND hwnd, std::string& spec, const WalkParent* parent)
 {
     WinSearchState& s = SearchState;
     s.HeaderAdded = false;
     std::string path;
     bool isDirectory = false;
-    OpenDirectory level;
+    dos::OpenDirectory level;
     std::string hostDir;
     bool atRoot = false;
     // Kept for the level's life when a pattern names a directory: what it is opened from.
-    OpenDirectory named;
+    dos::OpenDirectory named;
     dos::DirSearch probe;
     if (!parent) {
         // Only what the user typed is upper-cased, and only in ASCII, the letters that the file
@@ -57,7 +44,7 @@ int walkDirectory(HWND hwnd, std::string& spec, const WalkParent* parent)
         const std::string last = path.substr(cut + 1);
         isDirectory = path.size() == cut + 1;
         WalkParent from = *parent;
-        if (!isDirectory && last.find_first_of("*?") == std::string::npos) {
+        if (!isDirectory && !dos::hasWildcards(last)) {
             // A pattern without wildcards may name a directory here, which is then searched, as a
             // filespec naming a directory is.
             std::string host;

@@ -282,12 +282,6 @@ std::string joinHost(const std::string& root, const std::vector<std::string>& pa
     return host;
 }
 
-// A DOS name never holds a wildcard: a component that does is a pattern, never a file or a
-// directory, whatever the host file system holds.
-bool hasWildcards(std::string_view part)
-{
-    return part.find_first_of("*?") != std::string_view::npos;
-}
 
 std::size_t firstPattern(const std::vector<std::string>& parts)
 {
@@ -609,6 +603,11 @@ int dosPathFromHost(std::string_view host, std::string* dosPath)
 }
 
 // ---- names and dates ------------------------------------------------------------------------------
+
+bool hasWildcards(std::string_view name)
+{
+    return name.find_first_of("*?") != std::string_view::npos;
+}
 
 bool matchPattern(std::string_view pattern, std::string_view name)
 {

@@ -102,6 +102,10 @@ int dosPathFromHost(std::string_view host, std::string* dosPath);
 
 // ---- names and dates ----------------------------------------------------------------------------
 
+// A DOS name never holds a wildcard ("*" or "?"): a component that does is a pattern, never a
+// file or a directory, whatever the host file system holds.
+bool hasWildcards(std::string_view name);
+
 // Wildcard match, ASCII case-blind: "*" any run of characters, "?" one character (a UTF-8 sequence
 // counts as one), "*.*" every name.
 bool matchPattern(std::string_view pattern, std::string_view name);
@@ -225,6 +229,14 @@ int openSearchDirectory(std::string_view searchPath, std::string* hostDir, bool*
 // its host path, however long. The caller closes it (closeDirectory). Safe on any thread.
 int openListedDirectory(int directory, const DirSearch& listing, std::size_t index, std::string* hostDir);
 void closeDirectory(int directory);
+// A directory descriptor closed when it goes out of scope: a walk level's, on every way out.
+struct OpenDirectory {
+    int fd = -1;
+    OpenDirectory() = default;
+    OpenDirectory(const OpenDirectory&) = delete;
+    OpenDirectory& operator=(const OpenDirectory&) = delete;
+    ~OpenDirectory() { closeDirectory(fd); }
+};
 // The subdirectory of the open directory `directory` (host path `hostDir`) that the name `name`
 // (no wildcards) stands for, as resolving a typed path finds it: the exact name, else the first
 // in listing order that equals it case-blind, whatever its attributes. 0 with it at *index of
