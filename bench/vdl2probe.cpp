@@ -4,13 +4,15 @@
 // synchronously), it prints one line to stdout and ends at once, without closing its windows or
 // storing its settings:
 //
-//   searched MS records R lines L matches M files F
+//   searched MS records R lines L matches M files F names N
 //
-// MS are the milliseconds from the start of main. Run it with QT_QPA_PLATFORM=offscreen and a
-// configuration directory of its own: on a first start it takes the suggested profile directory,
-// as a user who presses OK in the first start's dialog does.
+// MS are the milliseconds from the start of main; F the files searched (or listed), N the files
+// with matches. Run it with QT_QPA_PLATFORM=offscreen and a configuration directory of its own: on
+// a first start it takes the suggested profile directory, as a user who presses OK in the first
+// start's dialog does.
 #include "application.h"
 #include "appstate.h"
+#include "matchstore.h"
 #include "messagecodes.h"
 #include "profilelocation.h"
 #include "profilesettings.h"
@@ -33,8 +35,8 @@ int main(int argc, char** argv)
         while (pm::detail::watchedCount() < 2)
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         const auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        std::printf("searched %.1f records %d lines %d matches %u files %u\n", ms, App.RecordCount, App.ListCount,
-                    App.MatchCount, App.FileCount);
+        std::printf("searched %.1f records %d lines %d matches %u files %u names %d\n", ms, App.RecordCount,
+                    App.ListCount, App.MatchCount, App.FileCount, NameCount);
         std::fflush(stdout);
         std::_Exit(0);
     }).detach();
