@@ -4,10 +4,11 @@
 // synchronously), it prints one line to stdout and ends at once, without closing its windows or
 // storing its settings:
 //
-//   searched MS records R lines L matches M files F names N
+//   searched MS began B records R lines L matches M files F names N
 //
-// MS are the milliseconds from the start of main; F the files searched (or listed), N the files
-// with matches. Run it with QT_QPA_PLATFORM=offscreen and a configuration directory of its own: on
+// MS are the milliseconds from the start of main, B those to the start of the search (the first
+// UM_SEARCHSTATE handled, seen within 0.2 ms; -1 when missed); F the files searched (or listed),
+// N the files with matches. Run it with QT_QPA_PLATFORM=offscreen and a configuration directory of its own: on
 // a first start it takes the suggested profile directory, as a user who presses OK in the first
 // start's dialog does.
 #include "application.h"
@@ -32,11 +33,18 @@ int main(int argc, char** argv)
         takeProfileDirectory(kAppName, suggestedProfileDirectory().c_str());
     pm::detail::watchMessage(0, UM_SEARCHSTATE);
     std::thread([start] {
-        while (pm::detail::watchedCount() < 2)
+        const auto since = [start] {
+            return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        };
+        double began = -1;
+        for (unsigned seen; (seen = pm::detail::watchedCount()) < 2;) {
+            if (seen == 1 && began < 0)
+                began = since();
             std::this_thread::sleep_for(std::chrono::microseconds(200));
-        const auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        std::printf("searched %.1f records %d lines %d matches %u files %u names %d\n", ms, App.RecordCount,
-                    App.ListCount, App.MatchCount, App.FileCount, NameCount);
+        }
+        const double ms = since();
+        std::printf("searched %.1f began %.1f records %d lines %d matches %u files %u names %d\n", ms, began,
+                    App.RecordCount, App.ListCount, App.MatchCount, App.FileCount, NameCount);
         std::fflush(stdout);
         std::_Exit(0);
     }).detach();
