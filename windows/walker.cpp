@@ -72,6 +72,11 @@ int walkDirectory(HWND hwnd, std::string& spec, const WalkParent* parent)
         showProgress(hwnd, dirText);
 
     int status = kGoOn;
+    // A directory of many thousand entries lets the window work while it is listed.
+    const std::function<bool()> poll = [&s] {
+        drainMessageQueue();
+        return s.Running;
+    };
     {
         dos::DirSearch search;
         dos::FindEntry entry;
@@ -79,7 +84,7 @@ int walkDirectory(HWND hwnd, std::string& spec, const WalkParent* parent)
         // Only names are listed and only files opened: a regular file needs no asking about until
         // text mode opens it, and a large directory is listed in a fraction of the time.
         int rc = search.firstAt(level.fd, hostDir, atRoot, path.substr(nameAt), Settings.IncFlags, &entry,
-                                dos::FindScope::FilesByName);
+                                dos::FindScope::FilesByName, poll);
         // Short of descriptors or memory: the search ends as out of memory, never with a
         // directory passed over without a word.
         if (rc == dos::kNoMemory)
@@ -132,7 +137,7 @@ int walkDirectory(HWND hwnd, std::string& spec, const WalkParent* parent)
         dos::DirSearch search;
         dos::FindEntry entry;
         if (search.firstAt(level.fd, hostDir, atRoot, "*.*", Settings.IncFlags | dos::kAttrDirectory, &entry,
-                           dos::FindScope::Directories)
+                           dos::FindScope::Directories, poll)
             == dos::kNoMemory)
             return kOutOfMemory;
         for (std::size_t i = 0; i < search.size() && s.Running; ++i) {

@@ -890,8 +890,17 @@ int DirSearch::first(std::string_view path, std::uint32_t attrMask, FindEntry* e
 }
 
 int DirSearch::firstAt(int directory, std::string_view hostDir, bool atRoot, std::string_view pattern,
-                       std::uint32_t attrMask, FindEntry* entry, FindScope scope)
+                       std::uint32_t attrMask, FindEntry* entry, FindScope scope, const std::function<bool()>& poll)
 {
+    // A caller that must stay responsive is asked between stretches of the work.
+    constexpr std::size_t kPollEvery = 4096;
+    std::size_t sincePoll = 0;
+    auto goOn = [&]() {
+        if (!poll || ++sincePoll < kPollEvery)
+            return true;
+        sincePoll = 0;
+        return poll();
+    };
     close();
     State copy;
     {
@@ -945,6 +954,11 @@ int DirSearch::firstAt(int directory, std::string_view hostDir, bool atRoot, std
     const std::size_t sortedFrom = items_.size();
 
     while (dirent* e = readdir(d)) {
+        if (!goOn()) {
+            closedir(d);
+            close();
+            return kNoMoreFiles;
+        }
         std::string_view name = e->d_name;
         if (name == "." || name == "..")
             continue;
@@ -994,12 +1008,35 @@ int DirSearch::firstAt(int directory, std::string_view hostDir, bool atRoot, std
     }
     closedir(d);
 
-    std::sort(items_.begin() + static_cast<std::ptrdiff_t>(sortedFrom), items_.end(),
-              [this](const Item& a, const Item& b) {
-                  return compareNames(std::string_view(names_).substr(a.nameOffset, a.nameLength),
-                                      std::string_view(names_).substr(b.nameOffset, b.nameLength))
-                      < 0;
-              });
+    const auto before = [this](const Item& a, const Item& b) {
+        return compareNames(std::string_view(names_).substr(a.nameOffset, a.nameLength),
+                            std::string_view(names_).substr(b.nameOffset, b.nameLength))
+            < 0;
+    };
+    const auto from = items_.begin() + static_cast<std::ptrdiff_t>(sortedFrom);
+    const std::ptrdiff_t n = items_.end() - from, run = static_cast<std::ptrdiff_t>(kPollEvery);
+    if (!poll || n <= run) {
+        std::sort(from, items_.end(), before);
+    } else {
+        // Sorted in runs, then merged run by run, asking the caller in between: a directory of
+        // many thousand names never holds it for long.
+        for (std::ptrdiff_t i = 0; i < n; i += run) {
+            std::sort(from + i, from + std::min(n, i + run), before);
+            if (!poll()) {
+                close();
+                return kNoMoreFiles;
+            }
+        }
+        for (std::ptrdiff_t width = run; width < n; width *= 2) {
+            for (std::ptrdiff_t i = 0; i + width < n; i += 2 * width) {
+                std::inplace_merge(from + i, from + i + width, from + std::min(n, i + 2 * width), before);
+                if (!poll()) {
+                    close();
+                    return kNoMoreFiles;
+                }
+            }
+        }
+    }
     pos_ = 0;
     return next(entry);
 }

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -174,8 +175,12 @@ public:
     // the name pattern `pattern`; `atRoot`: it is a drive's root, which has no "." and "..".
     // kNoMemory when descriptors or memory ran out (also for `directory` kNoDescriptor).
     // The walk of a search lists every level this way, so that no level depends on a path.
+    // `poll`, when given, is called every few thousand entries while the listing is made and
+    // sorted, so that a single-threaded caller can let its window work; when it answers false
+    // the listing ends empty (kNoMoreFiles).
     int firstAt(int directory, std::string_view hostDir, bool atRoot, std::string_view pattern,
-                std::uint32_t attrMask, FindEntry* entry, FindScope scope = FindScope::All);
+                std::uint32_t attrMask, FindEntry* entry, FindScope scope = FindScope::All,
+                const std::function<bool()>& poll = {});
     // 0 with the next entry, kNoMoreFiles at the end.
     int next(FindEntry* entry);
     // Ends the search; a later first() starts a new one.

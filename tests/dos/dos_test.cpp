@@ -9,6 +9,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <future>
+#include <random>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -170,6 +171,39 @@ TEST_F(Listing, SortedCaseBlindWithDotEntriesFirst)
     EXPECT_EQ(list(dir() + "\\*.*"),
               (std::vector<std::string>{".", "..", "A.txt", "a.txt", "b.txt", "C", "sub", "_x"}));
     EXPECT_EQ(list(dir() + "\\*.TXT"), (std::vector<std::string>{"A.txt", "a.txt", "b.txt"}));
+}
+
+// A large directory asks its caller between stretches, sorts in runs as one sort would, and ends
+// empty when the caller says stop.
+TEST_F(Listing, ALargeDirectoryPollsItsCallerAndSortsAsOneSortWould)
+{
+    const std::string d = tree.dir("t");
+    const int fd = open(d.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    std::mt19937 random(7);
+    for (int i = 0; i < 20000; ++i) {
+        const std::string name = "f" + std::to_string(random() % 1000000) + "_" + std::to_string(i);
+        close(openat(fd, name.c_str(), O_WRONLY | O_CREAT, 0644));
+    }
+    dos::DirSearch plain, polled;
+    dos::FindEntry e;
+    ASSERT_EQ(plain.firstAt(fd, d, false, "*.*", 0, &e, dos::FindScope::FilesByName), 0);
+    int polls = 0;
+    ASSERT_EQ(polled.firstAt(fd, d, false, "*.*", 0, &e, dos::FindScope::FilesByName, [&] { return ++polls > 0; }), 0);
+    EXPECT_GT(polls, 4);
+    ASSERT_EQ(plain.size(), 20000u);
+    ASSERT_EQ(polled.size(), plain.size());
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+        dos::FindEntry a, b;
+        plain.entryAt(i, &a);
+        polled.entryAt(i, &b);
+        ASSERT_EQ(a.name, b.name) << i;
+    }
+    dos::DirSearch stopped;
+    EXPECT_EQ(stopped.firstAt(fd, d, false, "*.*", 0, &e, dos::FindScope::FilesByName, [] { return false; }),
+              dos::kNoMoreFiles);
+    EXPECT_EQ(stopped.size(), 0u);
+    close(fd);
 }
 
 TEST_F(Listing, RootHasNoDotEntries)
