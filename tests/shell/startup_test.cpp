@@ -121,17 +121,18 @@ TEST_F(Startup, CancellingTheFirstRunDialogEndsWithCodeZeroAndNoWindow)
     EXPECT_EQ(App.MainHwnd, nullptr);
 }
 
-TEST_F(Startup, TheProgramRunsItsMainWindowAndStoresTheSettingsAtTheEnd)
+// Runs vdl2 with a command-line search for "needle" in src\*.txt and, once that search is done,
+// ends it with `end`; the LastPath and LastSearch the profile holds afterwards.
+std::pair<std::string, std::string> runSearchAndEnd(testsupport::TempTree& tree, const std::function<void(HWND)>& end)
 {
     const std::string profile = tree.dosPath("conf\\VDL2.INI");
     PrfWriteProfileString(HINI_USERPROFILE, "Vandrel", "IniPath", profile.c_str());
     tree.file("src/a.txt", "needle\n");
-    // Once the window runs: a search from the command line, then the close command.
     std::function<void()> poll;
-    poll = [&poll] {
+    poll = [&poll, &end] {
         const HWND main = hwndOf(App.MainHwnd);
         if (main && Shell.requestReady && requestIdle() && App.MatchCount == 1)
-            WinPostMsg(main, WM_COMMAND, MPFROMSHORT(IDM_EXIT), 0);
+            end(main);
         else
             QTimer::singleShot(10, poll);
     };
@@ -142,40 +143,28 @@ TEST_F(Startup, TheProgramRunsItsMainWindowAndStoresTheSettingsAtTheEnd)
     char* argv[] = {arg0, spec.data(), arg2, nullptr};
     EXPECT_EQ(vdl2Main(3, argv), 0);
     EXPECT_STREQ(ProfilePath, profile.c_str());
-    HINI ini = PrfOpenProfile(0, ProfilePath);
-    char stored[128];
-    PrfQueryProfileString(ini, "Vandrel", "LastPath", "", stored, sizeof stored);
-    PrfCloseProfile(ini);
-    EXPECT_EQ(std::string(stored), spec);
     EXPECT_EQ(RequestRun.ThreadId, 0u);
+    HINI ini = PrfOpenProfile(0, ProfilePath);
+    char path[128], text[128];
+    PrfQueryProfileString(ini, "Vandrel", "LastPath", "", path, sizeof path);
+    PrfQueryProfileString(ini, "Vandrel", "LastSearch", "", text, sizeof text);
+    PrfCloseProfile(ini);
+    return {path, text};
+}
+
+TEST_F(Startup, TheProgramRunsItsMainWindowAndStoresTheSettingsAtTheEnd)
+{
+    const auto [path, text] = runSearchAndEnd(tree, [](HWND main) { WinPostMsg(main, WM_COMMAND, MPFROMSHORT(IDM_EXIT), 0); });
+    EXPECT_EQ(path, tree.dosPath("src\\*.txt"));
+    EXPECT_EQ(text, "needle");
 }
 
 // SIGTERM (a logout, a service manager) ends the program as a normal close does: settings stored.
 TEST_F(Startup, SigtermEndsTheProgramAndStoresTheSettings)
 {
-    const std::string profile = tree.dosPath("conf\\VDL2.INI");
-    PrfWriteProfileString(HINI_USERPROFILE, "Vandrel", "IniPath", profile.c_str());
-    tree.file("src/a.txt", "needle\n");
-    std::function<void()> poll;
-    poll = [&poll] {
-        const HWND main = hwndOf(App.MainHwnd);
-        if (main && Shell.requestReady && requestIdle() && App.MatchCount == 1)
-            ::kill(::getpid(), SIGTERM);
-        else
-            QTimer::singleShot(10, poll);
-    };
-    QTimer::singleShot(10, poll);
-    std::string spec = tree.dosPath("src\\*.txt");
-    char arg0[] = "vdl2";
-    char arg2[] = "needle";
-    char* argv[] = {arg0, spec.data(), arg2, nullptr};
-    EXPECT_EQ(vdl2Main(3, argv), 0);
-    HINI ini = PrfOpenProfile(0, ProfilePath);
-    char stored[128];
-    PrfQueryProfileString(ini, "Vandrel", "LastSearch", "", stored, sizeof stored);
-    PrfCloseProfile(ini);
-    EXPECT_EQ(std::string(stored), "needle");
-    EXPECT_EQ(RequestRun.ThreadId, 0u);
+    const auto [path, text] = runSearchAndEnd(tree, [](HWND) { ::kill(::getpid(), SIGTERM); });
+    EXPECT_EQ(path, tree.dosPath("src\\*.txt"));
+    EXPECT_EQ(text, "needle");
 }
 
 TEST(Icons, EveryIconIsDrawnAndLoads)
