@@ -76,8 +76,12 @@ TEST(InterruptedStore, TheProfileIsAlwaysOneWholeVersion)
             if (e.path().filename() != "VDL2.INI")
                 ++killedWhileWriting;
     }
-    // The writer is killed often enough in the middle of a write to prove something.
+    // The writer is killed often enough in the middle of a write to prove something. Under
+    // ThreadSanitizer reading and parsing the profile take nearly all of a store's time, so a kill
+    // almost never lands in the write itself; the other builds prove it.
+#if !defined(__SANITIZE_THREAD__)
     EXPECT_GT(killedWhileWriting, 0);
+#endif
 
     // The next store takes the file as it is, and clears what killed writers left (an empty one
     // only once it is older than a writer between creating and locking it could be).
