@@ -22,6 +22,13 @@ int roundsFromEnvironment()
 
 // Random inputs over a small alphabet of letters, line ends, NULs, dots, tabs and high bytes,
 // at the sizes around the text length and the default block, compared with the reference.
+// The bytes of a literal, NULs inside it included, its terminator not: counted by the compiler.
+template <std::size_t N>
+std::string bytesOf(const char (&literal)[N])
+{
+    return std::string(literal, N - 1);
+}
+
 TEST_F(Scanner, MatchesTheReferenceOnRandomInputs)
 {
     const int rounds = roundsFromEnvironment();
@@ -32,10 +39,10 @@ TEST_F(Scanner, MatchesTheReferenceOnRandomInputs)
     std::mt19937 rng(20240521);
     // Half the inputs hold no byte that makes a file binary, so text-mode windows get exercised;
     // some have long lines, whose start lies blocks before a match. Texts hold line ends.
-    const std::string controlAlphabet("aAbB\r\n\r\n\0.\t \xE4\xC4xyz", 18);
-    const std::string plainAlphabet("aAbB\r\n\r\n\f.\t \xE4\xC4xyz", 18);
-    const std::string longLineAlphabet("aAbB.\t \xE4\xC4xyzaAbB.\t \xE4\xC4xyzaAbB.\t \xE4\xC4xyz\n", 46);
-    const std::string patternAlphabet("aAbB.\t\xE4\n\r", 9);
+    const std::string controlAlphabet = bytesOf("aAbB\r\n\r\n\0.\t \xE4\xC4xyz");
+    const std::string plainAlphabet = bytesOf("aAbB\r\n\r\n\f.\t \xE4\xC4xyz");
+    const std::string longLineAlphabet = bytesOf("aAbB.\t \xE4\xC4xyzaAbB.\t \xE4\xC4xyzaAbB.\t \xE4\xC4xyz\n");
+    const std::string patternAlphabet = bytesOf("aAbB.\t\xE4\n\r");
     auto randomText = [&](std::size_t n, const std::string& from) {
         std::string s(n, ' ');
         for (char& ch : s)
