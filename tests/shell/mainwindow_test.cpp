@@ -268,6 +268,10 @@ TEST_F(MainWindow, SwitchesAloneStartNoSearch)
 TEST_F(MainWindow, MenuStatesWhenIdleBusyAndWithoutSelection)
 {
     makeFiles(2000);
+    // A large file at the end keeps the search busy well after its first lines, however loaded
+    // the machine is, while the busy states are looked at.
+    tree.file("src/zzzz.txt");
+    tree.setSize("src/zzzz.txt", std::uint64_t(1) << 29);
     open();
     const HWND bar = hwndOf(App.MenuHwnd);
     const HWND popup = hwndOf(App.PopupHwnd);
