@@ -11,6 +11,7 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QRect>
 #include <QWidget>
 
 #include <functional>
@@ -78,6 +79,27 @@ protected:
         Base::mouseReleaseEvent(e);
         deliverMouseRelease(hwnd, this, e);
     }
+};
+
+// How far a control's placement grew its template rectangle up and down, so that a font change
+// grows it anew from the template's rectangle where the control stands now.
+class GrownPlacement {
+public:
+    QRect grownBy(const QRect& r, int up, int down)
+    {
+        placed_ = true;
+        up_ = up;
+        down_ = down;
+        return r.adjusted(0, -up, 0, down);
+    }
+    bool placed() const { return placed_; }
+    // The template's rectangle of a control that stands at `now`.
+    QRect ungrown(const QRect& now) const { return now.adjusted(0, up_, 0, -down_); }
+
+private:
+    bool placed_ = false;
+    int up_ = 0;
+    int down_ = 0;
 };
 
 // What the creation of a control is given.

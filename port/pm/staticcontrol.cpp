@@ -41,13 +41,13 @@ public:
     {
         const int line = fontMetrics().height();
         if (wordWrap() || r.height() >= line)
-            return grownBy(r, 0, 0);
+            return growth_.grownBy(r, 0, 0);
         const int grow = line - r.height();
         if (alignment() & Qt::AlignTop)
-            return grownBy(r, 0, grow);
+            return growth_.grownBy(r, 0, grow);
         if (alignment() & Qt::AlignBottom)
-            return grownBy(r, grow, 0);
-        return grownBy(r, grow / 2, grow - grow / 2);
+            return growth_.grownBy(r, grow, 0);
+        return growth_.grownBy(r, grow / 2, grow - grow / 2);
     }
     void setText(const std::string& bytes) override
     {
@@ -89,27 +89,15 @@ protected:
     void changeEvent(QEvent* e) override
     {
         ControlWidget<QLabel>::changeEvent(e);
-        if (e->type() == QEvent::FontChange && placed_) {
-            // Back to the template's rectangle where the control stands now, then grown anew.
-            const QRect was = geometry().adjusted(0, grownUp_, 0, -grownDown_);
-            setGeometry(placement(was));
-        }
+        // Back to the template's rectangle where the control stands now, then grown anew.
+        if (e->type() == QEvent::FontChange && growth_.placed())
+            setGeometry(placement(growth_.ungrown(geometry())));
         if (e->type() == QEvent::FontChange)
             updateTip();
     }
 
 private:
-    // How far placement grew the rectangle up and down.
-    bool placed_ = false;
-    int grownUp_ = 0;
-    int grownDown_ = 0;
-    QRect grownBy(const QRect& r, int up, int down)
-    {
-        placed_ = true;
-        grownUp_ = up;
-        grownDown_ = down;
-        return r.adjusted(0, -up, 0, down);
-    }
+    GrownPlacement growth_;
 };
 
 class StaticIcon : public ControlWidget<QLabel> {
