@@ -186,13 +186,22 @@ LockedFile::~LockedFile()
         ::close(fd_);   // the lock ends here
 }
 
-int LockedFile::open(const std::string& host, std::size_t maxBytes)
+int LockedFile::open(const std::string& host, std::size_t maxBytes, bool create)
 {
     target_ = writeTarget(host);
     for (int attempt = 0; attempt < 100; ++attempt) {
         struct stat st;
-        if (::stat(target_.c_str(), &st) != 0)
-            return errno == ENOENT || errno == ENOTDIR ? kFileNotFound : kAccessDenied;
+        if (::stat(target_.c_str(), &st) != 0) {
+            if (errno != ENOENT && errno != ENOTDIR)
+                return kAccessDenied;
+            // Made without replacing anything: a program that made it first wins.
+            const int made = create ? ::open(target_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666) : -1;
+            if (made < 0 && !(create && errno == EEXIST))
+                return kFileNotFound;
+            if (made >= 0)
+                ::close(made);
+            continue;
+        }
         if (!S_ISREG(st.st_mode))   // never open a device or a FIFO
             return kOpenFailed;
         const int fd = ::open(target_.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);

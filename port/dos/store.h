@@ -58,7 +58,8 @@ public:
     // Locks and reads `host` (see writeTarget). 0 with its bytes (a UTF-8 byte-order mark at the
     // start skipped); kFileNotFound when it does not exist; kAccessDenied when it cannot be read;
     // kOpenFailed when it is no regular file or larger than maxBytes: never a file to replace.
-    int open(const std::string& host, std::size_t maxBytes);
+    // With `create`, a file that does not exist is made, empty, and then locked and read.
+    int open(const std::string& host, std::size_t maxBytes, bool create = false);
     const std::string& bytes() const { return bytes_; }
     // Replaces the file by `bytes` (FileReplacement); kAccessDenied for a read-only file.
     int replace(std::string_view bytes);

@@ -332,25 +332,6 @@ void refresh(Store& store)
     store.stamp = now;
 }
 
-bool writeAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
-// The path to write through: the target of a symbolic link, so that the link stays.
-std::string resolved(const std::string& host)
-{
-    return dos::writeTarget(host);
-}
-
 bool makeParents(const std::string& host)
 {
     for (std::size_t pos = host.find('/', 1); pos != std::string::npos; pos = host.find('/', pos + 1)) {
@@ -426,14 +407,7 @@ bool update(HINI profile, const char* app, const char* key, const std::string* v
     // same profile at once keep each other's keys. A file that cannot be read, or does not read as
     // a profile, is never replaced.
     dos::LockedFile file;
-    int rc = file.open(store->host, kMaxProfileBytes);
-    if (rc == dos::kFileNotFound) {
-        const int fd = ::open(store->host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0)
-            ::close(fd);
-        rc = file.open(store->host, kMaxProfileBytes);
-    }
-    if (rc != 0 || !dos::readsAsSettings(file.bytes()))
+    if (file.open(store->host, kMaxProfileBytes, true) != 0 || !dos::readsAsSettings(file.bytes()))
         return false;
     std::vector<Line> lines = parse(file.bytes());
     bool set = false;
@@ -521,20 +495,16 @@ HINI openStore(const char* fileName, bool readOnly)
     if (rc == ENOENT) {
         if (readOnly || !makeParents(host))
             return 0;
-        int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
+        // A new profile starts with its header; one another program made meanwhile is kept.
+        dos::LockedFile made;
+        if (made.open(host, kMaxProfileBytes, true) != 0 || (made.bytes().empty() && made.replace(kHeader) != 0))
             return 0;
-        if (fd >= 0) {
-            bool ok = writeAll(fd, kHeader);
-            ::close(fd);
-            if (!ok)
-                return 0;
-        }
         rc = readFile(host, &bytes);
     }
     if (rc != 0)
         return 0;
-    std::string key = resolved(host);
+    // Known by the file a link names, so that a profile and a link to it are one store.
+    std::string key = dos::writeTarget(host);
     auto& slot = s.stores[key];
     if (!slot) {
         slot = std::make_unique<Store>();

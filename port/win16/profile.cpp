@@ -149,14 +149,7 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
     // replaced.
     const std::string path = profilePath(file);
     dos::LockedFile store;
-    int rc = store.open(path, kMaxProfileSize);
-    if (rc == dos::kFileNotFound) {
-        const int fd = ::open(dos::writeTarget(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0)
-            ::close(fd);
-        rc = store.open(path, kMaxProfileSize);
-    }
-    if (rc != 0 || !dos::readsAsSettings(store.bytes()))
+    if (store.open(path, kMaxProfileSize, true) != 0 || !dos::readsAsSettings(store.bytes()))
         return FALSE;
     std::vector<std::string> lines = splitLines(store.bytes());
     // Where the section starts and ends (the line after its last key), and where the key is.
