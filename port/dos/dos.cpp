@@ -1181,11 +1181,6 @@ int openFile(std::string_view path, HFILE* file)
     std::string host;
     if (int rc = hostPath(path, &host))
         return rc;
-    return openHostFile(host, file);
-}
-
-int openHostFile(const std::string& host, HFILE* file)
-{
     struct stat st;
     return openRegular(host, file, &st);
 }

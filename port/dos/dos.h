@@ -257,9 +257,7 @@ constexpr HFILE kNoFile = -1;
 // Opens an existing regular file for reading. A FIFO, socket, device or directory is never opened
 // (kAccessDenied); the open never blocks.
 int openFile(std::string_view path, HFILE* file);
-// As openFile, for a host path (an entry of a listing in hostDirectory()): no DOS path to resolve.
-int openHostFile(const std::string& host, HFILE* file);
-// As openHostFile for the entry `entry` of a listing; a pending entry gets its date, time, size
+// As openFile for the entry `entry` of a listing, by its host path (no DOS path to resolve); a pending entry gets its date, time, size
 // and attributes from the opened file; its directory entry said it is a regular file, so it is
 // opened without asking first (the opened file is checked all the same). Safe on any thread with
 // an entry of its own.
