@@ -313,7 +313,8 @@ void ReadAhead::makeListing(Listing& listing)
         spec.parentDirectory = -1;
         const std::string_view pattern = std::string_view(spec.searchPath).substr(spec.namePos);
         // Short of descriptors or memory: the walk lists the level itself, or ends the search.
-        if (listing.files.firstAt(listing.directory, hostDir, atRoot, pattern, spec.mask, &e, spec.scope)
+        if (dos::DirSearch::listLevel(listing.directory, hostDir, atRoot, pattern, spec.mask, spec.scope,
+                                      &listing.files, spec.recurse ? &listing.dirs : nullptr)
             == dos::kNoMemory)
             throw std::bad_alloc();
         if (pattern_.length > 0) {
@@ -334,10 +335,6 @@ void ReadAhead::makeListing(Listing& listing)
         }
         if (spec.recurse) {
             const std::string prefix = spec.searchPath.substr(0, spec.namePos);
-            if (listing.dirs.firstAt(listing.directory, hostDir, atRoot, "*.*", spec.mask | dos::kAttrDirectory, &e,
-                                     dos::FindScope::Directories)
-                == dos::kNoMemory)
-                throw std::bad_alloc();
             // The levels the walk will enter from here, with the search paths it will prepare.
             std::uint32_t child = 0;
             for (std::size_t i = 0; i < listing.dirs.size(); ++i) {

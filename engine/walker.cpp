@@ -147,7 +147,12 @@ int walkLevel(SearchSink& sink, const std::string& spec, int recurse, ReadAhead:
     reportUnlisted(sink, path, namePos, from.parentDirs != nullptr, directory);
 
     int code = 0;
-    dos::DirSearch ownList;
+    // Without read-ahead the level reads its directory once, for its files and its subdirectories.
+    dos::DirSearch ownFiles, ownDirs;
+    if (!made && dos::DirSearch::listLevel(directory, hostDir, atRoot, std::string_view(path).substr(namePos),
+                                           incFlags, scope, &ownFiles, recurse ? &ownDirs : nullptr)
+                     == dos::kNoMemory)
+        return outOfMemory();
     dos::FindEntry entry;
     std::string host;
     if (made && !FilesOnly) {
@@ -163,10 +168,7 @@ int walkLevel(SearchSink& sink, const std::string& spec, int recurse, ReadAhead:
         }
         readAhead->leaveLevel(*made);
     } else {
-        if (!made && ownList.firstAt(directory, hostDir, atRoot, std::string_view(path).substr(namePos), incFlags,
-                                     &entry, scope) == dos::kNoMemory)
-            return outOfMemory();
-        const dos::DirSearch& search = made ? ReadAhead::files(*made) : ownList;
+        const dos::DirSearch& search = made ? ReadAhead::files(*made) : ownFiles;
         for (std::size_t i = 0; i < search.size() && running(); ++i) {
             search.entryAt(i, &entry);
             if (passesCriteria(entry)) {
@@ -187,17 +189,14 @@ int walkLevel(SearchSink& sink, const std::string& spec, int recurse, ReadAhead:
         if (made)
             readAhead->leaveLevel(*made);
     }
-    ownList.close();
+    ownFiles.close();
 
     if (recurse && running()) {
         // A failed read ended the listing above, not this one: the subdirectories are still
         // walked (the code would otherwise end this listing at its first entry, ".").
         code = 0;
         path.replace(namePos, std::string::npos, "*.*");
-        if (!made && ownList.firstAt(directory, hostDir, atRoot, "*.*", incFlags | dos::kAttrDirectory, &entry,
-                                     dos::FindScope::Directories) == dos::kNoMemory)
-            return outOfMemory();
-        const dos::DirSearch& dirs = made ? ReadAhead::subdirectories(*made) : ownList;
+        const dos::DirSearch& dirs = made ? ReadAhead::subdirectories(*made) : ownDirs;
         std::uint32_t child = 0;
         for (std::size_t i = 0; i < dirs.size() && running(); ++i) {
             dirs.entryAt(i, &entry);
@@ -220,7 +219,6 @@ int walkLevel(SearchSink& sink, const std::string& spec, int recurse, ReadAhead:
             if (code != 0)
                 break;
         }
-        ownList.close();
     }
     return code < kOutOfOutputSpace ? 0 : code;
 }

@@ -892,6 +892,44 @@ int DirSearch::first(std::string_view path, std::uint32_t attrMask, FindEntry* e
 int DirSearch::firstAt(int directory, std::string_view hostDir, bool atRoot, std::string_view pattern,
                        std::uint32_t attrMask, FindEntry* entry, FindScope scope, const std::function<bool()>& poll)
 {
+    close();
+    // A description of its own, so that listings of one directory never share a read position.
+    if (directory == kNoDescriptor)
+        return kNoMemory;
+    const int dirFd = directory < 0 ? -1 : openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0)
+        return directory >= 0 && shortOfResources(errno) ? kNoMemory : kPathNotFound;
+    Wanted wanted{this, pattern, attrMask, scope, true};
+    const int rc = listInto(dirFd, hostDir, atRoot, &wanted, 1, poll);
+    ::close(dirFd);
+    if (rc != kOk) {
+        close();   // asked to stop: the listing ends empty
+        return kNoMoreFiles;
+    }
+    return next(entry);
+}
+
+int DirSearch::listLevel(int directory, std::string_view hostDir, bool atRoot, std::string_view pattern,
+                         std::uint32_t attrMask, FindScope scope, DirSearch* files, DirSearch* dirs)
+{
+    files->close();
+    if (dirs)
+        dirs->close();
+    if (directory == kNoDescriptor)
+        return kNoMemory;
+    // The level's own descriptor is read, from its start: nobody else lists it.
+    if (directory < 0 || lseek(directory, 0, SEEK_SET) != 0)
+        return kPathNotFound;
+    Wanted wanted[2] = {{files, pattern, attrMask, scope, true},
+                        {dirs, "*.*", attrMask | kAttrDirectory, FindScope::Directories, false}};
+    if (listInto(directory, hostDir, atRoot, wanted, dirs ? 2 : 1, {}) != kOk)
+        return kPathNotFound;
+    return files->items_.empty() ? kNoMoreFiles : kOk;
+}
+
+int DirSearch::listInto(int dirFd, std::string_view hostDir, bool atRoot, Wanted* wanted, std::size_t count,
+                        const std::function<bool()>& poll)
+{
     // A caller that must stay responsive is asked between stretches of the work.
     constexpr std::size_t kPollEvery = 4096;
     std::size_t sincePoll = 0;
@@ -901,7 +939,6 @@ int DirSearch::firstAt(int directory, std::string_view hostDir, bool atRoot, std
         sincePoll = 0;
         return poll();
     };
-    close();
     State copy;
     {
         std::unique_lock<std::mutex> guard;
@@ -909,29 +946,15 @@ int DirSearch::firstAt(int directory, std::string_view hostDir, bool atRoot, std
         copy.uid = s.uid;
         copy.groups = s.groups;
     }
-
-    // A description of its own, so that listings of one directory never share a read position.
-    if (directory == kNoDescriptor)
-        return kNoMemory;
-    int dirFd = directory < 0 ? -1 : openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd < 0)
-        return directory >= 0 && shortOfResources(errno) ? kNoMemory : kPathNotFound;
-    hostDir_ = hostDir;
-    DIR* d = fdopendir(dirFd);
-    if (!d) {
-        const int e = errno;
-        ::close(dirFd);
-        return shortOfResources(e) ? kNoMemory : kPathNotFound;
-    }
     struct stat dirStat;
-    if (fstat(dirFd, &dirStat) != 0) {
-        closedir(d);
+    if (fstat(dirFd, &dirStat) != 0)
         return kPathNotFound;
-    }
+    for (std::size_t w = 0; w < count; ++w)
+        wanted[w].out->hostDir_ = hostDir;
 
-    auto keep = [&](std::string_view name, const struct stat& st, std::uint32_t attr) {
+    auto keep = [](DirSearch& out, std::string_view name, const struct stat& st, std::uint32_t attr) {
         Item item;
-        item.nameOffset = static_cast<std::uint32_t>(names_.size());
+        item.nameOffset = static_cast<std::uint32_t>(out.names_.size());
         item.nameLength = static_cast<std::uint32_t>(name.size());
         item.attr = attr;
         packedDateTimeOf(st.st_mtime, &item.date, &item.time);
@@ -939,106 +962,127 @@ int DirSearch::firstAt(int directory, std::string_view hostDir, bool atRoot, std
         item.pending = false;
         item.device = st.st_dev;
         item.inode = st.st_ino;
-        names_.append(name);
-        items_.push_back(item);
+        out.names_.append(name);
+        out.items_.push_back(item);
     };
 
-    // "." and ".." of a subdirectory, ahead of the sorted names.
-    if (!atRoot && (attrMask & kAttrDirectory) && (scope == FindScope::All || scope == FindScope::Directories)) {
-        if (matchPattern(pattern, "."))
-            keep(".", dirStat, attributesOf(copy, ".", dirStat));
-        struct stat parent;
-        if (matchPattern(pattern, "..") && fstatat(dirFd, "..", &parent, 0) == 0)
-            keep("..", parent, attributesOf(copy, "..", parent));
+    std::size_t sortedFrom[2] = {0, 0};
+    for (std::size_t w = 0; w < count; ++w) {
+        const Wanted& want = wanted[w];
+        DirSearch& out = *want.out;
+        // "." and ".." of a subdirectory, ahead of the sorted names.
+        if (want.withDots && !atRoot && (want.mask & kAttrDirectory)
+            && (want.scope == FindScope::All || want.scope == FindScope::Directories)) {
+            if (matchPattern(want.pattern, "."))
+                keep(out, ".", dirStat, attributesOf(copy, ".", dirStat));
+            struct stat parent;
+            if (matchPattern(want.pattern, "..") && fstatat(dirFd, "..", &parent, 0) == 0)
+                keep(out, "..", parent, attributesOf(copy, "..", parent));
+        }
+        sortedFrom[w] = out.items_.size();
     }
-    const std::size_t sortedFrom = items_.size();
 
-    while (dirent* e = readdir(d)) {
-        if (!goOn()) {
-            closedir(d);
-            close();
-            return kNoMoreFiles;
-        }
-        std::string_view name = e->d_name;
-        if (name == "." || name == "..")
-            continue;
-        // The name decides first: nothing else is asked of the file system for entries that
-        // cannot match.
-        if (!matchPattern(pattern, name) || name.find('\\') != std::string_view::npos)
-            continue;
-        bool hidden = name[0] == '.';
-        if (hidden && !(attrMask & kAttrHidden))
-            continue;
-        unsigned char type = e->d_type;
-        if (scope == FindScope::FilesByName && type == DT_REG) {
-            // A regular file by its directory entry: nothing more is asked until it is opened.
-            const std::uint32_t attr = kAttrArchived | (hidden ? kAttrHidden : 0);
-            if (!maskAdmits(attr, attrMask))
+    alignas(8) char buffer[32768];
+    for (;;) {
+        const ssize_t got = getdents64(dirFd, buffer, sizeof buffer);
+        if (got <= 0)
+            break;   // the end, or a directory that cannot be read on: what was read is kept
+        for (ssize_t at = 0; at < got;) {
+            const auto* e = reinterpret_cast<const dirent64*>(buffer + at);
+            at += e->d_reclen;
+            if (!goOn())
+                return kStopped;
+            const std::string_view name = e->d_name;
+            if (name == "." || name == ".." || name.find('\\') != std::string_view::npos)
                 continue;
-            Item item{static_cast<std::uint32_t>(names_.size()), static_cast<std::uint32_t>(name.size()), attr, 0, 0, 0, true, 0, 0};
-            names_.append(name);
-            items_.push_back(item);
-            continue;
+            const bool hidden = name[0] == '.';
+            const unsigned char type = e->d_type;
+            // Asked of the file system once for all the listings that need it, and only then.
+            struct stat st;
+            int statState = 0;   // 0 not asked, 1 known, -1 passed over
+            for (std::size_t w = 0; w < count; ++w) {
+                const Wanted& want = wanted[w];
+                DirSearch& out = *want.out;
+                const FindScope scope = want.scope;
+                // The name decides first: nothing else is asked of the file system for entries
+                // that cannot match.
+                if (!matchPattern(want.pattern, name))
+                    continue;
+                if (hidden && !(want.mask & kAttrHidden))
+                    continue;
+                if (scope == FindScope::FilesByName && type == DT_REG) {
+                    // A regular file by its directory entry: nothing more is asked until it is opened.
+                    const std::uint32_t attr = kAttrArchived | (hidden ? kAttrHidden : 0);
+                    if (!maskAdmits(attr, want.mask))
+                        continue;
+                    Item item{static_cast<std::uint32_t>(out.names_.size()), static_cast<std::uint32_t>(name.size()),
+                              attr, 0, 0, 0, true, 0, 0};
+                    out.names_.append(name);
+                    out.items_.push_back(item);
+                    continue;
+                }
+                const bool filesOnly = scope == FindScope::Files || scope == FindScope::FilesByName;
+                if (type == DT_DIR && (!(want.mask & kAttrDirectory) || filesOnly))
+                    continue;
+                // Only directories are asked for: a file is passed over before anything is asked of it.
+                if (scope == FindScope::Directories && type != DT_DIR && type != DT_UNKNOWN)
+                    continue;
+                if (type != DT_DIR && type != DT_REG && type != DT_LNK && type != DT_UNKNOWN
+                    && !(want.mask & kAttrSystem))
+                    continue;
+                if (statState == 0) {
+                    statState = -1;
+                    if (fstatat(dirFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+                        // A link to a regular file appears as that file; other links do not appear.
+                        if (!S_ISLNK(st.st_mode) || (fstatat(dirFd, e->d_name, &st, 0) == 0 && S_ISREG(st.st_mode)))
+                            statState = 1;
+                        // A directory of a pseudo file system mounted here is never listed.
+                        if (statState == 1 && S_ISDIR(st.st_mode) && st.st_dev != dirStat.st_dev
+                            && isPseudoFileSystem(dirFd, e->d_name))
+                            statState = -1;
+                    }
+                }
+                if (statState < 0)
+                    continue;
+                if ((scope == FindScope::Directories && !S_ISDIR(st.st_mode)) || (filesOnly && S_ISDIR(st.st_mode)))
+                    continue;
+                const std::uint32_t attr = attributesOf(copy, name, st);
+                if (!maskAdmits(attr, want.mask))
+                    continue;
+                keep(out, name, st, attr);
+            }
         }
-        const bool filesOnly = scope == FindScope::Files || scope == FindScope::FilesByName;
-        if (type == DT_DIR && (!(attrMask & kAttrDirectory) || filesOnly))
-            continue;
-        // Only directories are asked for: a file is passed over before anything is asked of it.
-        if (scope == FindScope::Directories && type != DT_DIR && type != DT_UNKNOWN)
-            continue;
-        if (type != DT_DIR && type != DT_REG && type != DT_LNK && type != DT_UNKNOWN
-            && !(attrMask & kAttrSystem))
-            continue;
-        struct stat st;
-        if (fstatat(dirFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-            continue;
-        if (S_ISLNK(st.st_mode)) {
-            // A link to a regular file appears as that file; other links do not appear.
-            if (fstatat(dirFd, e->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode))
-                continue;
-        }
-        if ((scope == FindScope::Directories && !S_ISDIR(st.st_mode)) || (filesOnly && S_ISDIR(st.st_mode)))
-            continue;
-        std::uint32_t attr = attributesOf(copy, name, st);
-        if (!maskAdmits(attr, attrMask))
-            continue;
-        if (S_ISDIR(st.st_mode) && st.st_dev != dirStat.st_dev && isPseudoFileSystem(dirFd, e->d_name))
-            continue;
-        keep(name, st, attr);
     }
-    closedir(d);
 
-    const auto before = [this](const Item& a, const Item& b) {
-        return compareNames(std::string_view(names_).substr(a.nameOffset, a.nameLength),
-                            std::string_view(names_).substr(b.nameOffset, b.nameLength))
-            < 0;
-    };
-    const auto from = items_.begin() + static_cast<std::ptrdiff_t>(sortedFrom);
-    const std::ptrdiff_t n = items_.end() - from, run = static_cast<std::ptrdiff_t>(kPollEvery);
-    if (!poll || n <= run) {
-        std::sort(from, items_.end(), before);
-    } else {
+    for (std::size_t w = 0; w < count; ++w) {
+        DirSearch& out = *wanted[w].out;
+        const auto before = [&out](const Item& a, const Item& b) {
+            return compareNames(std::string_view(out.names_).substr(a.nameOffset, a.nameLength),
+                                std::string_view(out.names_).substr(b.nameOffset, b.nameLength))
+                < 0;
+        };
+        const auto from = out.items_.begin() + static_cast<std::ptrdiff_t>(sortedFrom[w]);
+        const std::ptrdiff_t n = out.items_.end() - from, run = static_cast<std::ptrdiff_t>(kPollEvery);
+        if (!poll || n <= run) {
+            std::sort(from, out.items_.end(), before);
+            continue;
+        }
         // Sorted in runs, then merged run by run, asking the caller in between: a directory of
         // many thousand names never holds it for long.
         for (std::ptrdiff_t i = 0; i < n; i += run) {
             std::sort(from + i, from + std::min(n, i + run), before);
-            if (!poll()) {
-                close();
-                return kNoMoreFiles;
-            }
+            if (!poll())
+                return kStopped;
         }
         for (std::ptrdiff_t width = run; width < n; width *= 2) {
             for (std::ptrdiff_t i = 0; i + width < n; i += 2 * width) {
                 std::inplace_merge(from + i, from + i + width, from + std::min(n, i + 2 * width), before);
-                if (!poll()) {
-                    close();
-                    return kNoMoreFiles;
-                }
+                if (!poll())
+                    return kStopped;
             }
         }
     }
-    pos_ = 0;
-    return next(entry);
+    return kOk;
 }
 
 int DirSearch::next(FindEntry* entry)

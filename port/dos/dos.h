@@ -181,6 +181,14 @@ public:
     int firstAt(int directory, std::string_view hostDir, bool atRoot, std::string_view pattern,
                 std::uint32_t attrMask, FindEntry* entry, FindScope scope = FindScope::All,
                 const std::function<bool()>& poll = {});
+    // Both listings of a level of a walk from one pass over its directory: `files` as firstAt
+    // makes it with `pattern`, `attrMask` and `scope`, and, when given, `dirs` as firstAt makes
+    // it with "*.*", attrMask | kAttrDirectory and FindScope::Directories, without "." and "..".
+    // `directory` itself is read, from its start, so nothing else may list it meanwhile. 0 when
+    // `files` holds an entry, kNoMoreFiles when it holds none, kPathNotFound when the directory
+    // cannot be listed, kNoMemory as firstAt.
+    static int listLevel(int directory, std::string_view hostDir, bool atRoot, std::string_view pattern,
+                         std::uint32_t attrMask, FindScope scope, DirSearch* files, DirSearch* dirs);
     // 0 with the next entry, kNoMoreFiles at the end.
     int next(FindEntry* entry);
     // Ends the search; a later first() starts a new one.
@@ -211,6 +219,18 @@ private:
         std::uint64_t device, inode;   // what the listing saw; 0 for a pending entry
     };
     void fill(std::size_t index, FindEntry* entry) const;
+    // What one listing of a pass keeps.
+    struct Wanted {
+        DirSearch* out;
+        std::string_view pattern;
+        std::uint32_t mask;
+        FindScope scope;
+        bool withDots;   // "." and ".." of a subdirectory, when the rest admits them
+    };
+    static constexpr int kStopped = -2;   // the caller's poll answered false
+    // Lists the directory `dirFd` (read from where it stands) into each of `count` listings, sorted.
+    static int listInto(int dirFd, std::string_view hostDir, bool atRoot, Wanted* wanted, std::size_t count,
+                        const std::function<bool()>& poll);
 
     std::string names_;          // every kept name, back to back
     std::vector<Item> items_;
