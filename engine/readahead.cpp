@@ -108,14 +108,40 @@ ReadAhead::Listing::~Listing()
     for (std::size_t i = 0; i < jobCount; ++i)
         if (!jobs[i].matches.empty())
             jobs[i].stored->fetch_sub(jobs[i].matches.size(), std::memory_order_relaxed);
+    // The levels made below it that the walk never entered go one after the other, not by
+    // recursion: after a stop they can be a chain thousands deep, and a reader's stack is small.
+    thread_local std::vector<std::shared_ptr<Listing>>* going = nullptr;
+    if (going) {
+        for (auto& child : children)
+            if (child) {
+                try {
+                    going->push_back(std::move(child));
+                } catch (...) {
+                    child.reset();   // no memory for the list: by recursion after all
+                }
+            }
+        return;
+    }
+    std::vector<std::shared_ptr<Listing>> pending;
+    going = &pending;
+    for (auto& child : children)
+        child.reset();
+    while (!pending.empty()) {
+        std::shared_ptr<Listing> next = std::move(pending.back());
+        pending.pop_back();
+    }
+    going = nullptr;
 }
 
 void ReadAhead::unqueue(Listing& listing)
 {
-    if (listing.queued)
-        (listing.made ? work_ : toMake_).erase(&listing);
+    if (listing.queued) {
+        // By its key, which a level the walk made anew may share with the one foreseen.
+        const auto it = work_.find(&listing);
+        if (it != work_.end() && it->get() == &listing)
+            work_.erase(it);
+    }
     listing.queued = false;
-    wanted_.store(!toMake_.empty() && mayList(), std::memory_order_relaxed);
 }
 
 bool ReadAhead::mayList() const
@@ -215,7 +241,7 @@ void ReadAhead::readerLoop()
             return;
         if (!hasWork()) {
             if (!toMake_.empty())
-                blocked_ = true;   // at the bound: woken when the walk has caught up
+                blocked_.store(true);   // at the bound: woken when the walk has caught up
             ++idle_;
             workCv_.wait(guard, [this] { return quit_ || hasWork(); });
             --idle_;
@@ -224,24 +250,25 @@ void ReadAhead::readerLoop()
         // Listings first, the walk's next first: they feed everything else, and the walk waits for
         // them. Then the files the walk reaches first.
         const bool list = !toMake_.empty() && mayList();
-        std::shared_ptr<Listing> listing = (*(list ? toMake_ : work_).begin())->shared_from_this();
+        std::shared_ptr<Listing> listing;
         if (list) {
-            unqueue(*listing);
-            listing->making = true;
+            listing = toMake_.extract(toMake_.begin()).value();
+            wanted_.store(!toMake_.empty() && mayList(), std::memory_order_relaxed);
+            std::uint8_t foreseen = Foreseen;
+            if (!listing->stage.compare_exchange_strong(foreseen, Making))
+                continue;   // the walk got there first and makes it itself
             guard.unlock();
             makeListing(*listing);
             guard.lock();
-            listing->making = false;
-            listing->made = true;
             const bool more = publish(listing);
-            if (waitingFor_.load() == listing.get())
-                done_.notify_all();
+            finishMaking(listing);
             if (more && idle_ > 0)
                 workCv_.notify_all();
             if (listing->failed)
                 return;   // short of memory: the walk lists that level itself, and what follows
             continue;
         }
+        listing = *work_.begin();
         // Its files a few at a time, taken without the lock, until they run out or a listing is
         // wanted; each opened in the level's directory.
         guard.unlock();
@@ -299,6 +326,14 @@ void ReadAhead::makeListing(Listing& listing)
 {
     try {
         LevelSpec& spec = listing.spec;
+        // What a foreseen level is opened in; gone when the walk has left the level above it,
+        // and then nobody will enter this one.
+        const std::shared_ptr<const Listing> parent = listing.parent.lock();
+        listing.parent.reset();
+        if (listing.foreseen && !parent) {
+            spec.parentDirs = nullptr;
+            return;
+        }
         dos::FindEntry e;
         std::string hostDir;
         bool atRoot = false;
@@ -308,7 +343,6 @@ void ReadAhead::makeListing(Listing& listing)
             openDirectories_.fetch_add(1, std::memory_order_relaxed);
         }
         // Opened: what it was opened from may go.
-        spec.parentListing.reset();
         spec.parentDirs = nullptr;
         spec.parentDirectory = -1;
         const std::string_view pattern = std::string_view(spec.searchPath).substr(spec.namePos);
@@ -352,7 +386,8 @@ void ReadAhead::makeListing(Listing& listing)
                 next->spec.parentDirectory = listing.directory;
                 next->spec.parentDirs = &listing.dirs;
                 next->spec.parentIndex = i;
-                next->spec.parentListing = listing.shared_from_this();
+                next->parent = listing.shared_from_this();
+                next->foreseen = true;
                 listing.children.push_back(std::move(next));
             }
         }
@@ -366,63 +401,80 @@ void ReadAhead::makeListing(Listing& listing)
 bool ReadAhead::publish(const std::shared_ptr<Listing>& listing)
 {
     // A reader has no one to hand an exception to: what finds no room in the sets is left to the
-    // walk, which takes a file no reader has taken and lists a level no reader has foreseen.
+    // walk, which takes a file no reader has taken and makes a level no reader has made.
     bool more = false;
     if (listing->jobCount > 0) {
         held_ += listing->jobCount;
         listing->counted = true;
         try {
-            listing->queued = work_.insert(listing.get()).second;
+            listing->queued = work_.insert(listing).second;
             more = true;
         } catch (...) {
             listing->queued = false;
         }
     }
-    for (auto& child : listing->children) {
-        if (foreseen_.size() >= kMaxForeseen)
+    for (const auto& child : listing->children) {
+        if (toMake_.size() >= kMaxForeseen)
             break;
         try {
-            if (foreseen_.emplace(child->spec.searchPath, child).second) {
-                // Foreseen but not queued, a level is made by the walk when it gets there.
-                child->queued = toMake_.insert(child.get()).second;
-                wanted_.store(mayList(), std::memory_order_relaxed);
-                more = true;
-            }
+            toMake_.insert(child);
+            more = true;
         } catch (...) {
             break;
         }
     }
-    listing->children.clear();
-    listing->children.shrink_to_fit();
+    if (!listing->children.empty())
+        wanted_.store(!toMake_.empty() && mayList(), std::memory_order_relaxed);
     return more;
 }
 
-std::shared_ptr<ReadAhead::Listing> ReadAhead::enterLevel(const Key& key, LevelSpec spec)
+void ReadAhead::finishMaking(const std::shared_ptr<Listing>& listing)
 {
+    listing->stage.store(Made, std::memory_order_release);
+    if (waitingFor_.load() == listing.get())
+        done_.notify_all();
+}
+
+void ReadAhead::waitUntilMade(Listing& listing)
+{
+    for (int i = 0; i < kSpins; ++i) {
+        if (listing.stage.load(std::memory_order_acquire) == Made)
+            return;
+        relax();
+    }
+    std::unique_lock<std::mutex> guard(lock_);
+    waitingFor_.store(&listing);
+    done_.wait(guard, [&] { return listing.stage.load(std::memory_order_acquire) == Made; });
+    waitingFor_.store(nullptr);
+}
+
+std::shared_ptr<ReadAhead::Listing> ReadAhead::enterLevel(const Key& key, LevelSpec spec, Listing* parent,
+                                                          std::uint32_t child)
+{
+    // The level as its parent's listing foresaw it, taken over without the readers' lock.
     std::shared_ptr<Listing> listing;
+    if (parent && child < parent->children.size())
+        listing = std::move(parent->children[child]);
     bool make = false;
-    {
-        std::unique_lock<std::mutex> guard(lock_);
-        auto it = foreseen_.find(spec.searchPath);
-        if (it != foreseen_.end()) {
-            const LevelSpec& f = it->second->spec;
-            if (f.namePos == spec.namePos && f.childPattern == spec.childPattern && f.mask == spec.mask
-                && f.scope == spec.scope && f.recurse == spec.recurse) {
-                listing = std::move(it->second);
-                foreseen_.erase(it);
-            }
-        }
-        if (listing && !listing->made) {
-            if (listing->making) {
-                waitingFor_.store(listing.get());
-                done_.wait(guard, [&] { return listing->made; });
-                waitingFor_.store(nullptr);
+    if (listing) {
+        std::uint8_t stage = Foreseen;
+        if (listing->stage.compare_exchange_strong(stage, Making))
+            make = true;   // no reader has begun it: made here rather than waited for
+        else if (stage == Making)
+            waitUntilMade(*listing);
+        const LevelSpec& f = listing->spec;
+        if (f.searchPath != spec.searchPath || f.namePos != spec.namePos || f.childPattern != spec.childPattern
+            || f.mask != spec.mask || f.scope != spec.scope || f.recurse != spec.recurse) {
+            // The walk searches another directory here (a name that names one): the level foreseen
+            // is left at once, and this one made anew.
+            if (make) {
+                std::lock_guard<std::mutex> guard(lock_);
+                finishMaking(listing);
             } else {
-                // No reader has begun it: made here rather than waited for.
-                unqueue(*listing);
-                listing->making = true;
-                make = true;
+                leaveLevel(*listing);
             }
+            listing.reset();
+            make = false;
         }
     }
     if (!listing) {
@@ -430,6 +482,7 @@ std::shared_ptr<ReadAhead::Listing> ReadAhead::enterLevel(const Key& key, LevelS
             listing = std::make_shared<Listing>();
             listing->key = key;
             listing->spec = std::move(spec);
+            listing->stage.store(Making, std::memory_order_relaxed);
         } catch (const std::bad_alloc&) {
             return nullptr;
         }
@@ -438,9 +491,9 @@ std::shared_ptr<ReadAhead::Listing> ReadAhead::enterLevel(const Key& key, LevelS
     if (make) {
         makeListing(*listing);
         std::lock_guard<std::mutex> guard(lock_);
-        listing->making = false;
-        listing->made = true;
-        if (publish(listing) && idle_ > 0)
+        const bool more = publish(listing);
+        finishMaking(listing);
+        if (more && idle_ > 0)
             workCv_.notify_all();
     }
     if (listing->failed)
@@ -623,21 +676,23 @@ int ReadAhead::commitFile(SearchSink& sink, Listing& listing, std::size_t index,
 
 void ReadAhead::leaveLevel(Listing& listing)
 {
-    bool wake = false;
-    {
+    // Without the readers' lock unless files were left untaken, which only a stop does: whoever
+    // took a level's last files takes it out of the work set.
+    if (listing.nextJob.exchange(listing.jobCount) < listing.jobCount) {
         std::lock_guard<std::mutex> guard(lock_);
-        listing.nextJob.store(listing.jobCount);
         unqueue(listing);
-        if (listing.counted) {
-            // Readers that stopped at the bound go on once the walk is well behind it again.
-            held_ -= listing.jobCount;
-            wake = blocked_ && held_ < kMaxHeld - kMaxHeld / 8
-                   && openDirectories_.load() < directoryBudget_ - directoryBudget_ / 8;
-            if (wake)
-                blocked_ = false;
-            listing.counted = false;
-        }
     }
-    if (wake)
+    if (listing.counted) {
+        held_.fetch_sub(listing.jobCount);
+        listing.counted = false;
+    }
+    // Readers that stopped at a bound go on once the walk is well behind it again.
+    if (blocked_.load() && held_.load() < kMaxHeld - kMaxHeld / 8
+        && openDirectories_.load() < directoryBudget_ - directoryBudget_ / 8) {
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            blocked_.store(false);
+        }
         workCv_.notify_all();
+    }
 }

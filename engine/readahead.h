@@ -17,7 +17,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <pthread.h>
@@ -67,19 +66,19 @@ public:
         bool recurse = false;
         // Where the level's directory is opened from: the subdirectory `parentIndex` of the
         // listing `parentDirs` of the open directory `parentDirectory`; a top level (no
-        // parentDirs) by its search path. parentListing keeps a foreseen level's parent open.
+        // parentDirs) by its search path.
         int parentDirectory = -1;
         const dos::DirSearch* parentDirs = nullptr;
         std::size_t parentIndex = 0;
-        std::shared_ptr<const void> parentListing;
         // A descriptor of the level's directory (-1 when it cannot be opened), with its host path
         // and whether it is a drive's root. The caller closes it.
         int openDirectory(std::string* hostDir, bool* atRoot) const;
     };
-    // The walk enters the level `key`: its listings, made ahead by a reader (waited for when a
-    // reader is making them) or made now. From then on its files are being scanned. Null when the
-    // listings could not be made (no memory): the walk then lists the level itself.
-    std::shared_ptr<Listing> enterLevel(const Key& key, LevelSpec spec);
+    // The walk enters the level `key`, the subdirectory `child` of the level `parent` it is in
+    // (null for a top level): its listings, made ahead by a reader (waited for when a reader is
+    // making them) or made now. From then on its files are being scanned. Null when the listings
+    // could not be made (no memory): the walk then lists the level itself.
+    std::shared_ptr<Listing> enterLevel(const Key& key, LevelSpec spec, Listing* parent, std::uint32_t child);
     // The level's files as they pass the criteria, in listing order: `files` entries of `index`.
     static const dos::DirSearch& files(const Listing& listing);
     static const dos::DirSearch& subdirectories(const Listing& listing);
@@ -124,9 +123,17 @@ private:
         std::atomic<std::size_t>* stored = nullptr;   // the matches all readers keep
     };
 public:
+    // Foreseen: waits to be made; it is made by whoever takes it from there first, a reader or the
+    // walk. Made: its listings, jobs and children are read by any thread from then on.
+    enum Stage : std::uint8_t { Foreseen, Making, Made };
     struct Listing : std::enable_shared_from_this<Listing> {
         Key key;
         LevelSpec spec;
+        std::atomic<std::uint8_t> stage{Foreseen};
+        // A foreseen level's parent, whose directory it is opened in. Weak, so that the levels
+        // the walk will no longer enter go with their parent.
+        std::weak_ptr<const Listing> parent;
+        bool foreseen = false;
         int directory = -1;   // the level's directory, open while the listing lives
         std::atomic<int>* openDirectories = nullptr;   // counts it while it is open
         dos::DirSearch files;
@@ -134,25 +141,36 @@ public:
         std::unique_ptr<Job[]> jobs;
         std::size_t jobCount = 0;
         std::atomic<std::size_t> nextJob{0};   // the next job to take
-        // Under the lock.
-        bool making = false;
-        bool made = false;
-        bool failed = false;
-        bool queued = false;         // in the work set
-        bool counted = false;        // its jobs count towards the bound
-        std::vector<std::shared_ptr<Listing>> children;   // foreseen, published when it is made
+        bool failed = false;   // short of memory: the walk lists the level itself
+        bool queued = false;   // under the lock: in the work set
+        bool counted = false;  // its jobs count towards the bound, until the walk leaves it
+        // The subdirectories foreseen, by the walk's index of them: the walk takes each from here
+        // when it enters it.
+        std::vector<std::shared_ptr<Listing>> children;
         ~Listing();
     };
 
 private:
+    // Sets of listings in walk order, searched by a listing itself too.
     struct ByKey {
-        bool operator()(const Listing* a, const Listing* b) const { return a->key < b->key; }
+        using is_transparent = void;
+        static const Key& of(const Listing* l) { return l->key; }
+        static const Key& of(const std::shared_ptr<Listing>& l) { return l->key; }
+        template <class A, class B>
+        bool operator()(const A& a, const B& b) const
+        {
+            return of(a) < of(b);
+        }
     };
 
     static void* readerMain(void* self);
     void readerLoop();
-    // Under the lock: out of the set it waits in, if any.
+    // Under the lock: out of the work set, if it is in it.
     void unqueue(Listing& listing);
+    // Waits until a reader has made the listing.
+    void waitUntilMade(Listing& listing);
+    // Under the lock: the listing is made, and whoever waits for it goes on.
+    void finishMaking(const std::shared_ptr<Listing>& listing);
     bool hasWork() const;
     void makeListing(Listing& listing);
     // Under the lock: the listing's jobs and foreseen subdirectories become work, as far as there
@@ -172,8 +190,8 @@ private:
     bool firstOnly_;
     std::uint32_t nextWalk_ = 0;
     bool quit_ = false;
-    std::size_t held_ = 0;   // jobs of listings made and not yet left
-    bool blocked_ = false;   // readers wait for held_ to fall
+    std::atomic<std::size_t> held_{0};   // jobs of listings made and not yet left
+    std::atomic<bool> blocked_{false};   // readers wait for held_ to fall
     std::atomic<bool> wanted_{false};   // a listing waits to be made: readers come for it
     std::atomic<std::size_t> stored_{0};   // matches kept by all jobs; outlives the listings
     std::atomic<int> openDirectories_{0};  // directories the listings hold open; outlives them
@@ -181,9 +199,10 @@ private:
     // Under the lock: readers may make another listing (files held and directories open below
     // their bounds).
     bool mayList() const;
-    std::map<std::string, std::shared_ptr<Listing>> foreseen_;   // not yet entered by the walk
-    std::set<Listing*, ByKey> toMake_;                            // listings to make
-    std::set<Listing*, ByKey> work_;                              // listings with jobs to take
+    // They keep what they hold alive: a level made ahead may outlive its parent when the walk
+    // stops.
+    std::set<std::shared_ptr<Listing>, ByKey> toMake_;   // foreseen listings to make
+    std::set<std::shared_ptr<Listing>, ByKey> work_;     // listings with jobs to take
     int idle_ = 0;
     std::atomic<const void*> waitingFor_{nullptr};   // the job or listing the request worker waits for
     std::atomic<bool> live_{true};                   // cleared when the search ends: readers stop

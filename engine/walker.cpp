@@ -79,10 +79,11 @@ void reportFailedRead(SearchSink& sink, const std::string& path, int code)
 
 // One level of the walk, at place `key` of the walk. `spec` is used with the case it has: the
 // user's filespec as typed (only its wildcard pattern upper-cased by the top level), and paths
-// made from names on disk with their real case. `from` is how the level's directory is opened: by the top level's path (no
-// parentDirs) or as a subdirectory of the level above, by descriptor.
+// made from names on disk with their real case. `from` is how the level's directory is opened: by
+// the top level's path (no parentDirs) or as a subdirectory of the level above, by descriptor;
+// `parent` is the read-ahead's listing of that level, if it made one.
 int walkLevel(SearchSink& sink, const std::string& spec, int recurse, ReadAhead::Key& key,
-              ReadAhead::LevelSpec from)
+              ReadAhead::LevelSpec from, ReadAhead::Listing* parent)
 {
     ReadAhead* const readAhead = ActiveReadAhead;
     DirRecorded = 0;
@@ -135,7 +136,7 @@ int walkLevel(SearchSink& sink, const std::string& spec, int recurse, ReadAhead:
     // and its files are being scanned.
     std::shared_ptr<ReadAhead::Listing> made;
     if (readAhead)
-        made = readAhead->enterLevel(key, from);
+        made = readAhead->enterLevel(key, from, parent, key.empty() ? 0 : key.back());
 
     // Without them the level opens its directory itself, once, for both of its listings.
     dos::OpenDirectory own;
@@ -213,7 +214,7 @@ int walkLevel(SearchSink& sink, const std::string& spec, int recurse, ReadAhead:
                 next.parentDirs = &dirs;
                 next.parentIndex = i;
                 key.push_back(child++);
-                code = walkLevel(sink, sub, recurse, key, std::move(next));
+                code = walkLevel(sink, sub, recurse, key, std::move(next), made.get());
                 key.pop_back();
             }
             if (code != 0)
@@ -262,7 +263,7 @@ int walkDirectory(SearchSink& sink, char* spec, int recurse)
         dos::upperAscii(last);
     try {
         ReadAhead::Key key = ActiveReadAhead ? ActiveReadAhead->beginWalk() : ReadAhead::Key{};
-        return walkLevel(sink, spec, recurse, key, ReadAhead::LevelSpec{});
+        return walkLevel(sink, spec, recurse, key, ReadAhead::LevelSpec{}, nullptr);
     } catch (const std::bad_alloc&) {
         RequestRun.Running = false;
         return kOutOfMemory;
