@@ -247,9 +247,9 @@ void ReadAhead::readerLoop()
             --idle_;
             continue;
         }
-        // Listings first, the walk's next first: they feed everything else, and the walk waits for
-        // them. Then the files the walk reaches first.
-        const bool list = !toMake_.empty() && mayList();
+        // What the walk reaches first: a level's files before the levels below it.
+        const bool list = !toMake_.empty() && mayList()
+                          && (work_.empty() || (*toMake_.begin())->key < (*work_.begin())->key);
         std::shared_ptr<Listing> listing;
         if (list) {
             listing = toMake_.extract(toMake_.begin()).value();
