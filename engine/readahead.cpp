@@ -44,6 +44,11 @@ constexpr rlim_t kMaxOpenDirectories = 8192;
 // Polls of a job before the request worker sleeps on it: most files are done within them, and a
 // wake-up costs more than the wait.
 constexpr int kSpins = 4000;
+// Readers by default, at most. Every file a reader opens and closes takes the lock of the
+// process's descriptor table, which all threads share: beyond about ten readers waiting for it
+// costs more than another reader brings (measured on 15 cores, on system trees and the generated
+// corpus).
+constexpr unsigned kMostReadersByDefault = 10;
 // Files a reader takes at once from a level.
 constexpr std::size_t kBatch = 8;
 // A reader's stack. Its deepest path, a listing or a block scan, needs a few kilobytes; the
@@ -88,7 +93,7 @@ int searchThreadCount()
     if (SearchThreads > 0)
         return SearchThreads;
     const unsigned cores = std::thread::hardware_concurrency();
-    return cores > 0 ? static_cast<int>(cores) : 1;
+    return cores > 0 ? static_cast<int>(std::min(cores, kMostReadersByDefault)) : 1;
 }
 
 int ReadAhead::LevelSpec::openDirectory(std::string* hostDir, bool* atRoot) const
