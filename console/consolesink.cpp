@@ -234,11 +234,15 @@ void ConsoleSink::printListLine(const MatchRecord& rec, int record)
         MatchTable[0] = rec;
         record = 0;
     }
-    std::string text;
+    std::string& text = line_;
+    text.clear();
     formatLine(record, text);
-    text = forTerminal(text);
-    if (colour_ && rec.value == kDirectoryRecord)
-        text = "\x1b[31m" + text + "\x1b[0m";
+    if (out_.terminal())
+        text = quoteForTerminal(text);
+    if (colour_ && rec.value == kDirectoryRecord) {
+        text.insert(0, "\x1b[31m");
+        text += "\x1b[0m";
+    }
     text += '\n';
     put(text);
 }

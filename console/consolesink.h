@@ -88,6 +88,7 @@ private:
     bool progressShown_ = false;
     long unreadable_ = 0;
     std::string status_;
+    std::string line_;   // the list line being printed, kept for its room
     std::chrono::steady_clock::time_point lastProgress_{};
 
     // The file whose matches are being printed.

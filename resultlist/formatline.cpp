@@ -12,12 +12,29 @@ namespace {
 // The name column of the old 8.3 names: lines of short names look as they always did.
 constexpr std::size_t kNameColumnMin = 12;
 
-void appendf(std::string& line, const char* format, unsigned long long a)
+// Appends `value` in decimal, right-aligned in `width` characters (printf's "%*llu"); a list of
+// many thousand lines is made here, where formatted printing cost more than the rest of a line.
+void appendNumber(std::string& line, unsigned long long value, std::size_t width)
 {
-    char buffer[32];
-    int n = std::snprintf(buffer, sizeof buffer, format, a);
-    if (n > 0)
-        line.append(buffer, static_cast<std::size_t>(n));
+    char digits[24];
+    char* end = digits + sizeof digits;
+    char* p = end;
+    do {
+        *--p = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    const std::size_t length = static_cast<std::size_t>(end - p);
+    if (length < width)
+        line.append(width - length, ' ');
+    line.append(p, length);
+}
+
+// Appends `value` with at least two digits ("%02u").
+void appendTwoDigits(std::string& line, unsigned value)
+{
+    if (value < 10)
+        line += '0';
+    appendNumber(line, value, 0);
 }
 
 void appendDate(std::string& line, std::uint16_t date)
@@ -30,21 +47,29 @@ void appendDate(std::string& line, std::uint16_t date)
         first = month;
         second = day;
     }
-    char buffer[48];
-    int n;
-    if (DateOrder == 2)
-        n = std::snprintf(buffer, sizeof buffer, "%4u%s%02u%s%02u ", year, DateSeparator, month, DateSeparator, day);
-    else
-        n = std::snprintf(buffer, sizeof buffer, "%02u%s%02u%s%4u ", first, DateSeparator, second, DateSeparator, year);
-    if (n > 0)
-        line.append(buffer, static_cast<std::size_t>(n));
+    if (DateOrder == 2) {
+        appendNumber(line, year, 4);
+        line += DateSeparator;
+        appendTwoDigits(line, month);
+        line += DateSeparator;
+        appendTwoDigits(line, day);
+    } else {
+        appendTwoDigits(line, first);
+        line += DateSeparator;
+        appendTwoDigits(line, second);
+        line += DateSeparator;
+        appendNumber(line, year, 4);
+    }
+    line += ' ';
 }
 
-// Appends `text` and blanks up to `width` characters (UTF-8 sequences count as one).
-void appendPadded(std::string& line, const std::string& text, std::size_t width)
+// Appends the name `name` + `ext` and blanks up to `width` characters (UTF-8 sequences count as
+// one).
+void appendPadded(std::string& line, const std::string& name, const std::string& ext, std::size_t width)
 {
-    line += text;
-    const std::size_t shown = characterCount(text);
+    line += name;
+    line += ext;
+    const std::size_t shown = characterCount(name) + characterCount(ext);
     if (shown < width)
         line.append(width - shown, ' ');
 }
@@ -65,8 +90,10 @@ void formatLine(int record, std::string& line)
         return;
     }
     const int flags = Settings.ListFlags;
-    if (flags & 1)
-        appendf(line, "%7llu ", rec.size);
+    if (flags & 1) {
+        appendNumber(line, rec.size, 7);
+        line += ' ';
+    }
     if (flags & 2)
         appendDate(line, rec.date);
     if (flags & 4) {
@@ -76,25 +103,29 @@ void formatLine(int record, std::string& line)
         line += (rec.attr & 0x01) ? 'R' : ' ';
         line += ' ';
     }
-    const std::string name = rec.name + rec.ext;
     if (FilesOnly) {
         if (Settings.FileFirst == 1) {
-            appendPadded(line, name, nameColumnWidth());
+            appendPadded(line, rec.name, rec.ext, nameColumnWidth());
             line += "  ";
             line += rec.text;
         } else {
             line += rec.text;
             line += '\\';
-            line += name;
+            line += rec.name;
+            line += rec.ext;
         }
         return;
     }
-    appendPadded(line, name, nameColumnWidth());
+    appendPadded(line, rec.name, rec.ext, nameColumnWidth());
     if (flags & 8) {
-        if (rec.binary == 1)
-            appendf(line, " Offset: %7llu ", static_cast<unsigned long long>(rec.value));
-        else
-            appendf(line, " Line:   %7llu ", rec.line);
+        if (rec.binary == 1) {
+            line += " Offset: ";
+            appendNumber(line, static_cast<unsigned long long>(rec.value), 7);
+        } else {
+            line += " Line:   ";
+            appendNumber(line, rec.line, 7);
+        }
+        line += ' ';
         line += rec.text;
     }
 }
