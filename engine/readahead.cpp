@@ -8,6 +8,7 @@
 #include "walker.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -15,7 +16,9 @@
 #include <string_view>
 #include <utility>
 
+#include <sched.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 int SearchThreads = 0;
@@ -36,19 +39,13 @@ constexpr std::size_t kMaxStored = static_cast<std::size_t>(kMaxRecords) + 1;
 // beyond the second bound are listed by the walk itself.
 constexpr std::size_t kMaxHeld = 16384;
 constexpr std::size_t kMaxForeseen = 65536;
-// Levels read ahead hold their directory open, at most this many (and half the descriptors the
-// process may open). The process's table is grown to hold them before the readers start: growing
-// a table that threads share waits for every thread to pass a quiescent point, many times over
-// as it doubles.
-constexpr rlim_t kMaxOpenDirectories = 8192;
+// Directories a thread keeps open for the levels it worked in last: the levels it works in next
+// are mostly these or below them. Fewer where descriptors are few: all of a thread's within an
+// eighth of its table's limit, and when threads share a table, of its share.
+constexpr std::size_t kKeptDirectories = 16;
 // Polls of a job before the request worker sleeps on it: most files are done within them, and a
 // wake-up costs more than the wait.
 constexpr int kSpins = 4000;
-// Readers by default, at most. Every file a reader opens and closes takes the lock of the
-// process's descriptor table, which all threads share: beyond about ten readers waiting for it
-// costs more than another reader brings (measured on 15 cores, on system trees and the generated
-// corpus).
-constexpr unsigned kMostReadersByDefault = 10;
 // Files a reader takes at once from a level.
 constexpr std::size_t kBatch = 8;
 // A reader's stack. Its deepest path, a listing or a block scan, needs a few kilobytes; the
@@ -77,6 +74,76 @@ std::size_t readersThatFit(std::size_t wanted)
     return static_cast<std::size_t>(std::min<std::uint64_t>(wanted, left / 2 / kReaderAddressSpace));
 }
 
+// The directories a thread has open for levels, by the listings' serials, the oldest closed first.
+class OpenLevels {
+public:
+    OpenLevels() = default;
+    OpenLevels(const OpenLevels&) = delete;
+    OpenLevels& operator=(const OpenLevels&) = delete;
+    ~OpenLevels() { clear(); }
+    int find(std::uint64_t serial)
+    {
+        for (Entry& e : entries_)
+            if (e.fd >= 0 && e.serial == serial) {
+                e.used = ++clock_;
+                return e.fd;
+            }
+        return -1;
+    }
+    // Keeps at most `n` (from 1 to kKeptDirectories).
+    void setRoom(std::size_t n)
+    {
+        room_ = std::clamp<std::size_t>(n, 1, kKeptDirectories);
+        for (std::size_t i = room_; i < entries_.size(); ++i) {
+            dos::closeDirectory(entries_[i].fd);
+            entries_[i] = Entry{};
+        }
+    }
+    void keep(std::uint64_t serial, int fd)
+    {
+        Entry* oldest = &entries_[0];
+        for (std::size_t i = 0; i < room_; ++i) {
+            Entry& e = entries_[i];
+            if (e.fd < 0) {
+                oldest = &e;
+                break;
+            }
+            if (e.used < oldest->used)
+                oldest = &e;
+        }
+        dos::closeDirectory(oldest->fd);
+        *oldest = Entry{serial, fd, ++clock_};
+    }
+    void clear()
+    {
+        for (Entry& e : entries_) {
+            dos::closeDirectory(e.fd);
+            e = Entry{};
+        }
+    }
+
+private:
+    struct Entry {
+        std::uint64_t serial = 0;
+        int fd = -1;
+        std::uint64_t used = 0;
+    };
+    std::array<Entry, kKeptDirectories> entries_{};
+    std::size_t room_ = kKeptDirectories;
+    std::uint64_t clock_ = 0;
+};
+
+// What a thread may keep open in a table whose limit it shares with `sharers` threads in all.
+std::size_t keptDirectories(std::size_t sharers)
+{
+    struct rlimit limit;
+    const rlim_t allowed = getrlimit(RLIMIT_NOFILE, &limit) == 0 ? limit.rlim_cur : 1024;
+    return static_cast<std::size_t>(std::min<rlim_t>(allowed / 8 / std::max<std::size_t>(sharers, 1),
+                                                     kKeptDirectories));
+}
+
+thread_local OpenLevels tOpenLevels;
+
 inline void relax()
 {
 #if defined(__x86_64__) || defined(__i386__)
@@ -93,7 +160,7 @@ int searchThreadCount()
     if (SearchThreads > 0)
         return SearchThreads;
     const unsigned cores = std::thread::hardware_concurrency();
-    return cores > 0 ? static_cast<int>(std::min(cores, kMostReadersByDefault)) : 1;
+    return cores > 0 ? static_cast<int>(cores) : 1;
 }
 
 int ReadAhead::LevelSpec::openDirectory(std::string* hostDir, bool* atRoot) const
@@ -104,33 +171,41 @@ int ReadAhead::LevelSpec::openDirectory(std::string* hostDir, bool* atRoot) cons
     return dos::openListedDirectory(parentDirectory, *parentDirs, parentIndex, hostDir);
 }
 
+std::uint64_t ReadAhead::Listing::newSerial()
+{
+    static std::atomic<std::uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
 ReadAhead::Listing::~Listing()
 {
-    dos::closeDirectory(directory);
-    if (directory >= 0 && openDirectories)
-        openDirectories->fetch_sub(1, std::memory_order_relaxed);
     // Matches of files the walk never committed.
     for (std::size_t i = 0; i < jobCount; ++i)
         if (!jobs[i].matches.empty())
             jobs[i].stored->fetch_sub(jobs[i].matches.size(), std::memory_order_relaxed);
-    // The levels made below it that the walk never entered go one after the other, not by
-    // recursion: after a stop they can be a chain thousands deep, and a reader's stack is small.
+    // The levels it holds, above and below, go one after the other, not by recursion: after a
+    // stop they can be a chain thousands deep, and a reader's stack is small.
     thread_local std::vector<std::shared_ptr<Listing>>* going = nullptr;
+    auto hand = [](std::shared_ptr<Listing>& held) {
+        if (!held)
+            return;
+        try {
+            going->push_back(std::move(held));
+        } catch (...) {
+            held.reset();   // no memory for the list: by recursion after all
+        }
+    };
     if (going) {
         for (auto& child : children)
-            if (child) {
-                try {
-                    going->push_back(std::move(child));
-                } catch (...) {
-                    child.reset();   // no memory for the list: by recursion after all
-                }
-            }
+            hand(child);
+        hand(up);
         return;
     }
     std::vector<std::shared_ptr<Listing>> pending;
     going = &pending;
     for (auto& child : children)
         child.reset();
+    up.reset();
     while (!pending.empty()) {
         std::shared_ptr<Listing> next = std::move(pending.back());
         pending.pop_back();
@@ -151,7 +226,7 @@ void ReadAhead::unqueue(Listing& listing)
 
 bool ReadAhead::mayList() const
 {
-    return held_ < kMaxHeld && openDirectories_.load(std::memory_order_relaxed) < directoryBudget_;
+    return held_ < kMaxHeld;
 }
 
 bool ReadAhead::hasWork() const
@@ -163,13 +238,9 @@ ReadAhead::ReadAhead(int threads, const ScanPattern& pattern)
     : pattern_(pattern), firstOnly_(FirstOnly != 0)
 {
     const std::size_t readers = readersThatFit(static_cast<std::size_t>(std::max(threads, 1)));
-    // The levels read ahead hold their directories open: within half of what the process may
-    // open, so that the walk, the readers' files and the program itself always find descriptors
-    // however low the limit is.
-    struct rlimit limit;
-    const rlim_t allowed = getrlimit(RLIMIT_NOFILE, &limit) == 0 ? limit.rlim_cur : 1024;
-    directoryBudget_ = static_cast<int>(std::clamp<rlim_t>(allowed / 2, 16, kMaxOpenDirectories));
-    dos::reserveDescriptors(directoryBudget_ + 256);
+    // The walk shares its table with the program, and with readers that cannot have their own.
+    sharedRoom_ = keptDirectories(readers + 1);
+    tOpenLevels.setRoom(sharedRoom_);
     // Fewer readers than asked for when the system gives no more; with none, ok() tells the
     // search run to go alone.
     try {
@@ -211,6 +282,8 @@ ReadAhead::~ReadAhead()
     workCv_.notify_all();
     for (pthread_t t : readers_)
         pthread_join(t, nullptr);
+    // The walk's own, on the request worker, which runs the next search too.
+    tOpenLevels.clear();
 }
 
 const dos::DirSearch& ReadAhead::files(const Listing& listing)
@@ -235,9 +308,20 @@ std::size_t ReadAhead::fileIndex(const Listing& listing, std::size_t job)
 
 void ReadAhead::readerLoop()
 {
-    // One read buffer per reader for the whole search. Readers share the process's descriptors:
-    // the levels' directories, which every file is opened in, are opened once for all threads.
+    // One read buffer per reader for the whole search, and a table of descriptors of its own,
+    // without the copies of what the process had open: another thread's closing a pipe or a file
+    // is never held up by a reader.
     std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[kReadBufferSize]);
+    bool own = false;
+#if !defined(__SANITIZE_THREAD__)
+    // (ThreadSanitizer keeps one record of descriptors for the process, and would take the same
+    // number in two tables for one descriptor shared between threads.)
+    if (unshare(CLONE_FILES) == 0) {
+        close_range(3, ~0U, 0);
+        own = true;
+    }
+#endif
+    tOpenLevels.setRoom(own ? keptDirectories(1) : sharedRoom_);
     std::string host;
     dos::FindEntry scratch;
     std::unique_lock<std::mutex> guard(lock_);
@@ -263,7 +347,7 @@ void ReadAhead::readerLoop()
             if (!listing->stage.compare_exchange_strong(foreseen, Making))
                 continue;   // the walk got there first and makes it itself
             guard.unlock();
-            makeListing(*listing);
+            makeListing(*listing, true);
             guard.lock();
             const bool more = publish(listing);
             finishMaking(listing);
@@ -327,33 +411,41 @@ bool ReadAhead::readJob(const Listing& listing, Job& job, unsigned char* buffer,
     return memory;
 }
 
-void ReadAhead::makeListing(Listing& listing)
+void ReadAhead::makeListing(Listing& listing, bool foreseen)
 {
     try {
         LevelSpec& spec = listing.spec;
-        // What a foreseen level is opened in; gone when the walk has left the level above it,
-        // and then nobody will enter this one.
-        const std::shared_ptr<const Listing> parent = listing.parent.lock();
-        listing.parent.reset();
-        if (listing.foreseen && !parent) {
-            spec.parentDirs = nullptr;
+        // The walk has left the level above: nobody will enter this one.
+        if (foreseen && listing.up->left.load(std::memory_order_acquire))
             return;
-        }
         dos::FindEntry e;
         std::string hostDir;
         bool atRoot = false;
-        listing.directory = spec.openDirectory(&hostDir, &atRoot);
-        if (listing.directory >= 0) {
-            listing.openDirectories = &openDirectories_;
-            openDirectories_.fetch_add(1, std::memory_order_relaxed);
+        int directory;
+        if (listing.up) {
+            directory = directoryOf(*listing.up);
+            if (directory >= 0)
+                directory = dos::openDirectoryAt(directory, listing.name, listing.device, listing.inode);
+            listing.up->files.hostPathOf(listing.name, &hostDir);
+        } else {
+            directory = spec.openDirectory(&hostDir, &atRoot);
+            struct stat st;
+            if (directory >= 0 && listing.top && fstat(directory, &st) == 0) {
+                listing.device = st.st_dev;
+                listing.inode = st.st_ino;
+            }
         }
         // Opened: what it was opened from may go.
         spec.parentDirs = nullptr;
         spec.parentDirectory = -1;
+        if (directory >= 0)
+            tOpenLevels.keep(listing.serial, directory);
+        else
+            listing.unlisted = true;
         const std::string_view pattern = std::string_view(spec.searchPath).substr(spec.namePos);
         // Short of descriptors or memory: the walk lists the level itself, or ends the search.
-        if (dos::DirSearch::listLevel(listing.directory, hostDir, atRoot, pattern, spec.mask, spec.scope,
-                                      &listing.files, spec.recurse ? &listing.dirs : nullptr)
+        if (dos::DirSearch::listLevel(directory, hostDir, atRoot, pattern, spec.mask, spec.scope, &listing.files,
+                                      spec.recurse ? &listing.dirs : nullptr)
             == dos::kNoMemory)
             throw std::bad_alloc();
         if (pattern_.length > 0) {
@@ -388,18 +480,61 @@ void ReadAhead::makeListing(Listing& listing)
                 next->spec.namePos = next->spec.searchPath.size() + 1;
                 next->spec.searchPath += '\\';
                 next->spec.searchPath += spec.childPattern.empty() ? std::string("*.*") : spec.childPattern;
-                next->spec.parentDirectory = listing.directory;
-                next->spec.parentDirs = &listing.dirs;
-                next->spec.parentIndex = i;
-                next->parent = listing.shared_from_this();
-                next->foreseen = true;
+                next->up = listing.shared_from_this();
+                listing.dirs.identityAt(i, &next->name, &next->device, &next->inode);
                 listing.children.push_back(std::move(next));
             }
         }
     } catch (...) {
         listing.failed = true;   // the walk lists the level itself
+        listing.unlisted = false;
         listing.jobCount = 0;
         listing.children.clear();
+    }
+}
+
+int ReadAhead::directoryOf(const Listing& listing)
+{
+    if (const int fd = tOpenLevels.find(listing.serial); fd >= 0)
+        return fd;
+    try {
+        // The levels above that this thread has not open, up to the nearest it has.
+        std::vector<const Listing*> chain;
+        int directory = -1;
+        for (const Listing* at = &listing;;) {
+            chain.push_back(at);
+            if (!at->up)
+                break;
+            directory = tOpenLevels.find(at->up->serial);
+            if (directory >= 0)
+                break;
+            at = at->up.get();
+        }
+        // Then down from there, each in the one above, as the walk opened them.
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+            const Listing& level = **it;
+            if (level.up) {
+                directory = dos::openDirectoryAt(directory, level.name, level.device, level.inode);
+            } else if (level.top) {
+                std::string host;
+                bool atRoot = false;
+                directory = dos::openSearchDirectory(level.spec.searchPath, &host, &atRoot);
+                struct stat st;
+                if (directory >= 0 && (fstat(directory, &st) != 0 || st.st_dev != level.device
+                                       || st.st_ino != level.inode)) {
+                    dos::closeDirectory(directory);
+                    directory = -1;
+                }
+            } else {
+                directory = -1;   // only the walk has it
+            }
+            if (directory < 0)
+                return directory;
+            tOpenLevels.keep(level.serial, directory);
+        }
+        return directory;
+    } catch (const std::bad_alloc&) {
+        return dos::kNoDescriptor;
     }
 }
 
@@ -460,6 +595,10 @@ std::shared_ptr<ReadAhead::Listing> ReadAhead::enterLevel(const Key& key, LevelS
     std::shared_ptr<Listing> listing;
     if (parent && child < parent->children.size())
         listing = std::move(parent->children[child]);
+    // The level whose directory holds this one's, through which other threads open it.
+    std::shared_ptr<Listing> above;
+    if (parent)
+        above = spec.parentDirs == &parent->dirs ? parent->shared_from_this() : listing;
     bool make = false;
     if (listing) {
         std::uint8_t stage = Foreseen;
@@ -478,6 +617,7 @@ std::shared_ptr<ReadAhead::Listing> ReadAhead::enterLevel(const Key& key, LevelS
             } else {
                 leaveLevel(*listing);
             }
+            leaveSubtree(*listing);
             listing.reset();
             make = false;
         }
@@ -488,13 +628,23 @@ std::shared_ptr<ReadAhead::Listing> ReadAhead::enterLevel(const Key& key, LevelS
             listing->key = key;
             listing->spec = std::move(spec);
             listing->stage.store(Making, std::memory_order_relaxed);
+            // Opened again by other threads through the level above, or by its path. A level
+            // below one the walk listed alone is listed alone too.
+            listing->top = !listing->spec.parentDirs;
+            if (!listing->top) {
+                if (!above)
+                    return nullptr;
+                listing->up = std::move(above);
+                listing->spec.parentDirs->identityAt(listing->spec.parentIndex, &listing->name, &listing->device,
+                                                     &listing->inode);
+            }
         } catch (const std::bad_alloc&) {
             return nullptr;
         }
         make = true;
     }
     if (make) {
-        makeListing(*listing);
+        makeListing(*listing, false);
         std::lock_guard<std::mutex> guard(lock_);
         const bool more = publish(listing);
         finishMaking(listing);
@@ -526,7 +676,12 @@ void ReadAhead::scanJob(const Listing& listing, Job& job, unsigned char* buffer,
     listing.files.entryAt(job.index, &entry);
     listing.files.hostPathOf(entry.name, &host);
     std::uint64_t size = 0;
-    job.openCode = dos::openListedFile(host, &entry, &job.file, &size, listing.directory);
+    const int directory = directoryOf(listing);
+    if (directory == dos::kNoDescriptor)
+        throw std::bad_alloc();   // a reader gives way; the walk ends the search as out of memory
+    // A directory that is no longer the one listed there: its files are not opened by their path.
+    job.openCode = directory < 0 ? dos::kPathNotFound
+                                 : dos::openListedFile(host, &entry, &job.file, &size, directory);
     job.opened = job.openCode == 0;
     job.state.store(Opened, std::memory_order_release);
     job.scan.fileSize = size;
@@ -621,8 +776,17 @@ int ReadAhead::commitFile(SearchSink& sink, Listing& listing, std::size_t index,
         }
     } closeAtEnd{job};
     if (job.failed) {
+        const int directory = directoryOf(listing);
+        if (directory == dos::kNoDescriptor) {
+            RequestRun.Running = false;
+            return kOutOfMemory;
+        }
+        if (directory < 0) {
+            reportUnopened(sink, path, entry, dos::kPathNotFound);
+            return 0;
+        }
         listing.files.hostPathOf(entry.name, &host_);
-        return scanListedFile(sink, path, host_, pattern_.length, entry, listing.directory);
+        return scanListedFile(sink, path, host_, pattern_.length, entry, directory);
     }
     if (!job.opened) {
         reportUnopened(sink, path, entry, job.openCode);
@@ -659,8 +823,13 @@ int ReadAhead::commitFile(SearchSink& sink, Listing& listing, std::size_t index,
             if (job.file == dos::kNoFile) {
                 // The reader closed it; the state says where it stopped.
                 listing.files.hostPathOf(entry.name, &host_);
-                if (dos::openListedFile(host_, &entry, &job.file, nullptr, listing.directory) != 0)
+                const int directory = directoryOf(listing);
+                if (directory == dos::kNoDescriptor) {
+                    RequestRun.Running = false;
+                    rc = kOutOfMemory;
+                } else if (directory < 0 || dos::openListedFile(host_, &entry, &job.file, nullptr, directory) != 0) {
                     rc = dos::kReadFault;   // gone since it was read: as if the read had failed
+                }
             }
             if (rc == 0)
                 rc = scanOpenFile(job.file, ReadBuffer, kReadBufferSize, pattern_, &state, commitDirect, &commit,
@@ -691,13 +860,20 @@ void ReadAhead::leaveLevel(Listing& listing)
         held_.fetch_sub(listing.jobCount);
         listing.counted = false;
     }
-    // Readers that stopped at a bound go on once the walk is well behind it again.
-    if (blocked_.load() && held_.load() < kMaxHeld - kMaxHeld / 8
-        && openDirectories_.load() < directoryBudget_ - directoryBudget_ / 8) {
+    // Readers that stopped at the bound go on once the walk is well behind it again.
+    if (blocked_.load() && held_.load() < kMaxHeld - kMaxHeld / 8) {
         {
             std::lock_guard<std::mutex> guard(lock_);
             blocked_.store(false);
         }
         workCv_.notify_all();
     }
+}
+
+void ReadAhead::leaveSubtree(Listing& listing)
+{
+    // Only the walk touches the children of a level once it is made. The levels foreseen below
+    // that are still waiting hold this one (their `up`) until a reader passes them over.
+    listing.left.store(true, std::memory_order_release);
+    listing.children.clear();
 }

@@ -8,6 +8,11 @@
 // Readers always take the work the walk will reach first: levels and files are ordered by their
 // place in the depth-first walk (a level's files, then each subdirectory's subtree in turn), so
 // the readers run ahead of the walk in its own order, as far as a bound on the files held allows.
+//
+// Each reader has a descriptor table of its own, so that opening and closing files never waits
+// for the other threads. A thread opens a level's directory again in its own table where it
+// needs it (directoryOf): by its name in its parent level's directory, checked against the device
+// and inode that the parent's listing saw, as the walk itself opens each level.
 #pragma once
 
 #include "blockscan.h"
@@ -27,7 +32,7 @@
 
 class SearchSink;
 
-// Threads that read ahead in a search: 0 (the default) one per core up to ten, 1 the sequential
+// Threads that read ahead in a search: 0 (the default) the machine's cores, 1 the sequential
 // search on the request worker alone. Read by the search run when a search starts.
 extern int SearchThreads;
 
@@ -64,9 +69,9 @@ public:
         std::uint32_t mask = 0;
         dos::FindScope scope = dos::FindScope::All;
         bool recurse = false;
-        // Where the level's directory is opened from: the subdirectory `parentIndex` of the
-        // listing `parentDirs` of the open directory `parentDirectory`; a top level (no
-        // parentDirs) by its search path.
+        // Where the walk opens the level's directory when it makes the listing itself without a
+        // parent listing: the subdirectory `parentIndex` of the listing `parentDirs` of the open
+        // directory `parentDirectory`; a top level (no parentDirs) by its search path.
         int parentDirectory = -1;
         const dos::DirSearch* parentDirs = nullptr;
         std::size_t parentIndex = 0;
@@ -92,6 +97,13 @@ public:
                    dos::FindEntry& entry);
     // The walk is done with the level: files it did not commit are not scanned any further.
     void leaveLevel(Listing& listing);
+    // The walk is done with the level and all below it: the levels foreseen there that it did
+    // not enter go.
+    void leaveSubtree(Listing& listing);
+    // A descriptor of the level's directory in the calling thread's table, which the thread keeps
+    // (the caller never closes it, and uses it before it asks for another); -1 when the directory
+    // is no longer the one listed there, kNoDescriptor when descriptors or memory ran out.
+    int directoryOf(const Listing& listing);
 
 private:
     friend struct Listing;
@@ -130,12 +142,17 @@ public:
         Key key;
         LevelSpec spec;
         std::atomic<std::uint8_t> stage{Foreseen};
-        // A foreseen level's parent, whose directory it is opened in. Weak, so that the levels
-        // the walk will no longer enter go with their parent.
-        std::weak_ptr<const Listing> parent;
-        bool foreseen = false;
-        int directory = -1;   // the level's directory, open while the listing lives
-        std::atomic<int>* openDirectories = nullptr;   // counts it while it is open
+        const std::uint64_t serial = newSerial();   // names it in the threads' open directories
+        // Its directory: the subdirectory `name` of the level `up` that had `device` and `inode`
+        // when up's listing saw it; without `up`, a top level (`top`) by its search path, or one
+        // only the walk can open. Set before it is made; device and inode of a top level when
+        // its directory is first opened.
+        std::shared_ptr<Listing> up;
+        std::string name;
+        std::uint64_t device = 0, inode = 0;
+        bool top = false;
+        bool unlisted = false;            // its directory could not be opened
+        std::atomic<bool> left{false};    // the walk is done with all below it
         dos::DirSearch files;
         dos::DirSearch dirs;
         std::unique_ptr<Job[]> jobs;
@@ -148,6 +165,7 @@ public:
         // when it enters it.
         std::vector<std::shared_ptr<Listing>> children;
         ~Listing();
+        static std::uint64_t newSerial();
     };
 
 private:
@@ -172,7 +190,8 @@ private:
     // Under the lock: the listing is made, and whoever waits for it goes on.
     void finishMaking(const std::shared_ptr<Listing>& listing);
     bool hasWork() const;
-    void makeListing(Listing& listing);
+    // `foreseen`: taken from the levels to make, which the walk may have left meanwhile.
+    void makeListing(Listing& listing, bool foreseen);
     // Under the lock: the listing's jobs and foreseen subdirectories become work, as far as there
     // is memory for it (the walk does the rest itself). Never throws.
     bool publish(const std::shared_ptr<Listing>& listing);
@@ -194,10 +213,8 @@ private:
     std::atomic<bool> blocked_{false};   // readers wait for held_ to fall
     std::atomic<bool> wanted_{false};   // a listing waits to be made: readers come for it
     std::atomic<std::size_t> stored_{0};   // matches kept by all jobs; outlives the listings
-    std::atomic<int> openDirectories_{0};  // directories the listings hold open; outlives them
-    int directoryBudget_ = 0;              // readers make listings only below it
-    // Under the lock: readers may make another listing (files held and directories open below
-    // their bounds).
+    std::size_t sharedRoom_ = 1;           // directories a thread keeps open in a shared table
+    // Readers may make another listing: the files held are below their bound.
     bool mayList() const;
     // They keep what they hold alive: a level made ahead may outlive its parent when the walk
     // stops.

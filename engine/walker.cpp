@@ -64,9 +64,9 @@ void prepareSubLevel(const std::string& spec, bool isDirectory, PreparedSpec* le
 
 // A subdirectory the walk found (`found`) whose directory could not be opened is unreadable; the
 // top level names what the user asked for, which need not exist.
-void reportUnlisted(SearchSink& sink, const std::string& path, std::size_t namePos, bool found, int directory)
+void reportUnlisted(SearchSink& sink, const std::string& path, std::size_t namePos, bool found, bool opened)
 {
-    if (found && directory < 0)
+    if (found && !opened)
         sink.entryUnreadable(std::string_view(path).substr(0, namePos), true, dos::kPathNotFound);
 }
 
@@ -102,7 +102,8 @@ int walkLevel(SearchSink& sink, const std::string& spec, int recurse, ReadAhead:
             // A pattern without wildcards may name a directory here, which the level then
             // searches instead, as a filespec naming a directory is.
             std::string host;
-            named.fd = dos::openListedDirectory(from.parentDirectory, *from.parentDirs, from.parentIndex, &host);
+            const int above = parent ? readAhead->directoryOf(*parent) : from.parentDirectory;
+            named.fd = dos::openListedDirectory(above, *from.parentDirs, from.parentIndex, &host);
             std::size_t found = 0;
             if (dos::findDirectoryNamed(named.fd, host, pattern, &probe, &found) == dos::kOk) {
                 dos::FindEntry e;
@@ -137,6 +138,16 @@ int walkLevel(SearchSink& sink, const std::string& spec, int recurse, ReadAhead:
     std::shared_ptr<ReadAhead::Listing> made;
     if (readAhead)
         made = readAhead->enterLevel(key, from, parent, key.empty() ? 0 : key.back());
+    // However the level is left, the levels foreseen below it that the walk did not enter go.
+    struct LeaveSubtree {
+        ReadAhead* readAhead;
+        ReadAhead::Listing* listing;
+        ~LeaveSubtree()
+        {
+            if (listing)
+                readAhead->leaveSubtree(*listing);
+        }
+    } leaveSubtree{readAhead, made.get()};
 
     // Without them the level opens its directory itself, once, for both of its listings.
     dos::OpenDirectory own;
@@ -144,8 +155,9 @@ int walkLevel(SearchSink& sink, const std::string& spec, int recurse, ReadAhead:
     bool atRoot = false;
     if (!made)
         own.fd = from.openDirectory(&hostDir, &atRoot);
-    const int directory = made ? made->directory : own.fd;
-    reportUnlisted(sink, path, namePos, from.parentDirs != nullptr, directory);
+    // A level read ahead is opened by each thread that needs it, in its own table.
+    const int directory = made ? -1 : own.fd;
+    reportUnlisted(sink, path, namePos, from.parentDirs != nullptr, made ? !made->unlisted : own.fd >= 0);
 
     int code = 0;
     // Without read-ahead the level reads its directory once, for its files and its subdirectories.

@@ -403,22 +403,6 @@ bool isPseudoFileSystem(int directory, const char* name)
 
 // ---- drives ---------------------------------------------------------------------------------------
 
-void reserveDescriptors(int count)
-{
-    struct rlimit now;
-    if (getrlimit(RLIMIT_NOFILE, &now) != 0 || now.rlim_cur < 2)
-        return;
-    const int highest = static_cast<int>(std::min<rlim_t>(now.rlim_cur, static_cast<rlim_t>(count)) - 1);
-    // A table grows to hold its highest descriptor, and never shrinks.
-    const int probe = open("/dev/null", O_RDONLY | O_CLOEXEC);
-    if (probe < 0)
-        return;
-    const int moved = fcntl(probe, F_DUPFD_CLOEXEC, highest);
-    ::close(probe);
-    if (moved >= 0)
-        ::close(moved);
-}
-
 bool startingDescriptorLimit(struct rlimit* limit)
 {
     *limit = descriptorLimit().start;
@@ -831,18 +815,26 @@ int openListedDirectory(int directory, const DirSearch& listing, std::size_t ind
     if (!(item.attr & kAttrDirectory))
         return -1;
     const std::string name(listing.names_, item.nameOffset, item.nameLength);
+    const int fd = openDirectoryAt(directory, name, item.device, item.inode);
+    if (fd >= 0 && hostDir)
+        listing.hostPathOf(name, hostDir);
+    return fd;
+}
+
+int openDirectoryAt(int directory, const std::string& name, std::uint64_t device, std::uint64_t inode)
+{
+    if (directory < 0)
+        return -1;
     // Never through a link, and only the directory the listing saw: one swapped for a link or
     // for another directory since is not entered.
-    int fd = openat(directory, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = openat(directory, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return shortOfResources(errno) ? kNoDescriptor : -1;
     struct stat st;
-    if (fstat(fd, &st) != 0 || st.st_dev != item.device || st.st_ino != item.inode) {
+    if (fstat(fd, &st) != 0 || st.st_dev != device || st.st_ino != inode) {
         ::close(fd);
         return -1;
     }
-    if (hostDir)
-        listing.hostPathOf(name, hostDir);
     return fd;
 }
 

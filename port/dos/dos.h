@@ -207,6 +207,15 @@ public:
     // may read them at once.
     std::size_t size() const { return items_.size(); }
     void entryAt(std::size_t index, FindEntry* entry) const { fill(index, entry); }
+    // The name of the entry at `index` and the device and inode the listing saw for it (0 for a
+    // pending entry), for openDirectoryAt.
+    void identityAt(std::size_t index, std::string* name, std::uint64_t* device, std::uint64_t* inode) const
+    {
+        const Item& item = items_[index];
+        name->assign(names_, item.nameOffset, item.nameLength);
+        *device = item.device;
+        *inode = item.inode;
+    }
 
 private:
     friend int openListedDirectory(int directory, const DirSearch& listing, std::size_t index, std::string* hostDir);
@@ -253,6 +262,9 @@ int openSearchDirectory(std::string_view searchPath, std::string* hostDir, bool*
 // search runs is never entered. -1 otherwise (kNoDescriptor as above). *hostDir (when given) is
 // its host path, however long. The caller closes it (closeDirectory). Safe on any thread.
 int openListedDirectory(int directory, const DirSearch& listing, std::size_t index, std::string* hostDir);
+// The same for a directory known by its name in `directory` and the device and inode a listing
+// saw for it (DirSearch::identityAt): another thread opens a level again this way.
+int openDirectoryAt(int directory, const std::string& name, std::uint64_t device, std::uint64_t inode);
 void closeDirectory(int directory);
 // A directory descriptor closed when it goes out of scope: a walk level's, on every way out.
 struct OpenDirectory {
@@ -306,10 +318,6 @@ enum class CreateAction {
 int createFile(std::string_view path, CreateAction action, HFILE* file, bool* existed);
 // Writes n bytes; *written is the count written.
 int writeFile(HFILE file, const void* buffer, std::size_t n, std::size_t* written);
-
-// Grows the process's descriptor table to at least `count` entries (within the limit) at once, so
-// that it need not grow while threads share it. Best effort.
-void reserveDescriptors(int count);
 
 // The limit on open descriptors the process started with (the port raises its own soft limit to
 // the hard one for deep walks); false when it is not known. For programs the port starts.

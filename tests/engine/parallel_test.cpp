@@ -17,6 +17,9 @@
 #include <string>
 #include <vector>
 
+#include <poll.h>
+#include <unistd.h>
+
 namespace {
 
 int countFromEnvironment(const char* name, int fallback)
@@ -252,4 +255,30 @@ TEST_F(Parallel, FilesWithManyMatchesDoNotExhaustDescriptors)
     EXPECT_EQ(run(5, "needle", false, false, false), sequential);
     watch = nullptr;
     EXPECT_LT(most, 300);
+}
+
+// Readers have descriptor tables of their own, without copies of what the program had open when
+// the search began: a pipe the program closes while a search runs ends at the other side at
+// once, not when the search is over.
+TEST_F(Parallel, APipeClosedWhileASearchRunsEndsAtOnce)
+{
+    for (int i = 0; i < 200; ++i)
+        file("P/d" + std::to_string(i % 7) + "/f" + std::to_string(1000 + i) + ".txt", "needle\n");
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    bool closed = false, ended = false;
+    watch = [&] {
+        if (closed)
+            return;
+        closed = true;
+        close(ends[1]);
+        pollfd p{ends[0], POLLIN, 0};
+        char c;
+        ended = poll(&p, 1, 5000) == 1 && read(ends[0], &c, 1) == 0;
+    };
+    run(4, "needle", false, false, false);
+    watch = nullptr;
+    close(ends[0]);
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(ended);
 }

@@ -505,8 +505,8 @@ TEST_F(HostileTree, ANamePatternThatNamesADirectoryBelowIsSearchedWhole)
 
 namespace {
 
-// A low limit on open descriptors (a desktop session's 1,024, or less) costs no file: the levels
-// read ahead keep their directories open only within half of it.
+// A low limit on open descriptors (a desktop session's 1,024, or less) costs no file: each thread
+// of the read-ahead keeps only a few directories open.
 TEST_F(HostileTree, ALowDescriptorLimitCostsNoFile)
 {
     for (int i = 0; i < 300; ++i)
@@ -525,9 +525,10 @@ TEST_F(HostileTree, ALowDescriptorLimitCostsNoFile)
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
-// Out of descriptors, a walk never passes a directory over without a word: the search ends as
-// out of memory, sequential and read ahead alike.
-TEST_F(HostileTree, RunningOutOfDescriptorsEndsTheSearchAsOutOfMemory)
+// Out of descriptors, a walk never passes a directory over without a word: the sequential walk,
+// which holds a descriptor for each level on its way down, ends the search as out of memory; the
+// read-ahead, whose threads keep a few each, reaches the bottom.
+TEST_F(HostileTree, RunningOutOfDescriptorsNeverSkipsADirectoryInSilence)
 {
     ASSERT_TRUE(hostile::buildChain(tree.dir("d/FDS"), "d", 200, 200, "x.txt", "hit\n"));
     deep.push_back(tree.path("d/FDS"));
@@ -545,7 +546,8 @@ TEST_F(HostileTree, RunningOutOfDescriptorsEndsTheSearchAsOutOfMemory)
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 0) << (WEXITSTATUS(status) == 2 ? "the bottom was found" : "a silent skip");
+        EXPECT_EQ(WEXITSTATUS(status), threads == 1 ? 0 : 2)
+            << (WEXITSTATUS(status) == 1 ? "a silent skip" : "out of memory or at the bottom");
     }
 }
 
