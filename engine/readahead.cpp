@@ -276,7 +276,7 @@ ReadAhead::~ReadAhead()
 {
     live_.store(false, std::memory_order_relaxed);
     {
-        std::lock_guard<std::mutex> guard(lock_);
+        std::lock_guard<Lock> guard(lock_);
         quit_ = true;
     }
     workCv_.notify_all();
@@ -324,7 +324,7 @@ void ReadAhead::readerLoop()
     tOpenLevels.setRoom(own ? keptDirectories(1) : sharedRoom_);
     std::string host;
     dos::FindEntry scratch;
-    std::unique_lock<std::mutex> guard(lock_);
+    std::unique_lock<Lock> guard(lock_);
     for (;;) {
         if (quit_)
             return;
@@ -342,7 +342,6 @@ void ReadAhead::readerLoop()
         std::shared_ptr<Listing> listing;
         if (list) {
             listing = toMake_.extract(toMake_.begin()).value();
-            wanted_.store(!toMake_.empty() && mayList(), std::memory_order_relaxed);
             std::uint8_t foreseen = Foreseen;
             if (!listing->stage.compare_exchange_strong(foreseen, Making))
                 continue;   // the walk got there first and makes it itself
@@ -358,8 +357,8 @@ void ReadAhead::readerLoop()
             continue;
         }
         listing = *work_.begin();
-        // Its files a few at a time, taken without the lock, until they run out or a listing is
-        // wanted; each opened in the level's directory.
+        // Its files a few at a time, taken without the lock, until they run out; each opened in
+        // the level's directory.
         guard.unlock();
         bool memory = true;
         for (bool more = true; more;) {
@@ -370,7 +369,7 @@ void ReadAhead::readerLoop()
             // Every job taken is finished, so the walk never waits for one no reader scans.
             for (std::size_t index = from; index < to; ++index)
                 memory = readJob(*listing, listing->jobs[index], buffer.get(), host, scratch, guard) && memory;
-            more = memory && to < listing->jobCount && !wanted_.load(std::memory_order_relaxed);
+            more = memory && to < listing->jobCount;
         }
         guard.lock();
         if (listing->nextJob.load() >= listing->jobCount)
@@ -382,7 +381,7 @@ void ReadAhead::readerLoop()
 }
 
 bool ReadAhead::readJob(const Listing& listing, Job& job, unsigned char* buffer, std::string& host,
-                        dos::FindEntry& scratch, std::unique_lock<std::mutex>& guard)
+                        dos::FindEntry& scratch, std::unique_lock<Lock>& guard)
 {
     job.state.store(Taken, std::memory_order_relaxed);
     bool memory = true;
@@ -563,8 +562,6 @@ bool ReadAhead::publish(const std::shared_ptr<Listing>& listing)
             break;
         }
     }
-    if (!listing->children.empty())
-        wanted_.store(!toMake_.empty() && mayList(), std::memory_order_relaxed);
     return more;
 }
 
@@ -582,7 +579,7 @@ void ReadAhead::waitUntilMade(Listing& listing)
             return;
         relax();
     }
-    std::unique_lock<std::mutex> guard(lock_);
+    std::unique_lock<Lock> guard(lock_);
     waitingFor_.store(&listing);
     done_.wait(guard, [&] { return listing.stage.load(std::memory_order_acquire) == Made; });
     waitingFor_.store(nullptr);
@@ -612,7 +609,7 @@ std::shared_ptr<ReadAhead::Listing> ReadAhead::enterLevel(const Key& key, LevelS
             // The walk searches another directory here (a name that names one): the level foreseen
             // is left at once, and this one made anew.
             if (make) {
-                std::lock_guard<std::mutex> guard(lock_);
+                std::lock_guard<Lock> guard(lock_);
                 finishMaking(listing);
             } else {
                 leaveLevel(*listing);
@@ -645,7 +642,7 @@ std::shared_ptr<ReadAhead::Listing> ReadAhead::enterLevel(const Key& key, LevelS
     }
     if (make) {
         makeListing(*listing, false);
-        std::lock_guard<std::mutex> guard(lock_);
+        std::lock_guard<Lock> guard(lock_);
         const bool more = publish(listing);
         finishMaking(listing);
         if (more && idle_ > 0)
@@ -726,7 +723,7 @@ bool ReadAhead::waitFor(const Job& job)
             return true;
         relax();
     }
-    std::unique_lock<std::mutex> guard(lock_);
+    std::unique_lock<Lock> guard(lock_);
     waitingFor_.store(&job);
     while (job.state.load() != Done && !stopped())
         done_.wait_for(guard, std::chrono::milliseconds(10));
@@ -748,7 +745,7 @@ int ReadAhead::commitFile(SearchSink& sink, Listing& listing, std::size_t index,
             // No reader has taken it yet: the request worker scans it rather than wait.
             own = true;
             if (index + 1 == listing.jobCount) {
-                std::lock_guard<std::mutex> guard(lock_);
+                std::lock_guard<Lock> guard(lock_);
                 unqueue(listing);
             }
         }
@@ -853,7 +850,7 @@ void ReadAhead::leaveLevel(Listing& listing)
     // Without the readers' lock unless files were left untaken, which only a stop does: whoever
     // took a level's last files takes it out of the work set.
     if (listing.nextJob.exchange(listing.jobCount) < listing.jobCount) {
-        std::lock_guard<std::mutex> guard(lock_);
+        std::lock_guard<Lock> guard(lock_);
         unqueue(listing);
     }
     if (listing.counted) {
@@ -863,7 +860,7 @@ void ReadAhead::leaveLevel(Listing& listing)
     // Readers that stopped at the bound go on once the walk is well behind it again.
     if (blocked_.load() && held_.load() < kMaxHeld - kMaxHeld / 8) {
         {
-            std::lock_guard<std::mutex> guard(lock_);
+            std::lock_guard<Lock> guard(lock_);
             blocked_.store(false);
         }
         workCv_.notify_all();

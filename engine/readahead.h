@@ -107,6 +107,29 @@ public:
 
 private:
     friend struct Listing;
+    // Held only for a few set operations at a time, by many readers: a thread that finds it held
+    // spins a little before it sleeps, as most holders are done by then.
+    class Lock {
+    public:
+        Lock()
+        {
+            pthread_mutexattr_t attr;
+            pthread_mutexattr_init(&attr);
+            pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_ADAPTIVE_NP);
+            pthread_mutex_init(&mutex_, &attr);
+            pthread_mutexattr_destroy(&attr);
+        }
+        ~Lock() { pthread_mutex_destroy(&mutex_); }
+        Lock(const Lock&) = delete;
+        Lock& operator=(const Lock&) = delete;
+        void lock() { pthread_mutex_lock(&mutex_); }
+        bool try_lock() { return pthread_mutex_trylock(&mutex_) == 0; }
+        void unlock() { pthread_mutex_unlock(&mutex_); }
+
+    private:
+        pthread_mutex_t mutex_;
+    };
+
     struct Stored {
         std::uint64_t offset;
         std::uint32_t line;
@@ -199,7 +222,7 @@ private:
     // A reader's scan of a job it has taken, to Done; `guard` (unlocked) wakes a waiting walk.
     // False when memory ran short: the request worker scans the file, and the reader gives way.
     bool readJob(const Listing& listing, Job& job, unsigned char* buffer, std::string& host, dos::FindEntry& scratch,
-                 std::unique_lock<std::mutex>& guard);
+                 std::unique_lock<Lock>& guard);
     static bool storeMatch(void* context, const BlockMatch& match);
     // Waits for the job's reader; false when the search was stopped meanwhile (the job is then
     // at least Opened and still the reader's).
@@ -211,7 +234,6 @@ private:
     bool quit_ = false;
     std::atomic<std::size_t> held_{0};   // jobs of listings made and not yet left
     std::atomic<bool> blocked_{false};   // readers wait for held_ to fall
-    std::atomic<bool> wanted_{false};   // a listing waits to be made: readers come for it
     std::atomic<std::size_t> stored_{0};   // matches kept by all jobs; outlives the listings
     std::size_t sharedRoom_ = 1;           // directories a thread keeps open in a shared table
     // Readers may make another listing: the files held are below their bound.
@@ -225,9 +247,9 @@ private:
     std::atomic<bool> live_{true};                   // cleared when the search ends: readers stop
     std::string host_;                                // the request worker's host path and entry
     dos::FindEntry scratch_;
-    std::mutex lock_;
-    std::condition_variable workCv_;
-    std::condition_variable done_;
+    Lock lock_;
+    std::condition_variable_any workCv_;
+    std::condition_variable_any done_;
     std::vector<pthread_t> readers_;
 };
 
