@@ -27,8 +27,10 @@ ReadAhead* ActiveReadAhead = nullptr;
 namespace {
 
 // A reader keeps at most this many matches of one file; the request worker scans the rest of
-// such a file itself, so memory stays bounded however many matches the files hold.
-constexpr std::size_t kPauseMatches = 64;
+// such a file itself, so that one file with matches everywhere does not take all that the readers
+// may keep together (kMaxStored). Files of a few thousand matches, common in source trees, are
+// scanned once: scanning them again on the request worker made it the slowest part of a search.
+constexpr std::size_t kPauseMatches = 4096;
 // Matches all readers keep, together (about 112 bytes each): beyond it a reader pauses each file
 // at its first match, so a search with matches everywhere holds little however far ahead the
 // readers are. As many as the store takes: a lower bound only moves scanning onto the request

@@ -238,18 +238,20 @@ TEST_F(Parallel, FullStoreEndsAtTheSameRecord)
 
 }  // namespace
 
-// Readers run far ahead of a slow list. A file with more matches than a reader keeps stays open
-// until the walk commits it; only so many stay open, the others are scanned again by the walk,
-// so descriptors never run out and the results stay those of the sequential run.
+// Readers run far ahead of a slow list. The walk scans the rest of a file with more matches than
+// a reader keeps from where the reader paused; paused files hold no descriptor, so descriptors
+// never run out, and the results stay those of the sequential run.
 TEST_F(Parallel, FilesWithManyMatchesDoNotExhaustDescriptors)
 {
-    std::string many;
-    for (int i = 0; i < 70; ++i)
+    std::string many, some;
+    for (int i = 0; i < 4200; ++i)
         many += "needle\n";
-    for (int i = 0; i < 440; ++i)
-        file("P/d" + std::to_string(i % 7) + "/f" + std::to_string(1000 + i) + ".txt", many);
+    for (int i = 0; i < 8; ++i)
+        some += "needle\n";
+    for (int i = 0; i < 407; ++i)
+        file("P/d" + std::to_string(i % 7) + "/f" + std::to_string(1000 + i) + ".txt", i % 60 == 0 ? many : some);
     const Outcome sequential = run(1, "needle", false, false, false);
-    ASSERT_EQ(App.MatchCount, 30800u);
+    ASSERT_EQ(App.MatchCount, 7 * 4200u + 400 * 8u);
     int most = 0;
     watch = [&] { most = std::max(most, openDescriptors()); };
     EXPECT_EQ(run(5, "needle", false, false, false), sequential);
