@@ -185,8 +185,8 @@ ReadAhead::Listing::~Listing()
     for (std::size_t i = 0; i < jobCount; ++i)
         if (!jobs[i].matches.empty())
             jobs[i].stored->fetch_sub(jobs[i].matches.size(), std::memory_order_relaxed);
-    // The levels it holds, above and below, go one after the other, not by recursion: after a
-    // stop they can be a chain thousands deep, and a reader's stack is small.
+    // The levels it holds go one after the other, not by recursion: after a stop they can be a
+    // chain thousands deep, and a reader's stack is small.
     thread_local std::vector<std::shared_ptr<Listing>>* going = nullptr;
     auto hand = [](std::shared_ptr<Listing>& held) {
         if (!held)
@@ -200,14 +200,14 @@ ReadAhead::Listing::~Listing()
     if (going) {
         for (auto& child : children)
             hand(child);
-        hand(up);
+        hand(holds);
         return;
     }
     std::vector<std::shared_ptr<Listing>> pending;
     going = &pending;
     for (auto& child : children)
         child.reset();
-    up.reset();
+    holds.reset();
     while (!pending.empty()) {
         std::shared_ptr<Listing> next = std::move(pending.back());
         pending.pop_back();
@@ -417,17 +417,20 @@ void ReadAhead::makeListing(Listing& listing, bool foreseen)
     try {
         LevelSpec& spec = listing.spec;
         // The walk has left the level above: nobody will enter this one.
-        if (foreseen && listing.up->left.load(std::memory_order_acquire))
+        const std::shared_ptr<Listing> up = listing.up.lock();
+        if (foreseen && (!up || up->left.load(std::memory_order_acquire)))
             return;
         dos::FindEntry e;
         std::string hostDir;
         bool atRoot = false;
-        int directory;
-        if (listing.up) {
-            directory = directoryOf(*listing.up);
-            if (directory >= 0)
-                directory = dos::openDirectoryAt(directory, listing.name, listing.device, listing.inode);
-            listing.up->files.hostPathOf(listing.name, &hostDir);
+        int directory = -1;
+        if (!listing.top) {
+            if (up) {
+                directory = directoryOf(*up);
+                if (directory >= 0)
+                    directory = dos::openDirectoryAt(directory, listing.name, listing.device, listing.inode);
+                up->files.hostPathOf(listing.name, &hostDir);
+            }
         } else {
             directory = spec.openDirectory(&hostDir, &atRoot);
             struct stat st;
@@ -499,24 +502,27 @@ int ReadAhead::directoryOf(const Listing& listing)
     if (const int fd = tOpenLevels.find(listing.serial); fd >= 0)
         return fd;
     try {
-        // The levels above that this thread has not open, up to the nearest it has.
-        std::vector<const Listing*> chain;
+        // The levels above that this thread has not open, up to the nearest it has or the top,
+        // held while they are opened.
+        std::vector<const Listing*> levels{&listing};
+        std::vector<std::shared_ptr<Listing>> held;
         int directory = -1;
-        for (const Listing* at = &listing;;) {
-            chain.push_back(at);
-            if (!at->up)
-                break;
-            directory = tOpenLevels.find(at->up->serial);
+        while (!levels.back()->top) {
+            std::shared_ptr<Listing> up = levels.back()->up.lock();
+            if (!up)
+                return -1;   // the walk has left the level above it
+            directory = tOpenLevels.find(up->serial);
             if (directory >= 0)
                 break;
-            at = at->up.get();
+            levels.push_back(up.get());
+            held.push_back(std::move(up));
         }
         // Then down from there, each in the one above, as the walk opened them.
-        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        for (auto it = levels.rbegin(); it != levels.rend(); ++it) {
             const Listing& level = **it;
-            if (level.up) {
+            if (!level.top) {
                 directory = dos::openDirectoryAt(directory, level.name, level.device, level.inode);
-            } else if (level.top) {
+            } else {
                 std::string host;
                 bool atRoot = false;
                 directory = dos::openSearchDirectory(level.spec.searchPath, &host, &atRoot);
@@ -526,8 +532,6 @@ int ReadAhead::directoryOf(const Listing& listing)
                     dos::closeDirectory(directory);
                     directory = -1;
                 }
-            } else {
-                directory = -1;   // only the walk has it
             }
             if (directory < 0)
                 return directory;
@@ -633,7 +637,9 @@ std::shared_ptr<ReadAhead::Listing> ReadAhead::enterLevel(const Key& key, LevelS
             if (!listing->top) {
                 if (!above)
                     return nullptr;
-                listing->up = std::move(above);
+                if (above.get() != parent)
+                    listing->holds = above;
+                listing->up = above;
                 listing->spec.parentDirs->identityAt(listing->spec.parentIndex, &listing->name, &listing->device,
                                                      &listing->inode);
             }

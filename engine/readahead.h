@@ -167,10 +167,12 @@ public:
         std::atomic<std::uint8_t> stage{Foreseen};
         const std::uint64_t serial = newSerial();   // names it in the threads' open directories
         // Its directory: the subdirectory `name` of the level `up` that had `device` and `inode`
-        // when up's listing saw it; without `up`, a top level (`top`) by its search path, or one
-        // only the walk can open. Set before it is made; device and inode of a top level when
-        // its directory is first opened.
-        std::shared_ptr<Listing> up;
+        // when up's listing saw it, or a top level (`top`) by its search path. Set before it is
+        // made; device and inode of a top level when its directory is first opened. The level
+        // above lives while the walk is in it or may still enter this one; `holds` keeps one the
+        // walk left at once (a name that names a directory below it) for as long as this one.
+        std::weak_ptr<Listing> up;
+        std::shared_ptr<Listing> holds;
         std::string name;
         std::uint64_t device = 0, inode = 0;
         bool top = false;

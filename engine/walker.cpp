@@ -77,6 +77,41 @@ void reportFailedRead(SearchSink& sink, const std::string& path, int code)
         sink.entryUnreadable(path, false, code);
 }
 
+// What a level whose pattern names a directory searches through, kept for the level's life: the
+// level's own directory, and its listing of the directory named.
+struct NamedDirectory {
+    dos::OpenDirectory above;
+    dos::DirSearch probe;
+};
+
+// A pattern without wildcards may name a directory in the level (`above`, the subdirectory
+// from.parentIndex of from.parentDirs), which the level then searches instead, as a filespec
+// naming a directory is; null when it names none. Out of line, as what the walk keeps on its
+// stack for each level it is in decides how deep a tree it can walk.
+[[gnu::noinline]] std::unique_ptr<NamedDirectory> nameDirectory(const std::string& spec, std::size_t cut, int above,
+                                                                ReadAhead::LevelSpec& from, PreparedSpec* level)
+{
+    auto named = std::make_unique<NamedDirectory>();
+    std::string host;
+    named->above.fd = dos::openListedDirectory(above, *from.parentDirs, from.parentIndex, &host);
+    std::size_t found = 0;
+    if (dos::findDirectoryNamed(named->above.fd, host, std::string_view(spec).substr(cut + 1), &named->probe, &found)
+        != dos::kOk)
+        return nullptr;
+    dos::FindEntry e;
+    named->probe.entryAt(found, &e);
+    prepareSubLevel(spec.substr(0, cut + 1) + e.name, true, level);
+    from.parentDirectory = named->above.fd;
+    from.parentDirs = &named->probe;
+    from.parentIndex = found;
+    return named;
+}
+
+// A level's own listings, when the read-ahead made none.
+struct OwnListings {
+    dos::DirSearch files, dirs;
+};
+
 // One level of the walk, at place `key` of the walk. `spec` is used with the case it has: the
 // user's filespec as typed (only its wildcard pattern upper-cased by the top level), and paths
 // made from names on disk with their real case. `from` is how the level's directory is opened: by
@@ -88,9 +123,7 @@ int walkLevel(SearchSink& sink, const std::string& spec, int recurse, ReadAhead:
     ReadAhead* const readAhead = ActiveReadAhead;
     DirRecorded = 0;
     PreparedSpec level;
-    // Kept for the level's life: what a pattern that names a directory is opened from.
-    dos::OpenDirectory named;
-    dos::DirSearch probe;
+    std::unique_ptr<NamedDirectory> named;
     if (!from.parentDirs) {
         prepareSpec(spec, &level);
     } else {
@@ -98,22 +131,9 @@ int walkLevel(SearchSink& sink, const std::string& spec, int recurse, ReadAhead:
         const std::string_view pattern = std::string_view(spec).substr(cut + 1);
         const bool directory = from.childPattern.empty();
         prepareSubLevel(spec, directory, &level);
-        if (!directory && !dos::hasWildcards(pattern)) {
-            // A pattern without wildcards may name a directory here, which the level then
-            // searches instead, as a filespec naming a directory is.
-            std::string host;
-            const int above = parent ? readAhead->directoryOf(*parent) : from.parentDirectory;
-            named.fd = dos::openListedDirectory(above, *from.parentDirs, from.parentIndex, &host);
-            std::size_t found = 0;
-            if (dos::findDirectoryNamed(named.fd, host, pattern, &probe, &found) == dos::kOk) {
-                dos::FindEntry e;
-                probe.entryAt(found, &e);
-                prepareSubLevel(spec.substr(0, cut + 1) + e.name, true, &level);
-                from.parentDirectory = named.fd;
-                from.parentDirs = &probe;
-                from.parentIndex = found;
-            }
-        }
+        if (!directory && !dos::hasWildcards(pattern))
+            named = nameDirectory(spec, cut, parent ? readAhead->directoryOf(*parent) : from.parentDirectory, from,
+                                  &level);
     }
     if (FilesOnly)
         sink.postProgress(static_cast<std::uint32_t>(App.RecordCount), CurDirText);
@@ -161,11 +181,14 @@ int walkLevel(SearchSink& sink, const std::string& spec, int recurse, ReadAhead:
 
     int code = 0;
     // Without read-ahead the level reads its directory once, for its files and its subdirectories.
-    dos::DirSearch ownFiles, ownDirs;
-    if (!made && dos::DirSearch::listLevel(directory, hostDir, atRoot, std::string_view(path).substr(namePos),
-                                           incFlags, scope, &ownFiles, recurse ? &ownDirs : nullptr)
-                     == dos::kNoMemory)
-        return outOfMemory();
+    std::unique_ptr<OwnListings> listed;
+    if (!made) {
+        listed = std::make_unique<OwnListings>();
+        if (dos::DirSearch::listLevel(directory, hostDir, atRoot, std::string_view(path).substr(namePos), incFlags,
+                                      scope, &listed->files, recurse ? &listed->dirs : nullptr)
+            == dos::kNoMemory)
+            return outOfMemory();
+    }
     dos::FindEntry entry;
     std::string host;
     if (made && !FilesOnly) {
@@ -181,7 +204,7 @@ int walkLevel(SearchSink& sink, const std::string& spec, int recurse, ReadAhead:
         }
         readAhead->leaveLevel(*made);
     } else {
-        const dos::DirSearch& search = made ? ReadAhead::files(*made) : ownFiles;
+        const dos::DirSearch& search = made ? ReadAhead::files(*made) : listed->files;
         for (std::size_t i = 0; i < search.size() && running(); ++i) {
             search.entryAt(i, &entry);
             if (passesCriteria(entry)) {
@@ -202,14 +225,15 @@ int walkLevel(SearchSink& sink, const std::string& spec, int recurse, ReadAhead:
         if (made)
             readAhead->leaveLevel(*made);
     }
-    ownFiles.close();
+    if (listed)
+        listed->files.close();
 
     if (recurse && running()) {
         // A failed read ended the listing above, not this one: the subdirectories are still
         // walked (the code would otherwise end this listing at its first entry, ".").
         code = 0;
         path.replace(namePos, std::string::npos, "*.*");
-        const dos::DirSearch& dirs = made ? ReadAhead::subdirectories(*made) : ownDirs;
+        const dos::DirSearch& dirs = made ? ReadAhead::subdirectories(*made) : listed->dirs;
         std::uint32_t child = 0;
         for (std::size_t i = 0; i < dirs.size() && running(); ++i) {
             dirs.entryAt(i, &entry);

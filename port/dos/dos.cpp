@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <dirent.h>
@@ -974,9 +975,14 @@ int DirSearch::listInto(int dirFd, std::string_view hostDir, bool atRoot, Wanted
         sortedFrom[w] = out.items_.size();
     }
 
-    alignas(8) char buffer[32768];
+    // Off the stack, which a walk deep down a tree has used up much of.
+    constexpr std::size_t kEntryBytes = 32768;
+    thread_local std::unique_ptr<char[]> entries;
+    if (!entries)
+        entries.reset(new char[kEntryBytes]);
+    char* const buffer = entries.get();
     for (;;) {
-        const ssize_t got = getdents64(dirFd, buffer, sizeof buffer);
+        const ssize_t got = getdents64(dirFd, buffer, kEntryBytes);
         if (got <= 0)
             break;   // the end, or a directory that cannot be read on: what was read is kept
         for (ssize_t at = 0; at < got;) {
