@@ -434,7 +434,7 @@ void ReadAhead::makeListing(Listing& listing, bool foreseen)
         } else {
             directory = spec.openDirectory(&hostDir, &atRoot);
             struct stat st;
-            if (directory >= 0 && listing.top && fstat(directory, &st) == 0) {
+            if (directory >= 0 && fstat(directory, &st) == 0) {
                 listing.device = st.st_dev;
                 listing.inode = st.st_ino;
             }
@@ -877,8 +877,8 @@ void ReadAhead::leaveLevel(Listing& listing)
 
 void ReadAhead::leaveSubtree(Listing& listing)
 {
-    // Only the walk touches the children of a level once it is made. The levels foreseen below
-    // that are still waiting hold this one (their `up`) until a reader passes them over.
+    // Only the walk touches the children of a level once it is made. A level foreseen below that
+    // is still waiting to be made is passed over by the reader that takes it.
     listing.left.store(true, std::memory_order_release);
     listing.children.clear();
 }
