@@ -889,15 +889,15 @@ int DirSearch::firstAt(int directory, std::string_view hostDir, bool atRoot, std
     // A description of its own, so that listings of one directory never share a read position.
     if (directory == kNoDescriptor)
         return kNoMemory;
-    const int dirFd = directory < 0 ? -1 : openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd < 0)
+    OpenDirectory own;
+    own.fd = directory < 0 ? -1 : openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (own.fd < 0)
         return directory >= 0 && shortOfResources(errno) ? kNoMemory : kPathNotFound;
     Wanted wanted{this, pattern, attrMask, scope, true};
-    const int rc = listInto(dirFd, hostDir, atRoot, &wanted, 1, poll);
-    ::close(dirFd);
+    const int rc = listInto(own.fd, hostDir, atRoot, &wanted, 1, poll);
     if (rc != kOk) {
-        close();   // asked to stop: the listing ends empty
-        return kNoMoreFiles;
+        close();   // asked to stop, the listing ends empty; or it could not be listed
+        return rc == kStopped ? kNoMoreFiles : rc;
     }
     return next(entry);
 }
