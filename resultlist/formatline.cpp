@@ -4,8 +4,7 @@
 #include "sharedrecords.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstring>
+#include <charconv>
 
 namespace {
 
@@ -17,16 +16,10 @@ constexpr std::size_t kNameColumnMin = 12;
 void appendNumber(std::string& line, unsigned long long value, std::size_t width)
 {
     char digits[24];
-    char* end = digits + sizeof digits;
-    char* p = end;
-    do {
-        *--p = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    const std::size_t length = static_cast<std::size_t>(end - p);
+    const std::size_t length = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
     if (length < width)
         line.append(width - length, ' ');
-    line.append(p, length);
+    line.append(digits, length);
 }
 
 // Appends `value` with at least two digits ("%02u").
