@@ -41,10 +41,6 @@ constexpr std::size_t kMaxStored = static_cast<std::size_t>(kMaxRecords) + 1;
 // beyond the second bound are listed by the walk itself.
 constexpr std::size_t kMaxHeld = 16384;
 constexpr std::size_t kMaxForeseen = 65536;
-// Directories a thread keeps open for the levels it worked in last: the levels it works in next
-// are mostly these or below them. Fewer where descriptors are few: all of a thread's within an
-// eighth of its table's limit, and when threads share a table, of its share.
-constexpr std::size_t kKeptDirectories = 16;
 // Polls of a job before the request worker sleeps on it: most files are done within them, and a
 // wake-up costs more than the wait.
 constexpr int kSpins = 4000;
@@ -76,75 +72,6 @@ std::size_t readersThatFit(std::size_t wanted)
     return static_cast<std::size_t>(std::min<std::uint64_t>(wanted, left / 2 / kReaderAddressSpace));
 }
 
-// The directories a thread has open for levels, by the listings' serials, the oldest closed first.
-class OpenLevels {
-public:
-    OpenLevels() = default;
-    OpenLevels(const OpenLevels&) = delete;
-    OpenLevels& operator=(const OpenLevels&) = delete;
-    ~OpenLevels() { clear(); }
-    int find(std::uint64_t serial)
-    {
-        for (Entry& e : entries_)
-            if (e.fd >= 0 && e.serial == serial) {
-                e.used = ++clock_;
-                return e.fd;
-            }
-        return -1;
-    }
-    // Keeps at most `n` (from 1 to kKeptDirectories).
-    void setRoom(std::size_t n)
-    {
-        room_ = std::clamp<std::size_t>(n, 1, kKeptDirectories);
-        for (std::size_t i = room_; i < entries_.size(); ++i) {
-            dos::closeDirectory(entries_[i].fd);
-            entries_[i] = Entry{};
-        }
-    }
-    void keep(std::uint64_t serial, int fd)
-    {
-        Entry* oldest = &entries_[0];
-        for (std::size_t i = 0; i < room_; ++i) {
-            Entry& e = entries_[i];
-            if (e.fd < 0) {
-                oldest = &e;
-                break;
-            }
-            if (e.used < oldest->used)
-                oldest = &e;
-        }
-        dos::closeDirectory(oldest->fd);
-        *oldest = Entry{serial, fd, ++clock_};
-    }
-    void clear()
-    {
-        for (Entry& e : entries_) {
-            dos::closeDirectory(e.fd);
-            e = Entry{};
-        }
-    }
-
-private:
-    struct Entry {
-        std::uint64_t serial = 0;
-        int fd = -1;
-        std::uint64_t used = 0;
-    };
-    std::array<Entry, kKeptDirectories> entries_{};
-    std::size_t room_ = kKeptDirectories;
-    std::uint64_t clock_ = 0;
-};
-
-// What a thread may keep open in a table whose limit it shares with `sharers` threads in all.
-std::size_t keptDirectories(std::size_t sharers)
-{
-    struct rlimit limit;
-    const rlim_t allowed = getrlimit(RLIMIT_NOFILE, &limit) == 0 ? limit.rlim_cur : 1024;
-    return static_cast<std::size_t>(std::min<rlim_t>(allowed / 8 / std::max<std::size_t>(sharers, 1),
-                                                     kKeptDirectories));
-}
-
-thread_local OpenLevels tOpenLevels;
 
 inline void relax()
 {
@@ -171,6 +98,16 @@ int ReadAhead::LevelSpec::openDirectory(std::string* hostDir, bool* atRoot) cons
         return dos::openSearchDirectory(searchPath, hostDir, atRoot);
     *atRoot = false;
     return dos::openListedDirectory(parentDirectory, *parentDirs, parentIndex, hostDir);
+}
+
+thread_local ReadAhead::OpenLevels* ReadAhead::threadLevels_ = nullptr;
+
+std::size_t ReadAhead::keptDirectories(std::size_t sharers)
+{
+    struct rlimit limit;
+    const rlim_t allowed = getrlimit(RLIMIT_NOFILE, &limit) == 0 ? limit.rlim_cur : 1024;
+    return static_cast<std::size_t>(
+        std::min<rlim_t>(allowed / 8 / std::max<std::size_t>(sharers, 1), OpenLevels::kMost));
 }
 
 std::uint64_t ReadAhead::Listing::newSerial()
@@ -242,7 +179,8 @@ ReadAhead::ReadAhead(int threads, const ScanPattern& pattern)
     const std::size_t readers = readersThatFit(static_cast<std::size_t>(std::max(threads, 1)));
     // The walk shares its table with the program, and with readers that cannot have their own.
     sharedRoom_ = keptDirectories(readers + 1);
-    tOpenLevels.setRoom(sharedRoom_);
+    walkLevels_.setRoom(sharedRoom_);
+    threadLevels_ = &walkLevels_;
     // Fewer readers than asked for when the system gives no more; with none, ok() tells the
     // search run to go alone.
     try {
@@ -284,8 +222,7 @@ ReadAhead::~ReadAhead()
     workCv_.notify_all();
     for (pthread_t t : readers_)
         pthread_join(t, nullptr);
-    // The walk's own, on the request worker, which runs the next search too.
-    tOpenLevels.clear();
+    threadLevels_ = nullptr;
 }
 
 const dos::DirSearch& ReadAhead::files(const Listing& listing)
@@ -323,7 +260,9 @@ void ReadAhead::readerLoop()
         own = true;
     }
 #endif
-    tOpenLevels.setRoom(own ? keptDirectories(1) : sharedRoom_);
+    OpenLevels levels;
+    levels.setRoom(own ? keptDirectories(1) : sharedRoom_);
+    threadLevels_ = &levels;
     std::string host;
     dos::FindEntry scratch;
     std::unique_lock<Lock> guard(lock_);
@@ -423,29 +362,27 @@ void ReadAhead::makeListing(Listing& listing, bool foreseen)
         dos::FindEntry e;
         std::string hostDir;
         bool atRoot = false;
-        int directory = -1;
-        if (!listing.top) {
-            if (up) {
-                directory = directoryOf(*up);
-                if (directory >= 0)
-                    directory = dos::openDirectoryAt(directory, listing.name, listing.device, listing.inode);
-                up->files.hostPathOf(listing.name, &hostDir);
-            }
-        } else {
+        int directory;
+        if (listing.top) {
+            // By its path, once; the device and inode it has now are what others check it by.
             directory = spec.openDirectory(&hostDir, &atRoot);
             struct stat st;
             if (directory >= 0 && fstat(directory, &st) == 0) {
                 listing.device = st.st_dev;
                 listing.inode = st.st_ino;
             }
+            if (directory >= 0)
+                threadLevels_->keep(listing.serial, directory);
+        } else {
+            // In this thread's table, as any thread opens it again.
+            directory = directoryOf(listing);
+            if (up)
+                up->files.hostPathOf(listing.name, &hostDir);
         }
         // Opened: what it was opened from may go.
         spec.parentDirs = nullptr;
         spec.parentDirectory = -1;
-        if (directory >= 0)
-            tOpenLevels.keep(listing.serial, directory);
-        else
-            listing.unlisted = true;
+        listing.unlisted = directory < 0;
         const std::string_view pattern = std::string_view(spec.searchPath).substr(spec.namePos);
         // Short of descriptors or memory: the walk lists the level itself, or ends the search.
         if (dos::DirSearch::listLevel(directory, hostDir, atRoot, pattern, spec.mask, spec.scope, &listing.files,
@@ -499,7 +436,7 @@ void ReadAhead::makeListing(Listing& listing, bool foreseen)
 
 int ReadAhead::directoryOf(const Listing& listing)
 {
-    if (const int fd = tOpenLevels.find(listing.serial); fd >= 0)
+    if (const int fd = threadLevels_->find(listing.serial); fd >= 0)
         return fd;
     try {
         // The levels above that this thread has not open, up to the nearest it has or the top,
@@ -511,7 +448,7 @@ int ReadAhead::directoryOf(const Listing& listing)
             std::shared_ptr<Listing> up = levels.back()->up.lock();
             if (!up)
                 return -1;   // the walk has left the level above it
-            directory = tOpenLevels.find(up->serial);
+            directory = threadLevels_->find(up->serial);
             if (directory >= 0)
                 break;
             levels.push_back(up.get());
@@ -535,7 +472,7 @@ int ReadAhead::directoryOf(const Listing& listing)
             }
             if (directory < 0)
                 return directory;
-            tOpenLevels.keep(level.serial, directory);
+            threadLevels_->keep(level.serial, directory);
         }
         return directory;
     } catch (const std::bad_alloc&) {
@@ -578,17 +515,26 @@ void ReadAhead::finishMaking(const std::shared_ptr<Listing>& listing)
         done_.notify_all();
 }
 
-void ReadAhead::waitUntilMade(Listing& listing)
+template <class Finished, class GiveUp>
+bool ReadAhead::awaitReader(const void* subject, Finished done, GiveUp giveUp)
 {
     for (int i = 0; i < kSpins; ++i) {
-        if (listing.stage.load(std::memory_order_acquire) == Made)
-            return;
+        if (done())
+            return true;
         relax();
     }
     std::unique_lock<Lock> guard(lock_);
-    waitingFor_.store(&listing);
-    done_.wait(guard, [&] { return listing.stage.load(std::memory_order_acquire) == Made; });
+    waitingFor_.store(subject);
+    while (!done() && !giveUp())
+        done_.wait_for(guard, std::chrono::milliseconds(10));
     waitingFor_.store(nullptr);
+    return done();
+}
+
+void ReadAhead::waitUntilMade(Listing& listing)
+{
+    awaitReader(
+        &listing, [&] { return listing.stage.load(std::memory_order_acquire) == Made; }, [] { return false; });
 }
 
 std::shared_ptr<ReadAhead::Listing> ReadAhead::enterLevel(const Key& key, LevelSpec spec, Listing* parent,
@@ -722,21 +668,12 @@ bool ReadAhead::waitFor(const Job& job)
 {
     // A stop does not wait for the rest of a long file: the sequential scan would have stopped in
     // it too, and what it found after the stop is never committed.
-    auto stopped = [&] {
-        return !RequestRun.Running.load(std::memory_order_relaxed) &&
-               job.state.load(std::memory_order_acquire) >= Opened;
-    };
-    for (int i = 0; i < kSpins; ++i) {
-        if (job.state.load(std::memory_order_acquire) == Done)
-            return true;
-        relax();
-    }
-    std::unique_lock<Lock> guard(lock_);
-    waitingFor_.store(&job);
-    while (job.state.load() != Done && !stopped())
-        done_.wait_for(guard, std::chrono::milliseconds(10));
-    waitingFor_.store(nullptr);
-    return job.state.load() == Done;
+    return awaitReader(
+        &job, [&] { return job.state.load(std::memory_order_acquire) == Done; },
+        [&] {
+            return !RequestRun.Running.load(std::memory_order_relaxed) &&
+                   job.state.load(std::memory_order_acquire) >= Opened;
+        });
 }
 
 // The sequential scan of one file, replayed from what its reader found: the progress notice,

@@ -19,6 +19,8 @@
 #include "dos.h"
 #include "filescan.h"
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -130,6 +132,76 @@ private:
         pthread_mutex_t mutex_;
     };
 
+    // The directories a thread has open for levels, by the listings' serials, the oldest closed
+    // first. Each thread's lives on its stack (a reader's) or in the read-ahead (the walk's): a
+    // thread-local object would have its destructor registered on first use, which aborts the
+    // process when memory is short.
+    class OpenLevels {
+    public:
+        // Directories a thread keeps open for the levels it worked in last: the levels it works
+        // in next are mostly these or below them.
+        static constexpr std::size_t kMost = 16;
+        OpenLevels() = default;
+        OpenLevels(const OpenLevels&) = delete;
+        OpenLevels& operator=(const OpenLevels&) = delete;
+        ~OpenLevels() { clear(); }
+        int find(std::uint64_t serial)
+        {
+            for (Entry& e : entries_)
+                if (e.fd >= 0 && e.serial == serial) {
+                    e.used = ++clock_;
+                    return e.fd;
+                }
+            return -1;
+        }
+        // Keeps at most `n` (from 1 to kMost).
+        void setRoom(std::size_t n)
+        {
+            room_ = std::clamp<std::size_t>(n, 1, kMost);
+            for (std::size_t i = room_; i < entries_.size(); ++i) {
+                dos::closeDirectory(entries_[i].fd);
+                entries_[i] = Entry{};
+            }
+        }
+        void keep(std::uint64_t serial, int fd)
+        {
+            Entry* oldest = &entries_[0];
+            for (std::size_t i = 0; i < room_; ++i) {
+                Entry& e = entries_[i];
+                if (e.fd < 0) {
+                    oldest = &e;
+                    break;
+                }
+                if (e.used < oldest->used)
+                    oldest = &e;
+            }
+            dos::closeDirectory(oldest->fd);
+            *oldest = Entry{serial, fd, ++clock_};
+        }
+        void clear()
+        {
+            for (Entry& e : entries_) {
+                dos::closeDirectory(e.fd);
+                e = Entry{};
+            }
+        }
+
+    private:
+        struct Entry {
+            std::uint64_t serial = 0;
+            int fd = -1;
+            std::uint64_t used = 0;
+        };
+        std::array<Entry, kMost> entries_{};
+        std::size_t room_ = kMost;
+        std::uint64_t clock_ = 0;
+    };
+
+    // What a thread may keep open in a table whose limit it shares with `sharers` threads in all:
+    // an eighth of it, shared out.
+    static std::size_t keptDirectories(std::size_t sharers);
+    static thread_local OpenLevels* threadLevels_;   // the calling thread's
+
     struct Stored {
         std::uint64_t offset;
         std::uint32_t line;
@@ -210,6 +282,9 @@ private:
     void readerLoop();
     // Under the lock: out of the work set, if it is in it.
     void unqueue(Listing& listing);
+    // Spins, then sleeps, until `done` (a reader finished `subject`) or `giveUp`; whether done.
+    template <class Finished, class GiveUp>
+    bool awaitReader(const void* subject, Finished done, GiveUp giveUp);
     // Waits until a reader has made the listing.
     void waitUntilMade(Listing& listing);
     // Under the lock: the listing is made, and whoever waits for it goes on.
@@ -238,6 +313,7 @@ private:
     std::atomic<bool> blocked_{false};   // readers wait for held_ to fall
     std::atomic<std::size_t> stored_{0};   // matches kept by all jobs; outlives the listings
     std::size_t sharedRoom_ = 1;           // directories a thread keeps open in a shared table
+    OpenLevels walkLevels_;                // the walk's, on the request worker
     // Readers may make another listing: the files held are below their bound.
     bool mayList() const;
     // They keep what they hold alive: a level made ahead may outlive its parent when the walk

@@ -977,9 +977,7 @@ int DirSearch::listInto(int dirFd, std::string_view hostDir, bool atRoot, Wanted
 
     // Off the stack, which a walk deep down a tree has used up much of.
     constexpr std::size_t kEntryBytes = 32768;
-    thread_local std::unique_ptr<char[]> entries;
-    if (!entries)
-        entries.reset(new char[kEntryBytes]);
+    const std::unique_ptr<char[]> entries(new char[kEntryBytes]);
     char* const buffer = entries.get();
     for (;;) {
         const ssize_t got = getdents64(dirFd, buffer, kEntryBytes);
