@@ -22,6 +22,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -137,6 +138,21 @@ int reportEnding(ConsoleSink& sink, Output& out, const ConsoleConfig& config, co
     return e.found ? kFound : kNothingFound;
 }
 
+// Ends vdlc once everything is said. The store and its tables are left to the system, which takes
+// them back at once: freeing a full store record by record took a tenth of a search with many
+// matches. A build that checks for leaks ends as a program normally does, so its check sees
+// everything freed.
+[[noreturn]] void endProcess(int status)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    freeStore();
+    std::exit(status);
+#else
+    std::fflush(nullptr);
+    _exit(status);
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -213,7 +229,5 @@ int main(int argc, char** argv)
     RequestRun.Running = false;
     ending.found = FilesOnly ? App.RecordCount + StreamedRecords > 0 : App.MatchCount > 0;
 
-    const int status = reportEnding(sink, out, config, ending);
-    freeStore();
-    return status;
+    endProcess(reportEnding(sink, out, config, ending));
 }
