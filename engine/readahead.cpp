@@ -88,8 +88,11 @@ int searchThreadCount()
 {
     if (SearchThreads > 0)
         return SearchThreads;
-    const unsigned cores = std::thread::hardware_concurrency();
-    return cores > 0 ? static_cast<int>(cores) : 1;
+    // A reader per core but one, which the request worker keeps: with every core reading, the
+    // walk, the critical path of a search with many matches, waited for a core. Two cores keep
+    // two readers: one thread would be the search without read-ahead.
+    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    return cores > 2 ? cores - 1 : cores > 0 ? cores : 1;
 }
 
 int ReadAhead::LevelSpec::openDirectory(std::string* hostDir, bool* atRoot) const

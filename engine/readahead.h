@@ -34,7 +34,7 @@
 
 class SearchSink;
 
-// Threads that read ahead in a search: 0 (the default) the machine's cores, 1 the sequential
+// Threads that read ahead in a search: 0 (the default) one per core but one, 1 the sequential
 // search on the request worker alone. Read by the search run when a search starts.
 extern int SearchThreads;
 
