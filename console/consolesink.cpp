@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <thread>
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -18,6 +20,14 @@
 namespace {
 
 constexpr auto kProgressInterval = std::chrono::milliseconds(80);
+// The list lines not meant for a terminal are made in parts on threads of their own, each part
+// written whole once those before it are: made on one thread and copied through the output's
+// block, they took a fifth of a search with tens of thousands of matches. A part of at least
+// this many lines, at most this many parts, and bytes reserved per line (pages not written are
+// never touched).
+constexpr std::size_t kLinesPerPart = 4096;
+constexpr std::size_t kMostParts = 8;
+constexpr std::size_t kLineRoom = 256;
 
 bool isTerminal(std::FILE* f)
 {
@@ -427,6 +437,74 @@ void ConsoleSink::print(const MatchRecord& rec, int record)
     put(out);
 }
 
+void ConsoleSink::printListLines(std::size_t from, std::size_t to)
+{
+    for (std::size_t line = from; line < to; ++line) {
+        const int record = IndexTable[line];
+        print(MatchTable[static_cast<std::size_t>(record)], record);
+        if (!out_.endOfItem())
+            break;
+    }
+}
+
+void ConsoleSink::printListLinesInParts()
+{
+    const auto lines = static_cast<std::size_t>(App.ListCount);
+    const std::size_t count = std::clamp<std::size_t>((lines + kLinesPerPart - 1) / kLinesPerPart, 1, kMostParts);
+    struct Part {
+        std::size_t from, to;
+        std::string text;
+        bool made = false;
+    };
+    std::vector<Part> parts;
+    try {
+        parts.resize(count);
+    } catch (const std::bad_alloc&) {
+        printListLines(0, lines);
+        return;
+    }
+    for (std::size_t k = 0; k < count; ++k) {
+        parts[k].from = lines * k / count;
+        parts[k].to = lines * (k + 1) / count;
+    }
+    // Reads the store and the list's settings only, as drawing the list does; nothing changes them
+    // until the helpers are joined.
+    const auto make = [](Part& part) noexcept {
+        try {
+            part.text.reserve((part.to - part.from) * kLineRoom);
+            for (std::size_t line = part.from; line < part.to; ++line) {
+                formatLine(IndexTable[line], part.text);
+                part.text += '\n';
+            }
+            part.made = true;
+        } catch (const std::bad_alloc&) {
+            std::string().swap(part.text);   // made where it is printed, line by line
+        }
+    };
+    std::vector<std::thread> helpers;
+    try {
+        helpers.reserve(count - 1);
+        for (std::size_t k = 1; k < count; ++k)
+            helpers.emplace_back(make, std::ref(parts[k]));
+    } catch (const std::exception&) {
+        // No more threads (or no memory for them): the parts without one are made here.
+    }
+    for (std::size_t k = 0; k < count; ++k) {
+        Part& part = parts[k];
+        if (k == 0 || k > helpers.size())
+            make(part);
+        else
+            helpers[k - 1].join();
+        if (out_.failed())
+            continue;   // the helpers are still joined
+        if (part.made)
+            out_.putLarge(part.text);
+        else
+            printListLines(part.from, part.to);
+        std::string().swap(part.text);
+    }
+}
+
 void ConsoleSink::finish()
 {
     if (config_.form == OutputForm::List && !config_.all) {
@@ -434,12 +512,10 @@ void ConsoleSink::finish()
         // result, and so the width of their name column, is known. The store keeps them all.
         if (progressShown_ && out_.terminal())
             clearProgress();
-        for (int line = 0; line < App.ListCount; ++line) {
-            const int record = IndexTable[static_cast<std::size_t>(line)];
-            print(MatchTable[static_cast<std::size_t>(record)], record);
-            if (!out_.endOfItem())
-                break;
-        }
+        if (out_.terminal())
+            printListLines(0, static_cast<std::size_t>(App.ListCount));
+        else
+            printListLinesInParts();
     }
     if (!sorted_.empty()) {
         RecordComparator compare = comparatorFor(Settings.SortOpts);

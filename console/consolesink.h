@@ -3,7 +3,8 @@
 // bytes as found; on a terminal directory lines are red), --vimgrep, --json, -l or -c. The other
 // forms print each item as it is appended (its record is complete then); the list lines are
 // printed by finish(), when the longest name of the result, the width of their name column, is
-// known (with --all, which keeps no records, as they come: the column widens with longer names). On a terminal, control
+// known (with --all, which keeps no records, as they come: the column widens with longer names);
+// finish() makes them in parts on several threads unless they go to a terminal. On a terminal, control
 // characters of names and texts are shown as "?" (quoteForTerminal). Progress refreshes one line
 // on stderr when stderr is a terminal; the last status text is kept for the caller to print.
 //
@@ -72,6 +73,10 @@ public:
 private:
     void print(const MatchRecord& rec, int record);
     void printListLine(const MatchRecord& rec, int record);
+    // The list lines from `from` to `to`, one by one.
+    void printListLines(std::size_t from, std::size_t to);
+    // All list lines, for a reader that is not a terminal: made on several threads.
+    void printListLinesInParts();
     void beginFile(const MatchRecord& rec);
     void endFile();
     const std::string& shownPath();

@@ -29,11 +29,23 @@ bool Output::endOfItem()
 
 bool Output::flush()
 {
+    const bool ok = writeAll(block_);
+    block_.clear();
+    return ok;
+}
+
+bool Output::putLarge(std::string_view bytes)
+{
+    return flush() && writeAll(bytes);
+}
+
+bool Output::writeAll(std::string_view bytes)
+{
     if (error_ != 0)
         return false;
     std::size_t done = 0;
-    while (done < block_.size()) {
-        const ssize_t n = ::write(fd_, block_.data() + done, block_.size() - done);
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -42,7 +54,6 @@ bool Output::flush()
         }
         done += static_cast<std::size_t>(n);
     }
-    block_.clear();
     return error_ == 0;
 }
 

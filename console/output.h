@@ -15,6 +15,9 @@ public:
     bool terminal() const { return terminal_; }
     // Appends to the block; writes the block out when it is full. False once writing failed.
     bool put(std::string_view bytes);
+    // Writes what is gathered, then `bytes` straight from where they are, not through the block:
+    // for large parts made elsewhere. False once writing failed.
+    bool putLarge(std::string_view bytes);
     // The end of a result: to a terminal the block is written now.
     bool endOfItem();
     // Writes what is gathered. False once writing failed.
@@ -26,6 +29,8 @@ public:
     int error() const { return error_; }
 
 private:
+    bool writeAll(std::string_view bytes);
+
     int fd_;
     bool terminal_;
     int error_ = 0;

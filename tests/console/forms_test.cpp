@@ -242,9 +242,15 @@ TEST_F(FormsTest, AllGivesTheSameLinesBelowTheBound)
     tree.file("s/b.txt", "xx x\n");
     tree.file("s/d/c.txt", "x\n");
     tree.file("s/d/big.dat", std::string(500, 'z'));
+    // Enough lines for the list to be made in several parts, by several threads.
+    std::string lines;
+    for (int i = 0; i < 6000; ++i)
+        lines += "x " + std::to_string(i) + "\n";
+    for (const char* name : {"m/one.txt", "m/two.txt", "m/sub/three.txt"})
+        tree.file(name, lines);
     const std::string s = tree.path("s");
     const std::vector<std::vector<std::string>> searches{
-        {"/S", s, "x"}, {"/S", "--one-per-line", s, "x"}, {"/S", "--sort=size", s, ""},
+        {"/S", s, "x"}, {"/S", tree.path("m"), "x"}, {"/S", "--one-per-line", s, "x"}, {"/S", "--sort=size", s, ""},
         {"/S", "--sort=name", "--order=descending", "--name-first", s, ""}, {"/S", "--vimgrep", s, "x"},
         {"/S", "--json", s, "x"}, {"/S", "-c", s, "x"}, {"/S", "-l", s, ""}};
     for (const char* threads : {"-j1", "-j4"}) {
@@ -268,7 +274,7 @@ TEST_F(FormsTest, ClosedPipeEndsQuietly)
     for (int i = 0; i < 100000; ++i)
         lines += "a hit in a line long enough to fill the pipe\n";
     tree.file("p/big.txt", lines);
-    for (const char* form : {"--all", "--vimgrep"}) {
+    for (const char* form : {"--all", "--vimgrep", "--one-per-line"}) {
         SCOPED_TRACE(form);
         ProgramResult r = vdlcThrough("| head -1", {form, "/I-", tree.path("p"), "hit"});
         EXPECT_EQ(r.status, 0);
