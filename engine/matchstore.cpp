@@ -99,8 +99,20 @@ void dropListedRecords(std::int16_t n)
 
 std::size_t characterCount(std::string_view text)
 {
+    // The list counts the characters of every line it measures: runs of ASCII, most of any name
+    // or text, are counted eight bytes at a time.
+    constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
     std::size_t count = 0;
     for (std::size_t i = 0; i < text.size(); ++count) {
+        std::uint64_t word;
+        if (i + sizeof word <= text.size()) {
+            std::memcpy(&word, text.data() + i, sizeof word);
+            if ((word & kHighBits) == 0) {
+                i += sizeof word;
+                count += sizeof word - 1;
+                continue;
+            }
+        }
         const std::size_t n = sequenceLength(text, i);
         i += n ? n : 1;
     }

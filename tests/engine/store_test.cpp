@@ -93,6 +93,9 @@ TEST_F(Store, WholeNamesAndTheirWidth)
         {"\xe6\x97\xa5\xe6\x9c\xac.txt", "\xe6\x97\xa5\xe6\x9c\xac", ".txt", 6},
         {"bad\xe9\xff.txt", "bad\xe9\xff", ".txt", 9},   // stray bytes: one character each
         {"cut\xe6\x97", "cut\xe6\x97", "", 5},         // a sequence cut short
+        // Sequences inside and at the end of runs of ASCII longer than a word.
+        {"abcdefg\xc3\xa9hijklmnop\xe6\x97\xa5", "abcdefg\xc3\xa9hijklmnop\xe6\x97\xa5", "", 18},
+        {"abcdefgh\xe6\x97", "abcdefgh\xe6\x97", "", 10},
     };
     for (const Case& c : cases) {
         std::string name, ext;
