@@ -5,66 +5,85 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
+#include <string_view>
 
 namespace {
 
 // The name column of the old 8.3 names: lines of short names look as they always did.
 constexpr std::size_t kNameColumnMin = 12;
 
-// Appends `value` in decimal, right-aligned in `width` characters (printf's "%*llu"); a list of
-// many thousand lines is made here, where formatted printing cost more than the rest of a line.
-void appendNumber(std::string& line, unsigned long long value, std::size_t width)
+// A line is written in place, into room for the longest it can be, and then cut to what was
+// written: the list measures every line it takes, and one append per piece cost more than the
+// pieces. The room for what surrounds the name and the text: the size (20 digits), the date,
+// the attributes, the offset (19 digits), their labels and blanks.
+constexpr std::size_t kColumnsRoom = 80;
+
+char* putText(char* out, std::string_view text)
+{
+    std::memcpy(out, text.data(), text.size());
+    return out + text.size();
+}
+
+// `value` in decimal, right-aligned in `width` characters (printf's "%*llu").
+char* putNumber(char* out, unsigned long long value, std::size_t width)
 {
     char digits[24];
-    const std::size_t length = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
-    if (length < width)
-        line.append(width - length, ' ');
-    line.append(digits, length);
+    const auto length = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
+    if (length < width) {
+        std::memset(out, ' ', width - length);
+        out += width - length;
+    }
+    return putText(out, std::string_view(digits, length));
 }
 
-// Appends `value` with at least two digits ("%02u").
-void appendTwoDigits(std::string& line, unsigned value)
+// `value` with at least two digits ("%02u").
+char* putTwoDigits(char* out, unsigned value)
 {
     if (value < 10)
-        line += '0';
-    appendNumber(line, value, 0);
+        *out++ = '0';
+    return putNumber(out, value, 0);
 }
 
-void appendDate(std::string& line, std::uint16_t date)
+char* putDate(char* out, std::uint16_t date)
 {
     const unsigned year = (date >> 9) + 1980u;
     const unsigned month = (date >> 5) & 0x0F;
     const unsigned day = date & 0x1F;
+    const std::string_view separator(DateSeparator);
     unsigned first = day, second = month;
     if (DateOrder == 0) {
         first = month;
         second = day;
     }
     if (DateOrder == 2) {
-        appendNumber(line, year, 4);
-        line += DateSeparator;
-        appendTwoDigits(line, month);
-        line += DateSeparator;
-        appendTwoDigits(line, day);
+        out = putNumber(out, year, 4);
+        out = putText(out, separator);
+        out = putTwoDigits(out, month);
+        out = putText(out, separator);
+        out = putTwoDigits(out, day);
     } else {
-        appendTwoDigits(line, first);
-        line += DateSeparator;
-        appendTwoDigits(line, second);
-        line += DateSeparator;
-        appendNumber(line, year, 4);
+        out = putTwoDigits(out, first);
+        out = putText(out, separator);
+        out = putTwoDigits(out, second);
+        out = putText(out, separator);
+        out = putNumber(out, year, 4);
     }
-    line += ' ';
+    *out++ = ' ';
+    return out;
 }
 
-// Appends the name `name` + `ext` and blanks up to `width` characters (UTF-8 sequences count as
-// one).
-void appendPadded(std::string& line, const std::string& name, const std::string& ext, std::size_t width)
+// The name `name` + `ext` and blanks up to `width` characters (UTF-8 sequences count as one).
+char* putPadded(char* out, const std::string& name, const std::string& ext, std::size_t width)
 {
-    line += name;
-    line += ext;
+    out = putText(out, name);
+    out = putText(out, ext);
     const std::size_t shown = characterCount(name) + characterCount(ext);
-    if (shown < width)
-        line.append(width - shown, ' ');
+    if (shown < width) {
+        std::memset(out, ' ', width - shown);
+        out += width - shown;
+    }
+    return out;
 }
 
 }  // namespace
@@ -82,43 +101,46 @@ void formatLine(int record, std::string& line)
         line += rec.text;
         return;
     }
+    const std::size_t width = nameColumnWidth();
+    const std::size_t start = line.size();
+    line.resize(start + kColumnsRoom + rec.name.size() + rec.ext.size() + width + rec.text.size());
+    char* const begin = line.data() + start;
+    char* out = begin;
     const int flags = Settings.ListFlags;
     if (flags & 1) {
-        appendNumber(line, rec.size, 7);
-        line += ' ';
+        out = putNumber(out, rec.size, 7);
+        *out++ = ' ';
     }
     if (flags & 2)
-        appendDate(line, rec.date);
+        out = putDate(out, rec.date);
     if (flags & 4) {
-        line += (rec.attr & 0x20) ? 'A' : ' ';
-        line += (rec.attr & 0x04) ? 'S' : ' ';
-        line += (rec.attr & 0x02) ? 'H' : ' ';
-        line += (rec.attr & 0x01) ? 'R' : ' ';
-        line += ' ';
+        *out++ = (rec.attr & 0x20) ? 'A' : ' ';
+        *out++ = (rec.attr & 0x04) ? 'S' : ' ';
+        *out++ = (rec.attr & 0x02) ? 'H' : ' ';
+        *out++ = (rec.attr & 0x01) ? 'R' : ' ';
+        *out++ = ' ';
     }
-    if (FilesOnly) {
-        if (Settings.FileFirst == 1) {
-            appendPadded(line, rec.name, rec.ext, nameColumnWidth());
-            line += "  ";
-            line += rec.text;
-        } else {
-            line += rec.text;
-            line += '\\';
-            line += rec.name;
-            line += rec.ext;
+    if (FilesOnly && Settings.FileFirst != 1) {
+        out = putText(out, rec.text);
+        *out++ = '\\';
+        out = putText(out, rec.name);
+        out = putText(out, rec.ext);
+    } else {
+        out = putPadded(out, rec.name, rec.ext, width);
+        if (FilesOnly) {
+            out = putText(out, "  ");
+            out = putText(out, rec.text);
+        } else if (flags & 8) {
+            if (rec.binary == 1) {
+                out = putText(out, " Offset: ");
+                out = putNumber(out, static_cast<unsigned long long>(rec.value), 7);
+            } else {
+                out = putText(out, " Line:   ");
+                out = putNumber(out, rec.line, 7);
+            }
+            *out++ = ' ';
+            out = putText(out, rec.text);
         }
-        return;
     }
-    appendPadded(line, rec.name, rec.ext, nameColumnWidth());
-    if (flags & 8) {
-        if (rec.binary == 1) {
-            line += " Offset: ";
-            appendNumber(line, static_cast<unsigned long long>(rec.value), 7);
-        } else {
-            line += " Line:   ";
-            appendNumber(line, rec.line, 7);
-        }
-        line += ' ';
-        line += rec.text;
-    }
+    line.resize(start + static_cast<std::size_t>(out - begin));
 }
