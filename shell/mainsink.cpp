@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <system_error>
 
 namespace {
 
@@ -43,6 +44,7 @@ MainSink::MainSink(HWND mainHwnd) : main_(mainHwnd), list_(WinWindowFromID(mainH
 MainSink::~MainSink()
 {
     flush();
+    stopSender();
 }
 
 bool MainSink::isChecked(int id)
@@ -109,12 +111,73 @@ int MainSink::insertListItem()
     const int index = items_++;
     ++pending_;
     if (pending_ >= kBatchItems || now - batchStart_ >= kBatchTime)
-        flush();
+        handOver();
     return index;
+}
+
+void MainSink::settle(std::unique_lock<std::mutex>& guard)
+{
+    wake_.wait(guard, [this] { return onItsWay_ == 0; });
+    if (taken_ < answered_) {
+        refused_ = true;
+        items_ -= answered_ - taken_;
+    }
+    answered_ = taken_ = 0;
+}
+
+void MainSink::handOver()
+{
+    if (!sender_.joinable()) {
+        try {
+            sender_ = std::thread(&MainSink::sendBatches, this);
+        } catch (const std::system_error&) {
+            flush();   // no thread: sent here, as every other call sends
+            return;
+        }
+    }
+    std::unique_lock<std::mutex> guard(lock_);
+    settle(guard);
+    onItsWay_ = pending_;
+    pending_ = 0;
+    wake_.notify_all();
+}
+
+void MainSink::sendBatches()
+{
+    std::unique_lock<std::mutex> guard(lock_);
+    for (;;) {
+        wake_.wait(guard, [this] { return onItsWay_ > 0 || quit_; });
+        if (onItsWay_ == 0)
+            return;
+        const int given = onItsWay_;
+        guard.unlock();
+        const int taken = LONGFROMMR(WinSendMsg(main_, UM_APPENDITEMS, MPFROMLONG(given), 0));
+        guard.lock();
+        answered_ = given;
+        taken_ = taken;
+        onItsWay_ = 0;
+        wake_.notify_all();
+    }
+}
+
+void MainSink::stopSender()
+{
+    if (!sender_.joinable())
+        return;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        quit_ = true;
+    }
+    wake_.notify_all();
+    sender_.join();
 }
 
 void MainSink::flush()
 {
+    if (sender_.joinable()) {
+        std::unique_lock<std::mutex> guard(lock_);
+        settle(guard);
+    }
     if (pending_ == 0)
         return;
     const int given = pending_;

@@ -8,8 +8,11 @@
 #include "searchsink.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <string>
+#include <thread>
 
 class MainSink : public SearchSink {
 public:
@@ -30,6 +33,12 @@ public:
     // handed over in batches, at the latest 20 ms after the first of a batch and always before
     // any other call, so the window sees everything in the order the worker gave it. The answer
     // is the index the item gets, or LIT_MEMERROR once the list is full.
+    //
+    // A full batch is sent by a thread of the sink's own, and the search goes on meanwhile: the
+    // list measures every line it takes, which took as long as the search itself while the
+    // worker waited. One batch is on its way at most; every other call waits until it is taken,
+    // and sends the rest itself. The main window only posts to the worker, so the worker's wait
+    // never holds up the window.
     int insertListItem() override;
     void postSearchState(int state) override;
     // Progress arrives far faster than anyone can read it: the newest count and path wait in a
@@ -40,16 +49,32 @@ public:
     void setStatusText(std::string_view text) override;
     void showWaitPointer(bool wait) override;
 
-    // Hands the items counted so far to the list. Every other call does this first.
+    // Hands the items counted so far to the list, and returns once it has taken them. Every other
+    // call does this first.
     void flush();
 
 private:
+    // The pending items to the sender thread, once the batch before them is taken.
+    void handOver();
+    // Waits until the batch on its way, if any, is taken, and counts what the list refused.
+    void settle(std::unique_lock<std::mutex>& guard);
+    void sendBatches();
+    void stopSender();
+
     HWND main_;
     HWND list_;
     int items_ = -1;        // items the list holds with those pending; -1 until known
     int pending_ = 0;       // items counted and not yet handed over
     bool refused_ = false;  // the list took fewer than it was given
     std::chrono::steady_clock::time_point batchStart_{};
+
+    std::thread sender_;
+    std::mutex lock_;
+    std::condition_variable wake_;
+    int onItsWay_ = 0;      // under lock_: items of the batch being sent, 0 when none is
+    int answered_ = 0;      // under lock_: items of the last batch sent, and how many were taken
+    int taken_ = 0;
+    bool quit_ = false;
 };
 
 // Sent by MainSink to the main window: mp1 items to append to the result list at its end.
