@@ -53,7 +53,7 @@ struct AppState {
 
     std::atomic<bool> watching{false};
     HWND watchHwnd = 0;
-    ULONG watchMsg = 0;
+    std::atomic<ULONG> watchMsg{0};   // read without the lock: most messages are not it
     unsigned watchCount = 0;
 };
 
@@ -167,7 +167,8 @@ void uiQuit()
 void noteHandled(HWND hwnd, ULONG msg)
 {
     AppState& s = state();
-    if (!s.watching.load())
+    // Every message handled comes here; a test or probe that watches one must not slow the others.
+    if (!s.watching.load() || s.watchMsg.load(std::memory_order_relaxed) != msg)
         return;
     std::lock_guard<std::mutex> guard(s.lock);
     if ((s.watchHwnd == 0 || s.watchHwnd == hwnd) && s.watchMsg == msg)
