@@ -86,8 +86,10 @@ MRESULT measureListItem(HWND list, int index)
 {
     const ListMetrics& m = metricsOf(list);
     long n = 0;
-    const LONG count = LONGFROMMR(WinSendMsg(list, LM_QUERYITEMCOUNT, 0, 0));
-    if (index >= 0 && index < count) {
+    // The list asks for the lines it holds as it takes them, and for line 0 also when it is empty
+    // (for the height): only then is its count asked, which cost a third of measuring a line.
+    const bool held = index > 0 || (index == 0 && LONGFROMMR(WinSendMsg(list, LM_QUERYITEMCOUNT, 0, 0)) > 0);
+    if (held) {
         // The line as it is drawn; the width must let the user scroll to the end of it.
         if (index == 0)
             gLongestRest = 0;
