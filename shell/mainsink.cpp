@@ -135,10 +135,13 @@ void MainSink::handOver()
             return;
         }
     }
+    if (sending_.load(std::memory_order_acquire))
+        return;   // the list is still taking the batch before: these wait for the next insert
     std::unique_lock<std::mutex> guard(lock_);
     settle(guard);
     onItsWay_ = pending_;
     pending_ = 0;
+    sending_.store(true, std::memory_order_relaxed);
     wake_.notify_all();
 }
 
@@ -156,6 +159,7 @@ void MainSink::sendBatches()
         answered_ = given;
         taken_ = taken;
         onItsWay_ = 0;
+        sending_.store(false, std::memory_order_release);
         wake_.notify_all();
     }
 }
@@ -199,7 +203,7 @@ void MainSink::postProgress(std::uint32_t count, std::string text)
 {
     // Once a file: items waiting longer than a batch's time are handed over.
     if (pending_ > 0 && std::chrono::steady_clock::now() - batchStart_ >= kBatchTime)
-        flush();
+        handOver();
     ProgressSlot& s = progressSlot();
     {
         std::lock_guard<std::mutex> guard(s.lock);

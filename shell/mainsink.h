@@ -7,6 +7,7 @@
 #include "pmdef.h"
 #include "searchsink.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -36,9 +37,10 @@ public:
     //
     // A full batch is sent by a thread of the sink's own, and the search goes on meanwhile: the
     // list measures every line it takes, which took as long as the search itself while the
-    // worker waited. One batch is on its way at most; every other call waits until it is taken,
-    // and sends the rest itself. The main window only posts to the worker, so the worker's wait
-    // never holds up the window.
+    // worker waited. One batch is on its way at most: items counted while the list still takes
+    // one go with the next, so the worker never waits for the list during a search. Every other
+    // call waits until the batch on its way is taken, and sends the rest itself. The main window
+    // only posts to the worker, so the worker's wait never holds up the window.
     int insertListItem() override;
     void postSearchState(int state) override;
     // Progress arrives far faster than anyone can read it: the newest count and path wait in a
@@ -54,7 +56,7 @@ public:
     void flush();
 
 private:
-    // The pending items to the sender thread, once the batch before them is taken.
+    // The pending items to the sender thread, unless the batch before them is still on its way.
     void handOver();
     // Waits until the batch on its way, if any, is taken, and counts what the list refused.
     void settle(std::unique_lock<std::mutex>& guard);
@@ -72,6 +74,7 @@ private:
     std::mutex lock_;
     std::condition_variable wake_;
     int onItsWay_ = 0;      // under lock_: items of the batch being sent, 0 when none is
+    std::atomic<bool> sending_{false};   // a batch is on its way; read without the lock
     int answered_ = 0;      // under lock_: items of the last batch sent, and how many were taken
     int taken_ = 0;
     bool quit_ = false;

@@ -420,6 +420,46 @@ TEST_F(MainWindow, ProgressNoticesNeverPileUp)
     EXPECT_EQ(text(IDC_STATUS), "");   // no older notice was left in the queue
 }
 
+// The list measures every line it takes; a search must not wait for that. Here the window takes
+// nothing while the worker appends 3,001 lines (three batches), and takes them all once it does.
+TEST_F(MainWindow, TheWorkerAppendsLinesWhileTheWindowIsBusy)
+{
+    for (int i = 0; i < 750; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "lines/f%03d.txt", i);
+        tree.file(name, "needle\nneedle\nneedle\nneedle\n");
+    }
+    open();
+    setText(IDC_TEXT, "needle");
+    setText(IDC_FILES, spec("lines\\*.txt"));
+    command(IDM_SEARCH);
+    ASSERT_TRUE(waitIdle(60000));
+    ASSERT_EQ(listCount(), 3001);   // the store now holds the records of 3,001 lines
+    WinSendMsg(WinWindowFromID(dlg, IDC_LIST), LM_DELETEALL, 0, 0);
+
+    std::atomic<bool> first{false}, go{false}, appended{false}, ended{false};
+    std::thread worker([&] {
+        MainSink sink(dlg);
+        sink.insertListItem();   // asks the list for its count: the window still takes messages
+        first = true;
+        while (!go)
+            std::this_thread::yield();
+        for (int i = 1; i < 3001; ++i)
+            sink.insertListItem();
+        appended = true;
+        sink.flush();
+        ended = true;
+    });
+    ASSERT_TRUE(pm::test::pumpUntil([&] { return first.load(); }));
+    go = true;
+    for (int i = 0; i < 500 && !appended; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));   // the window takes nothing
+    EXPECT_TRUE(appended);
+    EXPECT_TRUE(pm::test::pumpUntil([&] { return ended.load(); }, 20000));
+    worker.join();
+    EXPECT_EQ(listCount(), 3001);
+}
+
 // The result list as drawn: the image of the list widget.
 QImage drawnList()
 {
