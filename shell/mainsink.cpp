@@ -118,11 +118,16 @@ int MainSink::insertListItem()
 void MainSink::settle(std::unique_lock<std::mutex>& guard)
 {
     wake_.wait(guard, [this] { return onItsWay_ == 0; });
-    if (taken_ < answered_) {
-        refused_ = true;
-        items_ -= answered_ - taken_;
-    }
+    countTaken(answered_, taken_);
     answered_ = taken_ = 0;
+}
+
+void MainSink::countTaken(int given, int taken)
+{
+    if (taken < given) {
+        refused_ = true;
+        items_ -= given - taken;
+    }
 }
 
 void MainSink::handOver()
@@ -135,13 +140,12 @@ void MainSink::handOver()
             return;
         }
     }
-    if (sending_.load(std::memory_order_acquire))
+    if (onItsWay_ > 0)
         return;   // the list is still taking the batch before: these wait for the next insert
     std::unique_lock<std::mutex> guard(lock_);
     settle(guard);
     onItsWay_ = pending_;
     pending_ = 0;
-    sending_.store(true, std::memory_order_relaxed);
     wake_.notify_all();
 }
 
@@ -159,7 +163,6 @@ void MainSink::sendBatches()
         answered_ = given;
         taken_ = taken;
         onItsWay_ = 0;
-        sending_.store(false, std::memory_order_release);
         wake_.notify_all();
     }
 }
@@ -186,11 +189,7 @@ void MainSink::flush()
         return;
     const int given = pending_;
     pending_ = 0;
-    const int taken = LONGFROMMR(WinSendMsg(main_, UM_APPENDITEMS, MPFROMLONG(given), 0));
-    if (taken < given) {
-        refused_ = true;
-        items_ -= given - taken;
-    }
+    countTaken(given, LONGFROMMR(WinSendMsg(main_, UM_APPENDITEMS, MPFROMLONG(given), 0)));
 }
 
 void MainSink::postSearchState(int state)

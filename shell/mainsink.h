@@ -60,6 +60,8 @@ private:
     void handOver();
     // Waits until the batch on its way, if any, is taken, and counts what the list refused.
     void settle(std::unique_lock<std::mutex>& guard);
+    // What the list refused of `given` items, of which it took `taken`, is counted off.
+    void countTaken(int given, int taken);
     void sendBatches();
     void stopSender();
 
@@ -73,8 +75,8 @@ private:
     std::thread sender_;
     std::mutex lock_;
     std::condition_variable wake_;
-    int onItsWay_ = 0;      // under lock_: items of the batch being sent, 0 when none is
-    std::atomic<bool> sending_{false};   // a batch is on its way; read without the lock
+    // Items of the batch being sent, 0 when none is: set under lock_, read without it too.
+    std::atomic<int> onItsWay_{0};
     int answered_ = 0;      // under lock_: items of the last batch sent, and how many were taken
     int taken_ = 0;
     bool quit_ = false;
