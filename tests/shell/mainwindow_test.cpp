@@ -40,6 +40,16 @@ bool menuItemDisabled(HWND menu, unsigned short id)
             MIA_DISABLED) != 0;
 }
 
+// `count` files dir/f00000.txt, ... of four matches each, one line each.
+void writeFilesOfFourNeedles(testsupport::TempTree& tree, const std::string& dir, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/f%05d.txt", i);
+        tree.file(dir + name, "needle\nneedle\nneedle\nneedle\n");
+    }
+}
+
 using MainWindow = ShellTest;
 
 TEST_F(MainWindow, SearchFillsTheListAndWritesTheStatistics)
@@ -63,11 +73,7 @@ TEST_F(MainWindow, SearchFillsTheListAndWritesTheStatistics)
 
 TEST_F(MainWindow, ASearchThatFillsTheListEndsWithMessage704)
 {
-    for (int i = 0; i < 8200; ++i) {
-        char name[32];
-        std::snprintf(name, sizeof name, "big/f%05d.txt", i);
-        tree.file(name, "needle\nneedle\nneedle\nneedle\n");
-    }
+    writeFilesOfFourNeedles(tree, "big", 8200);
     open();
     setText(IDC_TEXT, "needle");
     setText(IDC_FILES, spec("big\\*.txt"));
@@ -424,11 +430,7 @@ TEST_F(MainWindow, ProgressNoticesNeverPileUp)
 // nothing while the worker appends 3,001 lines (three batches), and takes them all once it does.
 TEST_F(MainWindow, TheWorkerAppendsLinesWhileTheWindowIsBusy)
 {
-    for (int i = 0; i < 750; ++i) {
-        char name[32];
-        std::snprintf(name, sizeof name, "lines/f%03d.txt", i);
-        tree.file(name, "needle\nneedle\nneedle\nneedle\n");
-    }
+    writeFilesOfFourNeedles(tree, "lines", 750);
     open();
     setText(IDC_TEXT, "needle");
     setText(IDC_FILES, spec("lines\\*.txt"));
