@@ -35,16 +35,14 @@ std::size_t utf8SequenceLength(std::string_view text)
     return n;
 }
 
-namespace {
-
-// U+202A-U+202E (E2 80 AA-AE) and U+2066-U+2069 (E2 81 A6-A9), given a valid three-byte sequence.
-bool isBidiControl(std::string_view s)
+bool startsWithBidiControl(std::string_view text)
 {
-    const auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    if (text.size() < 3)
+        return false;
+    const auto b = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    // U+202A-U+202E are E2 80 AA-AE, U+2066-U+2069 are E2 81 A6-A9.
     return b(0) == 0xE2 && ((b(1) == 0x80 && b(2) >= 0xAA && b(2) <= 0xAE) || (b(1) == 0x81 && b(2) >= 0xA6 && b(2) <= 0xA9));
 }
-
-}  // namespace
 
 std::string quoteForTerminal(std::string_view text)
 {
@@ -64,7 +62,7 @@ std::string quoteForTerminal(std::string_view text)
         } else if (n == 2 && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
             out += '?';   // U+0080-U+009F
             i += 2;
-        } else if (n == 3 && isBidiControl(text.substr(i, 3))) {
+        } else if (n == 3 && startsWithBidiControl(text.substr(i))) {
             out += '?';
             i += 3;
         } else {

@@ -197,11 +197,15 @@ TEST_F(FormsTest, JsonParsesAndCarriesBytesThatAreNotUtf8)
 {
     tree.file("j/caf\xe9.txt", "latin-1 name: a needle\n");
     tree.file("j/bytes.txt", "\xff\xfe needle \x80\n");
-    tree.file("j/utf8.txt", "\"quoted\" \\ needle \xe2\x82\xac\ttab\n");
+    tree.file("j/utf8\xe2\x81\xa6.txt", "\"quoted\" \\ needle \xe2\x82\xac\ttab \xe2\x80\xae!\n");
     tree.file("j/bin.dat", std::string("\0\1\2 NEEDLE\n", 11));
     ProgramResult v = vdlc({"--json", "/S", "/I", tree.path("j"), "needle"});
     ASSERT_EQ(v.status, 0) << v.err;
     EXPECT_NE(v.out.find("{\"bytes\":"), std::string::npos) << "the Latin-1 name is carried as bytes";
+    // Bidirectional controls are escaped as control characters are: the line reads in its order.
+    EXPECT_NE(v.out.find("utf8\\u2066.txt"), std::string::npos) << v.out;
+    EXPECT_NE(v.out.find("tab \\u202e!"), std::string::npos) << v.out;
+    EXPECT_EQ(v.out.find("\xe2\x80\xae"), std::string::npos) << v.out;
     // python3 reads vdlc's output from a file: runProgram gives every child /dev/null as stdin.
     const std::string out = tree.file("json.out", v.out);
     ProgramResult py = runProgram("bash", {"-c", "python3 -c \"$1\" < \"$2\"", "check", kJsonCheck, out}, tree.root());
