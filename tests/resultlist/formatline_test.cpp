@@ -82,6 +82,11 @@ TEST_F(FormatLineTest, Table)
     row("a line past 2^32").line = 4294967297ull;
     rows.back().listFlags = 8;
     rows.back().expected = "FOO.TXT      Line:   4294967297 x = foo;";
+    row("every column at its widest").line = UINT64_MAX;
+    rows.back().size = UINT64_MAX;
+    rows.back().attr = 0x27;
+    rows.back().listFlags = 15;
+    rows.back().expected = "18446744073709551615 01/06/1995 ASHR FOO.TXT      Line:   18446744073709551615 x = foo;";
     row("files-only, path first, root").filesOnly = 1;
     rows.back().value = 0;
     rows.back().name = "A";
