@@ -188,7 +188,7 @@ void loadNextPart(HWND frame, BrowserRecord* rec)
 {
     if (!createEditor(frame, rec, rec->loadBinary, rec->loadCapacity))
         return;
-    rec->loadLine = static_cast<std::uint32_t>(rec->firstLine + rec->lineFeeds);
+    rec->loadLine = rec->firstLine + rec->lineFeeds;
     rec->loadAt = rec->shownEnd;
     rec->loadLength = 0;
     rec->loadNextPart = true;

@@ -29,14 +29,14 @@ constexpr unsigned int MSG_LOADFAILED = 718;    // "Cannot open file."
 // Texts with no number in the old tables; ours, 930 and up.
 constexpr unsigned int IDS_LOADING = 930;         // "Loading file..."
 constexpr unsigned int IDS_TITLEMATCH = 931;      // "%s: string %d / %d, "
-constexpr unsigned int IDS_TITLEOFFSET = 932;     // "Offset: %lu"
-constexpr unsigned int IDS_TITLELINE = 933;       // "Line: %lu"
+constexpr unsigned int IDS_TITLEOFFSET = 932;     // "Offset: %llu"
+constexpr unsigned int IDS_TITLELINE = 933;       // "Line: %llu"
 constexpr unsigned int IDS_TITLENOTFOUND = 934;   // "%s: search item not found!"
 constexpr unsigned int IDS_BROWSERPROGRAM = 935;  // "Vandrel for OS/2 (beta 0.99.4)"
 constexpr unsigned int IDS_FRAMEFAILED = 936;     // frame creation failed, rc
 constexpr unsigned int IDS_SUBCLASSFAILED = 937;  // subclassing failed, rc
 constexpr unsigned int IDS_MLEFAILED = 938;       // editor creation failed, rc
-constexpr unsigned int IDS_TITLEPARTLINES = 939;  // " (part shown: lines %lu-%lu)"
+constexpr unsigned int IDS_TITLEPARTLINES = 939;  // " (part shown: lines %llu-%llu)"
 constexpr unsigned int IDS_TITLEPARTBYTES = 940;  // " (part shown: bytes %llu-%llu)"
 constexpr unsigned int IDS_PARTENDLINES = 941;    // Find other at the end of a part: go on? (lines)
 constexpr unsigned int IDS_PARTENDBYTES = 942;    // the same for the bytes of a binary file

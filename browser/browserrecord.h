@@ -25,7 +25,7 @@ struct BrowserRecord {
     std::uint64_t loadLimit = 0;      // the file's size when it was searched
     std::uint64_t loadAt = 0;         // the match to show (its byte offset), or where the next part begins
     std::size_t loadLength = 0;       // bytes of that match
-    std::uint32_t loadLine = 0;       // its line; or, for the next part, the line at loadAt
+    std::uint64_t loadLine = 0;       // its line; or, for the next part, the line at loadAt
     std::uint64_t loadCapacity = 0;   // most bytes the editor takes
     bool loadBinary = false;          // shown as bytes
     bool loadNextPart = false;        // the part of the file that follows the one shown
@@ -34,7 +34,7 @@ struct BrowserRecord {
     int loadBlocks = 0;
     Stretch shown;
     std::uint64_t shownEnd = 0;
-    std::uint32_t firstLine = 1;
+    std::uint64_t firstLine = 1;
     std::uint64_t lineFeeds = 0;
     bool endsWithLineFeed = false;
     // Main thread only: a load was posted and its reply has not been handled yet.

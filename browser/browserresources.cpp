@@ -49,16 +49,16 @@ const DlgTemplate kDialogs[] = {
 const StringResource kStrings[] = {
     {IDS_LOADING, "Loading file..."},
     {IDS_TITLEMATCH, "%s: string %d / %d, "},
-    {IDS_TITLEOFFSET, "Offset: %lu"},
-    {IDS_TITLELINE, "Line: %lu"},
+    {IDS_TITLEOFFSET, "Offset: %llu"},
+    {IDS_TITLELINE, "Line: %llu"},
     {IDS_TITLENOTFOUND, "%s: search item not found!"},
     {IDS_BROWSERPROGRAM, "Vandrel for OS/2 (beta 0.99.4)"},
     {IDS_FRAMEFAILED, "createBrowser: Browser window frame creation failed, rc = %08X"},
     {IDS_SUBCLASSFAILED, "createBrowser: Subclass of browser window failed, rc = %08X"},
     {IDS_MLEFAILED, "wpBrowserFrame: MLE window creation failed, rc = %08X"},
-    {IDS_TITLEPARTLINES, " (part shown: lines %lu-%lu)"},
+    {IDS_TITLEPARTLINES, " (part shown: lines %llu-%llu)"},
     {IDS_TITLEPARTBYTES, " (part shown: bytes %llu-%llu)"},
-    {IDS_PARTENDLINES, "\"%s\" was not found up to the end of the part of the file shown (lines %lu-%lu).\n\n"
+    {IDS_PARTENDLINES, "\"%s\" was not found up to the end of the part of the file shown (lines %llu-%llu).\n\n"
                        "Search on in the next part of the file?"},
     {IDS_PARTENDBYTES, "\"%s\" was not found up to the end of the part of the file shown (bytes %llu-%llu).\n\n"
                        "Search on in the next part of the file?"},

@@ -93,7 +93,7 @@ void importStretch(RunState* run, BrowserRecord* rec, dos::HFILE file, unsigned 
     if (rec->loadNextPart)
         rec->firstLine = rec->loadLine;
     else
-        rec->firstLine = rec->loadLine > beforeMatch ? static_cast<std::uint32_t>(rec->loadLine - beforeMatch) : 1;
+        rec->firstLine = rec->loadLine > beforeMatch ? rec->loadLine - beforeMatch : 1;
 }
 
 }  // namespace

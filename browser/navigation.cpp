@@ -103,10 +103,10 @@ bool stillOpen(HWND frame, const BrowserRecord* rec)
 }
 
 // The file's own last line in the part shown.
-unsigned long lastLineShown(const BrowserRecord* rec)
+unsigned long long lastLineShown(const BrowserRecord* rec)
 {
     const std::uint64_t feeds = rec->lineFeeds - (rec->endsWithLineFeed && rec->lineFeeds > 0 ? 1 : 0);
-    return static_cast<unsigned long>(rec->firstLine + feeds);
+    return rec->firstLine + feeds;
 }
 
 // What the title adds when a part of the file is shown: its lines, or the bytes of a binary file.
@@ -117,7 +117,7 @@ std::string partShown(const BrowserRecord* rec)
     if (rec->loadBinary)
         return format(browserText(IDS_TITLEPARTBYTES), static_cast<unsigned long long>(rec->shown.start),
                       static_cast<unsigned long long>(rec->shownEnd > rec->shown.start ? rec->shownEnd - 1 : rec->shown.start));
-    return format(browserText(IDS_TITLEPARTLINES), static_cast<unsigned long>(rec->firstLine), lastLineShown(rec));
+    return format(browserText(IDS_TITLEPARTLINES), static_cast<unsigned long long>(rec->firstLine), lastLineShown(rec));
 }
 
 }  // namespace
@@ -156,7 +156,7 @@ void offerNextPart(HWND frame, BrowserRecord* rec)
         rec->loadBinary
             ? format(browserText(IDS_PARTENDBYTES), FindOtherText, static_cast<unsigned long long>(rec->shown.start),
                      static_cast<unsigned long long>(rec->shownEnd - 1))
-            : format(browserText(IDS_PARTENDLINES), FindOtherText, static_cast<unsigned long>(rec->firstLine),
+            : format(browserText(IDS_PARTENDLINES), FindOtherText, static_cast<unsigned long long>(rec->firstLine),
                      lastLineShown(rec));
     const ULONG answer = WinMessageBox(HWND_DESKTOP, frame, text.c_str(), browserText(IDS_BROWSERPROGRAM), 0,
                                        MB_YESNO | MB_QUERY | MB_MOVEABLE);
@@ -206,9 +206,9 @@ void setBrowserTitle(HWND frame, bool notFound, int r)
     if (!notFound) {
         title = format(browserText(IDS_TITLEMATCH), path, r, App.RecordCount - 1);
         if (m.binary == 1)
-            title += format(browserText(IDS_TITLEOFFSET), static_cast<unsigned long>(m.value));
+            title += format(browserText(IDS_TITLEOFFSET), static_cast<unsigned long long>(m.value));
         else
-            title += format(browserText(IDS_TITLELINE), static_cast<unsigned long>(m.line));
+            title += format(browserText(IDS_TITLELINE), static_cast<unsigned long long>(m.line));
     } else if (Settings.LastSearch[0]) {
         title = format(browserText(IDS_TITLENOTFOUND), path);
     } else {

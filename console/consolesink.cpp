@@ -62,12 +62,23 @@ void appendNumber(std::string& out, unsigned long long n)
     out += std::to_string(n);
 }
 
-// A JSON string of bytes known to be valid UTF-8.
+// A JSON string of bytes known to be valid UTF-8. C0 controls, DEL and the bidirectional
+// controls are escaped, so that the line shows what it holds wherever it is read, with nothing lost.
 void appendJsonText(std::string& out, std::string_view text)
 {
     out += '"';
-    for (const char ch : text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char ch = text[i];
         const auto c = static_cast<unsigned char>(ch);
+        if (startsWithBidiControl(text.substr(i))) {
+            const unsigned cp = (c & 0x0Fu) << 12 | (static_cast<unsigned char>(text[i + 1]) & 0x3Fu) << 6 |
+                                (static_cast<unsigned char>(text[i + 2]) & 0x3Fu);
+            char u[8];
+            std::snprintf(u, sizeof u, "\\u%04x", cp);
+            out += u;
+            i += 2;
+            continue;
+        }
         switch (c) {
         case '"': out += "\\\""; break;
         case '\\': out += "\\\\"; break;

@@ -100,10 +100,10 @@ private:
     bool inFile_ = false;
     std::string fileDos_, fileHost_;
     long fileMatches_ = 0, fileLines_ = 0;
-    std::uint32_t lastLine_ = 0;
+    std::uint64_t lastLine_ = 0;
     // Where the line of the last match begins, for the column of the next.
     int columnFd_ = -1;
-    std::uint32_t columnLine_ = 0;
+    std::uint64_t columnLine_ = 0;
     std::uint64_t columnStart_ = 0, columnAfter_ = 0;
     bool columnKnown_ = false;
 

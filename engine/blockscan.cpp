@@ -191,7 +191,7 @@ BlockScan scanBlock(const ScanPattern& pt, const unsigned char* block, std::size
     const std::size_t last = n - L;
     std::size_t p = cursor->pos;
     std::size_t counted = cursor->counted;
-    std::uint32_t line = cursor->line;
+    std::uint64_t line = cursor->line;
     bool binary = cursor->binary;
     auto save = [&] {
         cursor->pos = p;

@@ -32,7 +32,7 @@ void makeScanPattern(const char* text, std::size_t length, bool ignoreCase, Scan
 struct ScanCursor {
     std::size_t pos = 0;         // next start position to test in the block
     std::size_t counted = 0;     // line and binary take in the bytes looked at before this position
-    std::uint32_t line = 1;
+    std::uint64_t line = 1;      // a file may hold more than 2^32 lines
     bool binary = false;
     bool behind = false;         // line and binary stop before the block: bytes of earlier blocks wait
 };
@@ -52,7 +52,7 @@ struct BlockSource {
 // file at that point and the kept text (control bytes shown as "." in a binary file).
 struct BlockMatch {
     std::size_t pos = 0;
-    std::uint32_t line = 0;
+    std::uint64_t line = 0;
     bool binary = false;
     std::size_t keptLength = 0;
     char kept[kKeptMax] = {};

@@ -204,7 +204,7 @@ private:
 
     struct Stored {
         std::uint64_t offset;
-        std::uint32_t line;
+        std::uint64_t line;
         bool binary;
         std::uint8_t keptLength;
         char kept[kKeptMax];

@@ -16,7 +16,7 @@ constexpr std::size_t kNameColumnMin = 12;
 // A line is written in place, into room for the longest it can be, and then cut to what was
 // written: the list measures every line it takes, and one append per piece cost more than the
 // pieces. The room for what surrounds the name and the text: the size (20 digits), the date,
-// the attributes, the offset (19 digits), their labels and blanks.
+// the attributes, the offset (19 digits) or the line (20), their labels and blanks.
 constexpr std::size_t kColumnsRoom = 80;
 
 char* putText(char* out, std::string_view text)

@@ -131,6 +131,15 @@ MRESULT notifyOwner(HWND hwnd, USHORT code);
 // Texts: bytes to what the screen shows (UTF-8, else Latin-1 per byte), and back (UTF-8).
 QString textFromBytes(const std::string& bytes);
 std::string bytesFromText(const QString& text);
+// The symbol shown for a character that would act on the text around it instead of showing: C0
+// controls (tab among them) and DEL as their control pictures (U+2400-U+2421), and the
+// bidirectional embedding, override and isolate controls (U+202A-U+202E, U+2066-U+2069), which
+// reorder what follows them (a name "abc<U+202E>txt.exe" would read "abcexe.txt"), as U+FFFD;
+// 0 for any other character.
+char32_t visibleControl(char32_t cp);
+// A line of text as WinDrawText draws it: textFromBytes with every character that has a visible
+// symbol shown as that symbol, so one byte or sequence is still one character.
+QString lineFromBytes(const std::string& bytes);
 // "~x" marks a mnemonic: becomes Qt's "&x"; a literal "&" is doubled.
 QString mnemonicText(const std::string& bytes);
 

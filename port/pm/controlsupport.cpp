@@ -324,6 +324,27 @@ QString textFromBytes(const std::string& bytes)
     return out;
 }
 
+char32_t visibleControl(char32_t cp)
+{
+    if (cp < 0x20)
+        return 0x2400 + cp;
+    if (cp == 0x7F)
+        return 0x2421;
+    if ((cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069))
+        return 0xFFFD;
+    return 0;
+}
+
+QString lineFromBytes(const std::string& bytes)
+{
+    QString line = textFromBytes(bytes);
+    // Every character with a symbol is below U+FFFF: one position, replaced in place.
+    for (QChar& c : line)
+        if (const char32_t shown = visibleControl(c.unicode()))
+            c = QChar(static_cast<char16_t>(shown));
+    return line;
+}
+
 std::string bytesFromText(const QString& text)
 {
     {

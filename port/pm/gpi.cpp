@@ -137,7 +137,9 @@ LONG WinDrawText(HPS hps, LONG cch, PCSZ text, RECTL* rect, LONG fore, LONG back
     if (!ps || !rect || !text)
         return 0;
     std::size_t n = cch < 0 ? std::strlen(text) : static_cast<std::size_t>(cch);
-    QString t = textFromBytes(std::string(text, n));
+    // One line: a control character or a bidirectional control is drawn as a visible symbol,
+    // never obeyed, so what is drawn is every character of the text, in its order.
+    QString t = lineFromBytes(std::string(text, n));
     QFontMetrics fm(ps->font);
     if (flags & DT_QUERYEXTENT) {
         int w = fm.horizontalAdvance(t);

@@ -27,13 +27,9 @@ struct Unit {
     int bytes;
 };
 
-char32_t visibleControl(unsigned char b)
-{
-    return b == 0x7F ? char32_t(0x2421) : char32_t(0x2400 + b);
-}
-
 // Decodes the unit at p (n bytes available). Text view: UTF-8, CR LF and lone CR and LF as one
-// line break, TAB as it is, other control bytes as their symbols, invalid bytes as Latin-1.
+// line break, TAB as it is (a text's indentation), other control bytes and the bidirectional
+// controls as their visible symbols, invalid bytes as Latin-1.
 // Byte view: one unit per byte, LF a line break. *partial is set when the bytes end inside what
 // could become a longer unit (a UTF-8 sequence, a CR that may be followed by LF).
 Unit decodeUnit(const unsigned char* p, std::size_t n, bool byteView, bool* partial)
@@ -44,7 +40,7 @@ Unit decodeUnit(const unsigned char* p, std::size_t n, bool byteView, bool* part
         if (c == '\n')
             return {U'\n', 1};
         if (c < 0x20 || c == 0x7F)
-            return {visibleControl(static_cast<unsigned char>(c)), 1};
+            return {visibleControl(c), 1};
         return {c, 1};
     }
     if (c == '\n')
@@ -59,7 +55,7 @@ Unit decodeUnit(const unsigned char* p, std::size_t n, bool byteView, bool* part
     if (c == '\t')
         return {U'\t', 1};
     if (c < 0x20 || c == 0x7F)
-        return {visibleControl(static_cast<unsigned char>(c)), 1};
+        return {visibleControl(c), 1};
     if (c < 0x80)
         return {c, 1};
     int len = (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
@@ -78,6 +74,8 @@ Unit decodeUnit(const unsigned char* p, std::size_t n, bool byteView, bool* part
     static const char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
     if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
         return {c, 1};
+    if (const char32_t shown = visibleControl(cp))
+        return {shown, len};
     return {cp, len};
 }
 

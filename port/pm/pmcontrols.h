@@ -48,7 +48,8 @@ struct MLE_SEARCHDATA {
 // (id, MLN_CHANGE) when the user changes the text. MLM_IMPORT reads the transfer buffer of
 // MLM_SETIMPORTEXPORT as bytes: a CR LF pair (also split between two imports) is one line break,
 // UTF-8 is decoded (a sequence split between two imports is shown whole), any other byte shows as
-// its Latin-1 character, control bytes other than TAB as their visible symbols.
+// its Latin-1 character; control bytes other than TAB, and the bidirectional controls, show as
+// visible symbols.
 constexpr ULONG kMleDefaultTextLimit = 8u * 1024u * 1024u;
 // ---- end of multi-line editor ----
 

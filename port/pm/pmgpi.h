@@ -63,8 +63,9 @@ LONG GpiQueryBackColor(HPS hps);
 // Draws cch bytes of text (-1: up to the NUL) in the rectangle, cut at its edges. With
 // DT_TEXTATTRS the space's colours are used, else fore and back; DT_ERASERECT fills the rectangle
 // with the background first; DT_LEFT/DT_CENTER/DT_RIGHT and DT_TOP/DT_VCENTER/DT_BOTTOM place
-// it. With DT_QUERYEXTENT nothing is drawn and the rectangle becomes the text's extent. Returns
-// the bytes drawn.
+// it. The text is one line: control characters (tab too) and the bidirectional controls are drawn
+// as visible symbols, as the platform's fonts had a glyph for every byte. With DT_QUERYEXTENT
+// nothing is drawn and the rectangle becomes the text's extent. Returns the bytes drawn.
 LONG WinDrawText(HPS hps, LONG cch, PCSZ text, RECTL* rect, LONG fore, LONG back, ULONG flags);
 BOOL WinFillRect(HPS hps, const RECTL* rect, LONG colour);
 

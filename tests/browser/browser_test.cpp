@@ -688,6 +688,25 @@ TEST_F(LargeFiles, EachMatchOfABinaryFileIsShownInItsPartWithItsOffsets)
     }
 }
 
+// A match past line 2^32 (its record's line raised by 2^32, as a file that began with 4 G more
+// lines would have it): the title's line and the lines of the part shown are the file's own.
+TEST_F(LargeFiles, LinesPast2To32AreShownWhole)
+{
+    writeText("big.txt", 3 * kText, "", "\n", {3 * kText / 2});
+    search("needle");
+    ASSERT_EQ(App.RecordCount, 2);
+    HWND frame = view(1);
+    const auto [first, last] = part(title(frame));
+    WinDestroyWindow(frame);
+    constexpr std::uint64_t k2To32 = std::uint64_t{1} << 32;
+    MatchTable[1].line += k2To32;
+    frame = view(1);
+    const std::string t = title(frame);
+    EXPECT_EQ(t.rfind("D:\\big.txt: string 1 / 1, Line: " + std::to_string(MatchTable[1].line) + " (part shown: lines " +
+                          std::to_string(first + k2To32) + "-" + std::to_string(last + k2To32) + ")", 0), 0u) << t;
+    WinDestroyWindow(frame);
+}
+
 // UTF-8 characters on a line longer than the capacity: the parts begin and end between them.
 TEST_F(LargeFiles, APartOfALineLongerThanTheCapacityEndsBetweenCharacters)
 {

@@ -89,6 +89,10 @@ TEST_F(Mle, ImportsJoinWhatABlockBoundarySplits)
         {"invalid byte is latin-1", {"caf\xE9!"}, QString::fromLatin1("caf\xE9!")},
         {"open tail at the end", {"x\xC3"}, QString::fromLatin1("x\xC3")},
         {"controls visible", {std::string("a\0b\x1b", 4)}, QString("a") + QChar(0x2400) + "b" + QChar(0x241B)},
+        // A text's tab keeps laying it out; a bidirectional control would reorder what follows it.
+        {"bidi controls visible, tab kept", {"abc\xE2\x80\xAEtxt.exe\t\xE2\x81\xA6x"},
+         QString("abc") + QChar(0xFFFD) + "txt.exe\t" + QChar(0xFFFD) + "x"},
+        {"bidi control split", {"a\xE2\x80", "\xAE" "b"}, QString("a") + QChar(0xFFFD) + "b"},
     };
     for (const Case& c : cases) {
         WinSetWindowText(mle, "");

@@ -197,11 +197,15 @@ TEST_F(FormsTest, JsonParsesAndCarriesBytesThatAreNotUtf8)
 {
     tree.file("j/caf\xe9.txt", "latin-1 name: a needle\n");
     tree.file("j/bytes.txt", "\xff\xfe needle \x80\n");
-    tree.file("j/utf8.txt", "\"quoted\" \\ needle \xe2\x82\xac\ttab\n");
+    tree.file("j/utf8\xe2\x81\xa6.txt", "\"quoted\" \\ needle \xe2\x82\xac\ttab \xe2\x80\xae!\n");
     tree.file("j/bin.dat", std::string("\0\1\2 NEEDLE\n", 11));
     ProgramResult v = vdlc({"--json", "/S", "/I", tree.path("j"), "needle"});
     ASSERT_EQ(v.status, 0) << v.err;
     EXPECT_NE(v.out.find("{\"bytes\":"), std::string::npos) << "the Latin-1 name is carried as bytes";
+    // Bidirectional controls are escaped as control characters are: the line reads in its order.
+    EXPECT_NE(v.out.find("utf8\\u2066.txt"), std::string::npos) << v.out;
+    EXPECT_NE(v.out.find("tab \\u202e!"), std::string::npos) << v.out;
+    EXPECT_EQ(v.out.find("\xe2\x80\xae"), std::string::npos) << v.out;
     // python3 reads vdlc's output from a file: runProgram gives every child /dev/null as stdin.
     const std::string out = tree.file("json.out", v.out);
     ProgramResult py = runProgram("bash", {"-c", "python3 -c \"$1\" < \"$2\"", "check", kJsonCheck, out}, tree.root());
@@ -349,22 +353,26 @@ TEST_F(FormsTest, UnreadableEntriesAreCounted)
     chmod(tree.path("u/closed").c_str(), 0755);
 }
 
-// A file's content and name cannot send the terminal a sequence: C0, C1 bytes and C1 characters
-// show as "?" in every form; on a pipe the bytes go out as found.
+// A file's content and name cannot send the terminal a sequence nor reorder what it shows: C0
+// bytes, tab, C1 bytes, C1 characters and bidirectional controls show as "?" in every form; on a
+// pipe the bytes go out as found.
 TEST_F(FormsTest, ControlCharactersAreQuotedOnATerminal)
 {
     const std::string hostile = "hit \x9b" "31m one \xc2\x9b" "31m two \x1b]0;title\x07 three \xc3\xa4";
     tree.file("c/a.txt", hostile + "\n");
     tree.file("c/n\x9b" "ame.txt", "hit\n");
+    tree.file("c/abc\xe2\x80\xaetxt.exe", "hit\tthere \xe2\x81\xa7x\n");
     const std::string quoted = "hit ?31m one ?31m two ?]0;title? three \xc3\xa4";
     for (const char* form : {"--all", "--vimgrep", "-l"}) {
         SCOPED_TRACE(form);
         const std::string shown = runOnTerminal({form, "/I-", tree.path("c"), "hit"}, tree.root());
-        for (const char* raw : {"\x9b", "\x07", "\x1b]"})
+        for (const char* raw : {"\x9b", "\x07", "\x1b]", "\t", "\xe2\x80\xae", "\xe2\x81\xa7"})
             EXPECT_EQ(shown.find(raw), std::string::npos) << shown;
         EXPECT_NE(shown.find("n?ame.txt"), std::string::npos) << shown;
+        EXPECT_NE(shown.find("abc?txt.exe"), std::string::npos) << shown;
         if (std::string(form) != "-l") {
             EXPECT_NE(shown.find(quoted), std::string::npos) << shown;
+            EXPECT_NE(shown.find("hit?there ?x"), std::string::npos) << shown;
         }
     }
     const ProgramResult piped = vdlc({"--vimgrep", "/I-", tree.path("c"), "hit"});

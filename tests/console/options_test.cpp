@@ -266,7 +266,7 @@ struct QuoteCase {
 
 const QuoteCase kQuoteCases[] = {
     {"PlainAscii", "size_t n;", "size_t n;"},
-    {"TabStays", "a\tb", "a\tb"},
+    {"Tab", "a\tb", "a?b"},
     {"C0", std::string("a\x1b]0;x\x07z\r\n", 10), "a?]0;x?z??"},
     {"Nul", std::string("a\0b", 3), "a?b"},
     {"Del", "a\x7f" "b", "a?b"},
@@ -280,6 +280,13 @@ const QuoteCase kQuoteCases[] = {
     {"CutSequenceIsBytes", "\xe2\x82", "\xe2?"},
     {"OverlongC1IsBytes", "\xe0\x82\x9b", "\xe0??"},
     {"SurrogateIsBytes", "\xed\xa0\x80", "\xed\xa0?"},
+    {"OverrideReversingAName", "abc\xe2\x80\xaetxt.exe", "abc?txt.exe"},
+    {"EveryEmbeddingOverrideAndIsolate",
+     "\xe2\x80\xaa\xe2\x80\xab\xe2\x80\xac\xe2\x80\xad\xe2\x80\xae\xe2\x81\xa6\xe2\x81\xa7\xe2\x81\xa8\xe2\x81\xa9",
+     "?????????"},
+    {"BidiNeighboursStay", "\xe2\x80\x8f\xe2\x80\xa9\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa",
+     "\xe2\x80\x8f\xe2\x80\xa9\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa"},
+    {"CutBidiControlIsBytes", "\xe2\x80", "\xe2?"},
 };
 
 // Rows print as their names.

@@ -15,7 +15,7 @@ struct Found {
     bool directory;
     std::string text;
     std::int64_t value;
-    std::uint32_t line;
+    std::uint64_t line;
     std::int32_t binary;
     bool operator==(const Found&) const = default;
 };
@@ -51,7 +51,7 @@ inline ScanResult referenceScan(const std::string& file, const std::string& text
     const std::size_t L = text.size();
     std::size_t readPos = 0;
     std::uint64_t offset = 0;
-    std::uint32_t line = 1;
+    std::uint64_t line = 1;
     std::uint64_t lineStart = 0;   // file offset
     bool binary = false, dirRecorded = false;
     std::vector<unsigned char> buf(blockSize);

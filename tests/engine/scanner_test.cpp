@@ -220,7 +220,7 @@ TEST_F(Scanner, PausedAndStoppedScansResumeWhereTheyStopped)
     makeScanPattern("QWERT", 5, false, &pattern);
     struct Seen {
         std::uint64_t offset;
-        std::uint32_t line;
+        std::uint64_t line;
         bool binary;
         std::string kept;
         bool operator==(const Seen&) const = default;
@@ -268,6 +268,33 @@ TEST_F(Scanner, PausedAndStoppedScansResumeWhereTheyStopped)
         EXPECT_EQ(once[3].offset, 250000u);
         EXPECT_EQ(once[3].line, 250000u / 11 + 1);
         EXPECT_TRUE(once[3].binary);
+    }
+}
+
+// Lines are counted in 64 bits: a scan whose state stands 2^32 - 2 lines into the file numbers
+// the matches past 2^32 in their records, also where the lines of blocks without a match are
+// counted only when a later block holds one (blocks of 6 bytes).
+TEST_F(Scanner, LinesPast2To32ReachTheRecords)
+{
+    const std::string s = "a\nb\nc\nQWERT QWERT\n" + std::string(200, 'x') + "\nQWERT\n";
+    file("F.TXT", s);
+    ScanPattern pattern;
+    makeScanPattern("QWERT", 5, false, &pattern);
+    const dos::FindEntry entry{0, 0, s.size(), 0x20, "F.TXT"};
+    for (std::size_t block : {kReadBufferSize, std::size_t{6}}) {
+        SCOPED_TRACE("block size " + std::to_string(block));
+        ASSERT_EQ(resetStore(), 0);
+        DirRecorded = 0;
+        dos::HFILE f = dos::kNoFile;
+        ASSERT_EQ(dos::openFile("D:\\F.TXT", &f), 0);
+        FileScanState state;
+        state.cursor.line = (std::uint64_t{1} << 32) - 2;
+        DirectCommit commit{&sink, "D:\\F.TXT", &entry, &state};
+        EXPECT_EQ(scanOpenFile(f, buffer.get(), block, pattern, &state, commitDirect, &commit, &RequestRun.Running),
+                  kScanEnded);
+        dos::closeFile(f);
+        EXPECT_EQ(records(), (std::vector<std::string>{"dir:D:\\", "match:6:4294967297:QWERT QWERT",
+                                                       "match:12:4294967297:QWERT QWERT", "match:219:4294967299:QWERT"}));
     }
 }
 

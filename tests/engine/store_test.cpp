@@ -9,7 +9,7 @@ namespace {
 class Store : public EngineFixture {
 protected:
     // One match record on `line` of the current file, as the scanner adds it.
-    int addMatch(std::uint32_t line, std::int64_t offset)
+    int addMatch(std::uint64_t line, std::int64_t offset)
     {
         MatchRecord& next = MatchTable[static_cast<std::size_t>(App.RecordCount)];
         next.line = line;
@@ -146,6 +146,19 @@ TEST_F(Store, OnePerLineSharesLinesOfOneFileOnly)
     EXPECT_EQ(IndexTable[1], 1);
     EXPECT_EQ(IndexTable[2], 4);
     EXPECT_EQ(IndexTable[3], 5);
+}
+
+// Line numbers are compared whole: lines 7 and 2^32 + 7 of a file are two list lines.
+TEST_F(Store, OnePerLineComparesLinesInSixtyFourBits)
+{
+    Settings.OnePerLine = 1;
+    ASSERT_EQ(storeName("D:\\A.TXT"), 0);
+    ASSERT_EQ(addMatch(7, 0), 0);
+    ASSERT_EQ(addMatch((std::uint64_t{1} << 32) + 7, 10), 0);
+    ASSERT_EQ(addMatch((std::uint64_t{1} << 32) + 7, 20), 0);
+    EXPECT_EQ(App.ListCount, 2);
+    EXPECT_EQ(MatchTable[1].line, 4294967303u);
+    EXPECT_EQ(MatchTable[2].listPos, 1);
 }
 
 TEST_F(Store, EveryRecordHasItsLineWithoutOnePerLine)

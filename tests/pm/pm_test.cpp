@@ -1,5 +1,6 @@
 // Tests of the Presentation Manager substitute: messages across threads, subclassing, dialogs
 // from templates, owner drawing, list limits, menus and the service hooks.
+#include "control.h"
 #include "pm.h"
 #include "pmtest.h"
 #include "window.h"
@@ -1037,6 +1038,46 @@ TEST(PmWindows, MinimisingAndRestoringAFrameTellsItsProcedure)
 
 // A search text from the command line or a profile may be Latin-1: an entry field and a combo box
 // that show it give back the same bytes, not the UTF-8 of the characters they show.
+// A drawn line shows what would act on the text around it as a visible symbol: control
+// characters (tab too) as their pictures, and the bidirectional controls, which would reverse
+// what follows them, as U+FFFD; their neighbours, formatting characters that reorder nothing, and
+// bytes that are not UTF-8 stay as they were shown.
+TEST(PmTexts, DrawnLinesShowControlsAndBidirectionalControlsAsSymbols)
+{
+    const QChar r(0xFFFD);
+    const struct {
+        const char* name;
+        std::string bytes;
+        QString shown;
+    } rows[] = {
+        {"tab", "a\tb", QString("a") + QChar(0x2409) + "b"},
+        {"C0 and DEL", std::string("\0\x1b\x7f", 3), QString(QChar(0x2400)) + QChar(0x241B) + QChar(0x2421)},
+        {"override reversing a name", "abc\xE2\x80\xAEtxt.exe", QString("abc") + r + "txt.exe"},
+        {"every embedding, override and isolate",
+         "\xE2\x80\xAA\xE2\x80\xAB\xE2\x80\xAC\xE2\x80\xAD\xE2\x80\xAE\xE2\x81\xA6\xE2\x81\xA7\xE2\x81\xA8\xE2\x81\xA9",
+         QString(9, r)},
+        {"neighbours stay", "\xE2\x80\x8F\xE2\x80\xA9\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA",
+         QString(QChar(0x200F)) + QChar(0x2029) + QChar(0x202F) + QChar(0x2065) + QChar(0x206A)},
+        {"a cut sequence stays bytes", "\xE2\x80", QString(QChar(0xE2)) + QChar(0x80)},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(pm::detail::lineFromBytes(row.bytes), row.shown) << row.name;
+
+    // WinDrawText draws those symbols: a line with an override is as wide as one with U+FFFD there.
+    HWND frame = WinCreateWindow(HWND_DESKTOP, WC_FRAME, "t", 0, 0, 0, 300, 200, 0, HWND_TOP, 1, nullptr, nullptr);
+    HPS hps = WinGetPS(frame);
+    ASSERT_TRUE(hps);
+    auto width = [&](const char* text) {
+        RECTL rect{0, 0, 1000, 100};
+        WinDrawText(hps, -1, text, &rect, 0, 0, DT_QUERYEXTENT);
+        return rect.xRight - rect.xLeft;
+    };
+    EXPECT_EQ(width("abc\xE2\x80\xAEtxt.exe"), width("abc\xEF\xBF\xBDtxt.exe"));
+    EXPECT_EQ(width("a\tb"), width("a\xE2\x90\x89" "b"));
+    WinReleasePS(hps);
+    WinDestroyWindow(frame);
+}
+
 TEST(PmControls, FieldsGiveBackTheBytesTheyWereGiven)
 {
     HWND frame = WinCreateWindow(HWND_DESKTOP, WC_FRAME, "t", 0, 0, 0, 300, 200, 0, HWND_TOP, 1,

@@ -15,7 +15,7 @@ struct Row {
     std::uint64_t size = 1234;
     std::uint16_t date = dos::packDate(1995, 1, 6);
     std::uint32_t attr = 0x20;
-    std::uint32_t line = 17;
+    std::uint64_t line = 17;
     int binary = 0;
     // settings
     int listFlags = 11;
@@ -79,6 +79,14 @@ TEST_F(FormatLineTest, Table)
     row("a size beyond 4 GiB").size = 5000000000ull;
     rows.back().listFlags = 1;
     rows.back().expected = "5000000000 FOO.TXT     ";
+    row("a line past 2^32").line = 4294967297ull;
+    rows.back().listFlags = 8;
+    rows.back().expected = "FOO.TXT      Line:   4294967297 x = foo;";
+    row("every column at its widest").line = UINT64_MAX;
+    rows.back().size = UINT64_MAX;
+    rows.back().attr = 0x27;
+    rows.back().listFlags = 15;
+    rows.back().expected = "18446744073709551615 01/06/1995 ASHR FOO.TXT      Line:   18446744073709551615 x = foo;";
     row("files-only, path first, root").filesOnly = 1;
     rows.back().value = 0;
     rows.back().name = "A";
