@@ -7,9 +7,10 @@
 //   (no 512-slot ceiling), a filespec whose absolute form is long is searched as given, and
 //   the texts of the current directory are not cut.
 // - Counters are 32 bits wide, so counts above 32,767 show as the unsigned numbers they are.
-// - Only what the user typed is upper-cased, in ASCII (the letters the file system folds), so
-//   "Sub" and "sub" stay two directories and a typed accented name is still found; for the same
-//   reason the current-directory text keeps the directory's real case.
+// - A typed filespec keeps its case but for a wildcard pattern, upper-cased in ASCII (the letters
+//   the file system folds), so "Sub" and "sub" stay two directories, the one typed is searched and
+//   a typed accented name is still found; for the same reason the current-directory text keeps
+//   the directory's real case.
 // - The viewer's command line puts a path that holds a blank in double quotes.
 // - A drive letter that names no drive is passed over instead of searching the current drive.
 #pragma once

@@ -23,10 +23,13 @@ int walkDirectory(HWND hwnd, std::string& spec, const WalkParent* parent)
     dos::OpenDirectory named;
     dos::DirSearch probe;
     if (!parent) {
-        // Only what the user typed is upper-cased, and only in ASCII, the letters that the file
-        // system's case-blind lookup folds: names built from the disk keep their real case, since
-        // on Linux two directories may differ in case alone.
-        dos::upperAscii(spec);
+        // Only a wildcard pattern is upper-cased: it matches without regard to case all the same.
+        // Directories and names are resolved as typed, so that of "abc" and "ABC" side by side the
+        // one typed is searched; upper-cased, a twin that someone planted would be taken for it.
+        const std::size_t last = spec.find_last_of("\\:");
+        const std::size_t nameAt = last == std::string::npos ? 0 : last + 1;
+        if (dos::hasWildcards(std::string_view(spec).substr(nameAt)))
+            dos::upperAscii(spec.data() + nameAt);
         if (dos::resolveAndEnter(spec, &path, &isDirectory) != dos::kOk) {
             path = spec;
             isDirectory = false;

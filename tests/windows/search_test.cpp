@@ -451,12 +451,38 @@ TEST_F(VdlwSearch, ALongFilespecIsNeitherCutNorUpperCasedInItsNames)
     ASSERT_EQ(result.size(), 2u);
     EXPECT_EQ(result[0], dos + "\\");   // the directories as found on disk
     EXPECT_EQ(result[1], "  Target.txt      1");
-    std::string upper = spec;
-    dos::upperAscii(upper);
-    EXPECT_EQ(Settings.LastPath, upper);
+    const std::string kept = dos + "\\*.TXT";   // only the wildcard pattern upper-cased
+    EXPECT_EQ(Settings.LastPath, kept);
     vdlw::Settings = vdlw::WinSettings{};
     vdlw::loadWinSettings();
-    EXPECT_EQ(Settings.LastPath, upper);
+    EXPECT_EQ(Settings.LastPath, kept);
+}
+
+// Another user plants the upper-case twin of a directory or file beside the one typed: the
+// search takes the one typed, as it was typed, and the filespec keeps that case.
+TEST_F(VdlwSearch, APlantedTwinInAnotherCaseIsNotSearchedInPlaceOfTheTypedName)
+{
+    tree.file("d/abc/notes.txt", "hit");
+    tree.file("d/ABC/notes.txt", "hit planted");
+    tree.file("d/abc/abc/inner.txt", "hit");
+    tree.file("d/abc/ABC/inner.txt", "hit planted");
+    struct Case {
+        const char* name;
+        const char* files;
+        std::vector<std::string> lines;
+        const char* kept;
+    } cases[] = {
+        {"directory part", "D:\\abc\\*.txt", {"D:\\abc\\", "  notes.txt       1"}, "D:\\abc\\*.TXT"},
+        {"named directory", "D:\\abc", {"D:\\abc\\", "  notes.txt       1"}, "D:\\abc"},
+        {"nested twins", "D:\\abc\\abc\\*.*", {"D:\\abc\\abc\\", "  inner.txt       1"}, "D:\\abc\\abc\\*.*"},
+        {"upper case typed", "D:\\ABC\\*.txt", {"D:\\ABC\\", "  notes.txt       1"}, "D:\\ABC\\*.TXT"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(find("hit", c.files), "1 files searched. 1 matches found in 1 files.");
+        EXPECT_EQ(result, c.lines);
+        EXPECT_EQ(Settings.LastPath, c.kept);
+    }
 }
 
 // Nothing is read while a search lists directories whose names do not match, or opens empty
