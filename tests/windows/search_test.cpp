@@ -18,6 +18,7 @@
 #include <QImage>
 #include <QTimer>
 #include <QWidget>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace vdlwtest {
@@ -267,6 +268,40 @@ TEST_F(VdlwSearch, DeepTreesAreWalkedToTheirBottom)
         ASSERT_EQ(result.size(), 2u);
         EXPECT_EQ(result[1], "  x.txt           1");
     }
+}
+
+// A chain of 3,000 levels under a limit of 256 open descriptors, with a branch beside the chain
+// near its top: the walk reaches the bottom, then comes back up through levels it had to close on
+// the way down and goes on with the branch.
+TEST_F(VdlwSearch, ATreeDeeperThanTheDescriptorLimitIsWalkedWholeAndBackUp)
+{
+    tree.file("d/top/d/d/side/b.txt", "hit beside");
+    int fd = open(tree.dir("d/top/d/d").c_str(), O_RDONLY | O_DIRECTORY);
+    for (int i = 0; i < 3000 && fd >= 0; ++i) {
+        ASSERT_EQ(mkdirat(fd, "d", 0755), 0);
+        const int next = openat(fd, "d", O_RDONLY | O_DIRECTORY);
+        close(fd);
+        fd = next;
+    }
+    ASSERT_GE(fd, 0);
+    const int file = openat(fd, "x.txt", O_WRONLY | O_CREAT, 0644);
+    ASSERT_EQ(write(file, "hit at the bottom", 17), 17);
+    close(file);
+    close(fd);
+
+    struct rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    struct rlimit low = saved;
+    low.rlim_cur = std::min<rlim_t>(saved.rlim_cur, 256);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    std::string status = find("hit", "D:\\top\\*.TXT", true);
+    setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_EQ(status, "2 files searched. 2 matches found in 2 files.");
+    ASSERT_EQ(result.size(), 4u);
+    EXPECT_EQ(result[1], "  x.txt           1");
+    EXPECT_EQ(result[2], "D:\\top\\d\\d\\side\\");
+    EXPECT_EQ(result[3], "  b.txt           1");
+    EXPECT_EQ(std::count(result[0].begin(), result[0].end(), '\\'), 3004);
 }
 
 // Someone else swaps a directory for a link to a directory outside the tree, and back, while
