@@ -241,6 +241,25 @@ TEST_F(VdlwSearch, HostileEntriesAreWalkedWithoutHangOrLoss)
         EXPECT_EQ(line.find("fifo"), std::string::npos) << line;
 }
 
+// A chain of `levels` directories `name` below `top`, made level by level through descriptors
+// (so its host path may pass PATH_MAX), with x.txt holding "hit at the bottom" at its bottom.
+bool makeChain(const std::string& top, const std::string& name, int levels)
+{
+    int fd = open(top.c_str(), O_RDONLY | O_DIRECTORY);
+    for (int i = 0; i < levels && fd >= 0; ++i) {
+        const int next = mkdirat(fd, name.c_str(), 0755) == 0 ? openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY) : -1;
+        close(fd);
+        fd = next;
+    }
+    if (fd < 0)
+        return false;
+    const int file = openat(fd, "x.txt", O_WRONLY | O_CREAT, 0644);
+    const bool written = file >= 0 && write(file, "hit at the bottom", 17) == 17;
+    close(file);
+    close(fd);
+    return written;
+}
+
 TEST_F(VdlwSearch, DeepTreesAreWalkedToTheirBottom)
 {
     // Level by level through directory descriptors: 1,500 levels, and 30 levels of 200-character
@@ -251,18 +270,7 @@ TEST_F(VdlwSearch, DeepTreesAreWalkedToTheirBottom)
     } cases[] = {{"deep", "d", 1500}, {"long", std::string(200, 'n'), 30}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.top);
-        int fd = open(tree.dir("d/" + c.top).c_str(), O_RDONLY | O_DIRECTORY);
-        for (int i = 0; i < c.levels && fd >= 0; ++i) {
-            ASSERT_EQ(mkdirat(fd, c.name.c_str(), 0755), 0);
-            const int next = openat(fd, c.name.c_str(), O_RDONLY | O_DIRECTORY);
-            close(fd);
-            fd = next;
-        }
-        ASSERT_GE(fd, 0);
-        const int file = openat(fd, "x.txt", O_WRONLY | O_CREAT, 0644);
-        ASSERT_EQ(write(file, "hit at the bottom", 17), 17);
-        close(file);
-        close(fd);
+        ASSERT_TRUE(makeChain(tree.dir("d/" + c.top), c.name, c.levels));
         std::string status = find("hit", "D:\\" + c.top + "\\*.TXT", true);
         EXPECT_EQ(status, "1 files searched. 1 matches found in 1 files.");
         ASSERT_EQ(result.size(), 2u);
@@ -276,18 +284,7 @@ TEST_F(VdlwSearch, DeepTreesAreWalkedToTheirBottom)
 TEST_F(VdlwSearch, ATreeDeeperThanTheDescriptorLimitIsWalkedWholeAndBackUp)
 {
     tree.file("d/top/d/d/side/b.txt", "hit beside");
-    int fd = open(tree.dir("d/top/d/d").c_str(), O_RDONLY | O_DIRECTORY);
-    for (int i = 0; i < 3000 && fd >= 0; ++i) {
-        ASSERT_EQ(mkdirat(fd, "d", 0755), 0);
-        const int next = openat(fd, "d", O_RDONLY | O_DIRECTORY);
-        close(fd);
-        fd = next;
-    }
-    ASSERT_GE(fd, 0);
-    const int file = openat(fd, "x.txt", O_WRONLY | O_CREAT, 0644);
-    ASSERT_EQ(write(file, "hit at the bottom", 17), 17);
-    close(file);
-    close(fd);
+    ASSERT_TRUE(makeChain(tree.dir("d/top/d/d"), "d", 3000));
 
     struct rlimit saved;
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
