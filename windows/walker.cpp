@@ -4,9 +4,9 @@
 // of the walk's own, never on the C stack, so a tree of any depth is walked in memory linear in
 // its depth: a level keeps the names of its subdirectories still to enter and where its part of
 // the chain's two path texts (DOS and host) ends. Only the deepest kOpenLevels levels keep their
-// directories open; a level above them is opened again through ".." of the level below when the
-// walk comes back to it, and only when that is still the directory the walk left (device and
-// inode), so the walk never goes on in a directory outside its tree.
+// directories open; a level above them is opened again through ".." of the level below as the
+// walk comes back up, and only when that is still the directory the walk left (device and inode),
+// so the walk never goes on in a directory outside its tree.
 #include "vdlw.h"
 #include "vdlwres.h"
 
@@ -27,6 +27,7 @@ namespace {
 // Directories the walk keeps open at the bottom of its chain. A tree deeper than the limit on
 // open descriptors is walked all the same; the ones above are opened again when they are needed.
 constexpr std::size_t kOpenLevels = 32;
+static_assert(kOpenLevels >= 2, "the deepest level and its parent stay open");
 
 // A subdirectory as the level's listing saw it: entered by its name, never through a link, and
 // only while it is still that directory.
@@ -244,28 +245,31 @@ int Walk::enter(const SubDir& sub)
     return visit();
 }
 
-// Leaves the deepest level for its parent, which is opened again when it was closed.
+// Leaves the deepest level for its parent. The parent of the deepest level is kept open, opened
+// again through ".." of the deepest one when the walk comes back to it: the deepest level is then
+// one whose subdirectory the walk entered, so it can be searched, which ".." needs.
 int Walk::leave()
 {
-    const int from = levels_.back().fd;
-    const bool named = levels_.back().named;
+    dos::closeDirectory(levels_.back().fd);
     levels_.pop_back();
-    int status = kGoOn;
-    if (!levels_.empty()) {
-        Level& parent = levels_.back();
-        dos_.resize(parent.dosEnd);
-        host_.resize(parent.hostEnd);
-        if (parent.fd < 0) {
-            parent.fd = dos::openDirectoryAt(from, named ? "../.." : "..", parent.device, parent.inode);
-            if (parent.fd == dos::kNoDescriptor)
-                status = kOutOfMemory;
-            // Moved elsewhere while the walk was below it: the rest of it is not the tree searched.
-            if (parent.fd < 0)
-                parent.next = parent.subdirs.size();
-        }
-    }
-    dos::closeDirectory(from);
-    return status;
+    if (levels_.empty())
+        return kGoOn;
+    Level& bottom = levels_.back();
+    dos_.resize(bottom.dosEnd);
+    host_.resize(bottom.hostEnd);
+    if (levels_.size() < 2)
+        return kGoOn;
+    Level& parent = levels_[levels_.size() - 2];
+    if (parent.fd >= 0)
+        return kGoOn;
+    parent.fd = bottom.fd < 0 ? -1
+                              : dos::openDirectoryAt(bottom.fd, bottom.named ? "../.." : "..", parent.device, parent.inode);
+    if (parent.fd == dos::kNoDescriptor)
+        return kOutOfMemory;
+    // Moved elsewhere while the walk was below it: the rest of it is not the tree searched.
+    if (parent.fd < 0)
+        parent.next = parent.subdirs.size();
+    return kGoOn;
 }
 
 }  // namespace
