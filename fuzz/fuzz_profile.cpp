@@ -3,6 +3,7 @@
 // file in which the written value reads back and every line of the file survives, in its order.
 #include "fuzzsupport.h"
 #include "os2prf.h"
+#include "store.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -85,9 +86,10 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     if (input.find('\\') != std::string::npos || input.find("Written") != std::string::npos
         || input.find("Colour") != std::string::npos)
         return 0;
+    // A leading byte-order mark is a mark, not part of the first line: the store drops it.
     const std::vector<std::string> kept = linesOf(fileText(root + "/d/FUZZ.INI"));
     std::size_t at = 0;
-    for (const std::string& line : linesOf(input)) {
+    for (const std::string& line : linesOf(std::string(dos::withoutByteOrderMark(input)))) {
         while (at < kept.size() && kept[at] != line)
             ++at;
         if (at == kept.size())
