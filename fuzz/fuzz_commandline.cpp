@@ -32,7 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     std::strcpy(DriveList, "D");
     std::strcpy(StartDir, "D:\\");
     const int flags = parseCommandLine(static_cast<int>(argv.size()), argv.data());
-    if (flags & ~0x7F)
+    constexpr int known = CMD_SUBDIRS | CMD_IGNORECASE | CMD_DRIVES | CMD_ENTIREDRIVE | CMD_FIRSTONLY | CMD_TEXT
+                          | CMD_USAGE | CMD_TEXTTOOLONG | CMD_SPECTOOLONG;
+    if (flags & ~known)
         std::abort();
     if (strnlen(Settings.LastSearch, sizeof Settings.LastSearch) >= sizeof Settings.LastSearch
         || strnlen(Settings.LastPath, sizeof Settings.LastPath) >= sizeof Settings.LastPath

@@ -1,7 +1,9 @@
-// The profile reader on any file: opening, querying and writing never fail on what the file holds,
-// a written value reads back, and every line of the file survives the write, in its order.
+// The profile reader on any file: opening and querying never fail on what the file holds; a write
+// either leaves the file byte for byte as it was (a file the store will not replace) or makes a
+// file in which the written value reads back and every line of the file survives, in its order.
 #include "fuzzsupport.h"
 #include "os2prf.h"
+#include "store.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +21,14 @@ std::vector<std::string> linesOf(const std::string& bytes)
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
     return lines;
+}
+
+std::string fileText(const std::string& host)
+{
+    std::ifstream in(host, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 }  // namespace
@@ -48,10 +58,17 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
         }
     }
     const unsigned char colour[4] = {1, 2, 3, 4};
-    if (!PrfWriteProfileString(ini, "Vandrel", "Written", "a value = [x]\\") ||
-        !PrfWriteProfileData(ini, "Vandrel", "Colour", colour, 4))
-        std::abort();
+    const bool wroteText = PrfWriteProfileString(ini, "Vandrel", "Written", "a value = [x]\\");
+    const bool wroteData = PrfWriteProfileData(ini, "Vandrel", "Colour", colour, 4);
     PrfCloseProfile(ini);
+    const std::string input(reinterpret_cast<const char*>(data), size);
+    if (wroteText != wroteData)
+        std::abort();   // the store takes a file or refuses it, whatever the value
+    if (!wroteText) {
+        if (fileText(root + "/d/FUZZ.INI") != input)
+            std::abort();
+        return 0;
+    }
 
     ini = PrfOpenProfile(0, "D:\\FUZZ.INI");
     if (!ini)
@@ -64,18 +81,15 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
         std::abort();
     PrfCloseProfile(ini);
 
-    std::ifstream in(root + "/d/FUZZ.INI", std::ios::binary);
-    std::stringstream after;
-    after << in.rdbuf();
     // Lines that could name the keys written (also through escapes) may be replaced; every other
     // line stays, in its order.
-    const std::string input(reinterpret_cast<const char*>(data), size);
     if (input.find('\\') != std::string::npos || input.find("Written") != std::string::npos
         || input.find("Colour") != std::string::npos)
         return 0;
-    const std::vector<std::string> kept = linesOf(after.str());
+    // A leading byte-order mark is a mark, not part of the first line: the store drops it.
+    const std::vector<std::string> kept = linesOf(fileText(root + "/d/FUZZ.INI"));
     std::size_t at = 0;
-    for (const std::string& line : linesOf(input)) {
+    for (const std::string& line : linesOf(std::string(dos::withoutByteOrderMark(input)))) {
         while (at < kept.size() && kept[at] != line)
             ++at;
         if (at == kept.size())

@@ -7,9 +7,10 @@
 //   (no 512-slot ceiling), a filespec whose absolute form is long is searched as given, and
 //   the texts of the current directory are not cut.
 // - Counters are 32 bits wide, so counts above 32,767 show as the unsigned numbers they are.
-// - Only what the user typed is upper-cased, in ASCII (the letters the file system folds), so
-//   "Sub" and "sub" stay two directories and a typed accented name is still found; for the same
-//   reason the current-directory text keeps the directory's real case.
+// - A typed filespec keeps its case but for a wildcard pattern, upper-cased in ASCII (the letters
+//   the file system folds), so "Sub" and "sub" stay two directories, the one typed is searched and
+//   a typed accented name is still found; for the same reason the current-directory text keeps
+//   the directory's real case.
 // - The viewer's command line puts a path that holds a blank in double quotes.
 // - A drive letter that names no drive is passed over instead of searching the current drive.
 #pragma once
@@ -51,18 +52,13 @@ extern HICON MainIcon;
 
 // Command 213: starts a search and returns when it ends, or stops the running one.
 void doFind(HWND hwnd);
-// Where a subdirectory level of the walk is opened from: entry `index` of the listing `dirs` of
-// the open directory `directory` (dos::openListedDirectory), so that the walk never follows a
-// directory swapped for a link and is not bound by the length of host paths.
-struct WalkParent {
-    int directory;
-    const dos::DirSearch* dirs;
-    std::size_t index;
-};
-// Walks one directory level for the filespec; recursive. Only a filespec the user typed (the top
-// level, parent null) is resolved as a path and upper-cased. Returns kGoOn, kListFull or
-// kOutOfMemory.
-int walkDirectory(HWND hwnd, std::string& spec, const WalkParent* parent = nullptr);
+// Walks the filespec the user typed (resolved as a path; only a wildcard pattern is upper-cased,
+// in place): the files of each level, then, with subdirectories, each subdirectory in turn, depth
+// first. Every level is opened relative to its parent's descriptor, never through a link, so host
+// paths of any length are walked; the chain of levels lives on the walk's own stack, so a tree
+// of any depth costs memory linear in its depth and a bounded number of descriptors. Returns
+// kGoOn, kListFull or kOutOfMemory.
+int walkDirectory(HWND hwnd, std::string& spec);
 // Scans one file for the search text; true when it holds a match, adding the matches to counter.
 // A file that cannot be opened is passed over uncounted. With listed and hostPath (an entry of
 // the walk's listing and its host path) the file is opened without resolving its DOS path, by its

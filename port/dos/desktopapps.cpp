@@ -53,11 +53,11 @@ std::string commandOf(GAppInfo* app)
     return first;
 }
 
-// The installed program an application runs, or null (g_free it).
-gchar* programOf(GAppInfo* app)
+// The installed program an application runs, by the port's own rule (absolute directories of
+// PATH only), or "".
+std::string programOf(GAppInfo* app)
 {
-    const std::string command = commandOf(app);
-    return command.empty() ? nullptr : g_find_program_in_path(command.c_str());
+    return findExactProgram(commandOf(app));
 }
 
 // What the editor's child does between fork and exec: only async-signal-safe calls, on values
@@ -110,9 +110,8 @@ bool startsWindowed(const std::string& host)
         const std::string command = commandOf(app);
         if (command.empty() || isLauncher(std::string_view(command).substr(command.rfind('/') + 1)))
             continue;
-        gchar* program = programOf(app);
-        found = sameFile(program, host);
-        g_free(program);
+        const std::string program = programOf(app);
+        found = !program.empty() && sameFile(program.c_str(), host);
     }
     g_list_free_full(all, g_object_unref);
     return found;
@@ -127,17 +126,21 @@ int openInTextEditor(const std::vector<std::string>& files, const std::string& d
     for (GList* l = g_app_info_get_all_for_type("text/plain"); l; l = g_list_delete_link(l, l))
         candidates = g_list_append(candidates, l->data);
     GDesktopAppInfo* editor = nullptr;
-    for (GList* l = candidates; l && !editor; l = l->next) {
-        if (!G_IS_DESKTOP_APP_INFO(l->data))
-            continue;
-        gchar* program = programOf(G_APP_INFO(l->data));
-        if (program)
+    for (GList* l = candidates; l && !editor; l = l->next)
+        if (G_IS_DESKTOP_APP_INFO(l->data) && !programOf(G_APP_INFO(l->data)).empty())
             editor = G_DESKTOP_APP_INFO(g_object_ref(l->data));
-        g_free(program);
-    }
     g_list_free_full(candidates, g_object_unref);
-    if (!editor)
+    // The launcher finds the editor along PATH itself, after changing to the directory searched:
+    // it gets only the absolute directories, so that what it starts is what was found here and
+    // never a program that someone left in that directory.
+    const std::string searchPath = absoluteSearchPath();
+    if (!editor || searchPath.empty()) {
+        if (editor)
+            g_object_unref(editor);
         return kNoEditor;
+    }
+    GAppLaunchContext* context = g_app_launch_context_new();
+    g_app_launch_context_setenv(context, "PATH", searchPath.c_str());
 
     GList* uris = nullptr;
     for (const std::string& f : files) {
@@ -152,8 +155,10 @@ int openInTextEditor(const std::vector<std::string>& files, const std::string& d
     // Without G_SPAWN_DO_NOT_REAP_CHILD the library starts the editor through a child of its own
     // that ends at once: nothing is left to reap.
     const gboolean ok = g_desktop_app_info_launch_uris_as_manager(
-        editor, uris, nullptr, G_SPAWN_SEARCH_PATH, setUpChild, &setup, notePid, &started, &error);
+        editor, uris, context, GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_SEARCH_PATH_FROM_ENVP), setUpChild, &setup,
+        notePid, &started, &error);
     g_list_free_full(uris, g_free);
+    g_object_unref(context);
     g_object_unref(editor);
     if (!ok) {
         g_clear_error(&error);

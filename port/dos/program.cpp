@@ -130,23 +130,6 @@ std::string findInDirectory(const std::string& dir, std::string_view name, bool 
     return best.empty() ? std::string() : dir + (dir.back() == '/' ? "" : "/") + best;
 }
 
-// A program on PATH by its exact name (for the helper programs this port runs itself).
-std::string whichExact(std::string_view name)
-{
-    if (name.empty())
-        return {};
-    if (name[0] == '/')
-        return isExecutableFile(std::string(name)) ? std::string(name) : std::string();
-    if (hasDirectoryPart(name))
-        return {};
-    for (auto& dir : pathDirectories()) {
-        std::string found = findInDirectory(dir, name, false);
-        if (!found.empty() && access(found.c_str(), X_OK) == 0)
-            return found;
-    }
-    return {};
-}
-
 // ---- test hooks -------------------------------------------------------------------------------
 
 struct Hooks {
@@ -195,7 +178,7 @@ std::vector<std::string> terminalCommand(const std::string& title)
         {"xterm", "-T", "-e"},
     };
     for (auto& k : known) {
-        std::string path = whichExact(k.name);
+        std::string path = findExactProgram(k.name);
         if (path.empty())
             continue;
         std::vector<std::string> cmd{path};
@@ -215,7 +198,7 @@ std::vector<std::string> dosEmulatorCommand()
     if (auto pin = pinned(&Hooks::dosEmulator))
         return *pin;
     for (std::string_view name : {"dosbox", "dosbox-x", "dosbox-staging"}) {
-        std::string path = whichExact(name);
+        std::string path = findExactProgram(name);
         if (!path.empty())
             return {path};
     }
@@ -232,7 +215,7 @@ std::vector<std::string> inTerminal(const std::vector<std::string>& term, const 
         return cmd;
     std::vector<std::string> argv = term;
     if (cmd.size() == 1) {
-        std::string env = whichExact("env");
+        std::string env = findExactProgram("env");
         if (env.empty() || cmd[0].find('=') != std::string::npos)
             return cmd;
         argv.push_back(env);
@@ -251,7 +234,7 @@ Launch fallbackEditorLaunch(const std::vector<std::string>& args, const std::str
         "featherpad", "l3afpad", "leafpad", "geany", "gvim",
     };
     for (auto name : desktopEditors) {
-        std::string path = whichExact(name);
+        std::string path = findExactProgram(name);
         if (path.empty())
             continue;
         launch.argv = {path};
@@ -271,7 +254,7 @@ Launch fallbackEditorLaunch(const std::vector<std::string>& args, const std::str
             std::vector<std::string> words = splitArguments(candidate);
             if (words.empty())
                 continue;
-            std::string path = whichExact(words[0]);
+            std::string path = findExactProgram(words[0]);
             if (path.empty())
                 continue;
             words[0] = path;
@@ -428,6 +411,30 @@ std::string startDirectory()
 }  // namespace
 
 // ---- public services ----------------------------------------------------------------------------
+
+std::string findExactProgram(std::string_view name)
+{
+    if (name.empty())
+        return {};
+    if (name[0] == '/')
+        return isExecutableFile(std::string(name)) ? std::string(name) : std::string();
+    if (hasDirectoryPart(name))
+        return {};
+    for (auto& dir : pathDirectories()) {
+        std::string found = findInDirectory(dir, name, false);
+        if (!found.empty() && access(found.c_str(), X_OK) == 0)
+            return found;
+    }
+    return {};
+}
+
+std::string absoluteSearchPath()
+{
+    std::string path;
+    for (auto& dir : pathDirectories())
+        path += (path.empty() ? "" : ":") + dir;
+    return path;
+}
 
 int findProgram(std::string_view name, std::string* host)
 {
@@ -610,7 +617,7 @@ int startProgram(const Program& program, const std::vector<std::string>& args,
     if (launch.rc)
         return launch.rc;
     if (launch.argv[0].empty() || launch.argv[0][0] != '/') {
-        launch.argv[0] = whichExact(launch.argv[0]);
+        launch.argv[0] = findExactProgram(launch.argv[0]);
         if (launch.argv[0].empty())
             return kFileNotFound;
     }

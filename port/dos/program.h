@@ -80,6 +80,17 @@ struct StartOptions {
 // anyone who needs the file itself; the string is the caller's.
 int findProgram(std::string_view name, std::string* host);
 
+// A program by its exact name, as this port finds the helpers it runs itself and the programs of
+// the desktop's entries: an absolute path as written, a bare name in the absolute directories of
+// PATH; "" when there is no such executable file, and for a relative path with a directory part,
+// which would depend on where the program runs. The string is the caller's.
+std::string findExactProgram(std::string_view name);
+
+// PATH without its relative and empty entries (an empty one means "."), joined by ":"; "" when
+// none is left. What a child that searches PATH itself (the desktop's launcher) is given, so that
+// it finds what findExactProgram finds and never a file in the directory it runs in.
+std::string absoluteSearchPath();
+
 // Finds and classifies a program (see Kinds; the editor names when no such file exists). 0 with
 // the program; kFileNotFound, kInvalidDrive, kInvalidExeSignature or kExeMarkedInvalid. Reads at
 // most the file's headers; never opens anything but a regular file, and never blocks.

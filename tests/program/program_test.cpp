@@ -361,6 +361,32 @@ TEST_F(ProgramTest, DesktopEditorComesFromTheDefaultTextApplication)
     EXPECT_EQ(record(), (std::vector<std::string>{tree_.path(""), "my-editor", "--line", "1", "--x=%", file}));
 }
 
+// PATH holds its empty and "." entries, and someone left a program named as the desktop editor's
+// command in the directory searched, where the editor starts: that program never runs.
+TEST_F(ProgramTest, DesktopEditorIsNeverTakenFromTheDirectoryItStartsIn)
+{
+    dos::test::setEditor(std::nullopt);
+    const std::string planted = tree_.path("planted.out");
+    tree_.file("my-editor", "#!/bin/sh\necho planted > '" + planted + "'\n");
+    setMode(tree_.path("my-editor"), 0755);
+    tree_.file(".config-home/mimeapps.list", "[Default Applications]\ntext/plain=mine.desktop;\n");
+    tree_.file("data-home/applications/mine.desktop",
+               "[Desktop Entry]\nType=Application\nName=Mine\nExec=my-editor %f\n");
+    std::string file = tree_.file("a.txt", "x");
+    env_.set("PATH", ":.:bin::" + tree_.path("bin") + ":");
+
+    // Installed where PATH names it: that one starts, in the directory searched.
+    recorderAt("bin/my-editor");
+    ASSERT_EQ(dos::startProgram("E.EXE", dos::quoteArgument(tree_.dosPath("a.txt")), {.title = "Editor"}, nullptr), 0);
+    EXPECT_EQ(record(), (std::vector<std::string>{tree_.path(""), "my-editor", file}));
+    // Installed nowhere but there: no editor.
+    std::filesystem::remove(tree_.path("bin/my-editor"));
+    EXPECT_EQ(dos::startProgram("E.EXE", dos::quoteArgument(tree_.dosPath("a.txt")), {.title = "Editor"}, nullptr),
+              dos::kNoEditor);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(std::filesystem::exists(planted));
+}
+
 TEST_F(ProgramTest, DiscoveredTerminalAndEditorsGetTitleProgramAndFileAsSeparateArguments)
 {
     dos::test::setTerminal(std::nullopt);

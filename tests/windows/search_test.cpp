@@ -18,6 +18,7 @@
 #include <QImage>
 #include <QTimer>
 #include <QWidget>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace vdlwtest {
@@ -240,6 +241,25 @@ TEST_F(VdlwSearch, HostileEntriesAreWalkedWithoutHangOrLoss)
         EXPECT_EQ(line.find("fifo"), std::string::npos) << line;
 }
 
+// A chain of `levels` directories `name` below `top`, made level by level through descriptors
+// (so its host path may pass PATH_MAX), with x.txt holding "hit at the bottom" at its bottom.
+bool makeChain(const std::string& top, const std::string& name, int levels)
+{
+    int fd = open(top.c_str(), O_RDONLY | O_DIRECTORY);
+    for (int i = 0; i < levels && fd >= 0; ++i) {
+        const int next = mkdirat(fd, name.c_str(), 0755) == 0 ? openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY) : -1;
+        close(fd);
+        fd = next;
+    }
+    if (fd < 0)
+        return false;
+    const int file = openat(fd, "x.txt", O_WRONLY | O_CREAT, 0644);
+    const bool written = file >= 0 && write(file, "hit at the bottom", 17) == 17;
+    close(file);
+    close(fd);
+    return written;
+}
+
 TEST_F(VdlwSearch, DeepTreesAreWalkedToTheirBottom)
 {
     // Level by level through directory descriptors: 1,500 levels, and 30 levels of 200-character
@@ -250,23 +270,35 @@ TEST_F(VdlwSearch, DeepTreesAreWalkedToTheirBottom)
     } cases[] = {{"deep", "d", 1500}, {"long", std::string(200, 'n'), 30}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.top);
-        int fd = open(tree.dir("d/" + c.top).c_str(), O_RDONLY | O_DIRECTORY);
-        for (int i = 0; i < c.levels && fd >= 0; ++i) {
-            ASSERT_EQ(mkdirat(fd, c.name.c_str(), 0755), 0);
-            const int next = openat(fd, c.name.c_str(), O_RDONLY | O_DIRECTORY);
-            close(fd);
-            fd = next;
-        }
-        ASSERT_GE(fd, 0);
-        const int file = openat(fd, "x.txt", O_WRONLY | O_CREAT, 0644);
-        ASSERT_EQ(write(file, "hit at the bottom", 17), 17);
-        close(file);
-        close(fd);
+        ASSERT_TRUE(makeChain(tree.dir("d/" + c.top), c.name, c.levels));
         std::string status = find("hit", "D:\\" + c.top + "\\*.TXT", true);
         EXPECT_EQ(status, "1 files searched. 1 matches found in 1 files.");
         ASSERT_EQ(result.size(), 2u);
         EXPECT_EQ(result[1], "  x.txt           1");
     }
+}
+
+// A chain of 3,000 levels under a limit of 256 open descriptors, with a branch beside the chain
+// near its top: the walk reaches the bottom, then comes back up through levels it had to close on
+// the way down and goes on with the branch.
+TEST_F(VdlwSearch, ATreeDeeperThanTheDescriptorLimitIsWalkedWholeAndBackUp)
+{
+    tree.file("d/top/d/d/side/b.txt", "hit beside");
+    ASSERT_TRUE(makeChain(tree.dir("d/top/d/d"), "d", 3000));
+
+    struct rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    struct rlimit low = saved;
+    low.rlim_cur = std::min<rlim_t>(saved.rlim_cur, 256);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    std::string status = find("hit", "D:\\top\\*.TXT", true);
+    setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_EQ(status, "2 files searched. 2 matches found in 2 files.");
+    ASSERT_EQ(result.size(), 4u);
+    EXPECT_EQ(result[1], "  x.txt           1");
+    EXPECT_EQ(result[2], "D:\\top\\d\\d\\side\\");
+    EXPECT_EQ(result[3], "  b.txt           1");
+    EXPECT_EQ(std::count(result[0].begin(), result[0].end(), '\\'), 3004);
 }
 
 // Someone else swaps a directory for a link to a directory outside the tree, and back, while
@@ -451,12 +483,38 @@ TEST_F(VdlwSearch, ALongFilespecIsNeitherCutNorUpperCasedInItsNames)
     ASSERT_EQ(result.size(), 2u);
     EXPECT_EQ(result[0], dos + "\\");   // the directories as found on disk
     EXPECT_EQ(result[1], "  Target.txt      1");
-    std::string upper = spec;
-    dos::upperAscii(upper);
-    EXPECT_EQ(Settings.LastPath, upper);
+    const std::string kept = dos + "\\*.TXT";   // only the wildcard pattern upper-cased
+    EXPECT_EQ(Settings.LastPath, kept);
     vdlw::Settings = vdlw::WinSettings{};
     vdlw::loadWinSettings();
-    EXPECT_EQ(Settings.LastPath, upper);
+    EXPECT_EQ(Settings.LastPath, kept);
+}
+
+// Another user plants the upper-case twin of a directory or file beside the one typed: the
+// search takes the one typed, as it was typed, and the filespec keeps that case.
+TEST_F(VdlwSearch, APlantedTwinInAnotherCaseIsNotSearchedInPlaceOfTheTypedName)
+{
+    tree.file("d/abc/notes.txt", "hit");
+    tree.file("d/ABC/notes.txt", "hit planted");
+    tree.file("d/abc/abc/inner.txt", "hit");
+    tree.file("d/abc/ABC/inner.txt", "hit planted");
+    struct Case {
+        const char* name;
+        const char* files;
+        std::vector<std::string> lines;
+        const char* kept;
+    } cases[] = {
+        {"directory part", "D:\\abc\\*.txt", {"D:\\abc\\", "  notes.txt       1"}, "D:\\abc\\*.TXT"},
+        {"named directory", "D:\\abc", {"D:\\abc\\", "  notes.txt       1"}, "D:\\abc"},
+        {"nested twins", "D:\\abc\\abc\\*.*", {"D:\\abc\\abc\\", "  inner.txt       1"}, "D:\\abc\\abc\\*.*"},
+        {"upper case typed", "D:\\ABC\\*.txt", {"D:\\ABC\\", "  notes.txt       1"}, "D:\\ABC\\*.TXT"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(find("hit", c.files), "1 files searched. 1 matches found in 1 files.");
+        EXPECT_EQ(result, c.lines);
+        EXPECT_EQ(Settings.LastPath, c.kept);
+    }
 }
 
 // Nothing is read while a search lists directories whose names do not match, or opens empty
