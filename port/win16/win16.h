@@ -431,7 +431,9 @@ int wsprintf(char* buffer, const char* format, ...);
 
 // A file name without a directory lives in the port's configuration directory (the "Windows
 // directory"). Sections and keys are found without regard to case; lines that are not
-// key=value are kept as they are. Writing replaces the file atomically.
+// key=value are kept as they are. Writing replaces the file atomically, and only a file of the
+// program's own (port/dos's store: readsAsSettings); a file or directory of another user's, or one
+// others may write, is not used. When a call fails, dos::lastStoreFault() says why.
 // The leading decimal digits of the value as a 16-bit number ("-1" gives 0xFFFF); the default
 // when the key is missing.
 UINT GetPrivateProfileInt(const char* section, const char* key, int defaultValue, const char* file);
