@@ -1,6 +1,8 @@
 #include "profiledlg.h"
 
 #include "dialogs.h"
+#include "dos.h"
+#include "os2prf.h"
 #include "pathspec.h"
 #include "profilelocation.h"
 #include "profilesettings.h"
@@ -66,6 +68,16 @@ MRESULT wpIniPathDlg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 
 bool locateProfile(HWND owner, const char* appName)
 {
+    // A system directory that may not be used leaves the program with its defaults; the user is
+    // told why once, here.
+    if (const dos::StoreFault fault = dos::settingsFileFault(os2::userProfilePath()); fault != dos::StoreFault::None) {
+        std::string dir;
+        if (dos::dosPathFromHost(dos::configDirectory(), &dir) != dos::kOk)
+            dir = dos::configDirectory();
+        const std::string text = storeFaultMessage(IDS_PROFILENOTUSED, dir.c_str(), fault);
+        WinAlarm(HWND_DESKTOP, WA_ERROR);
+        WinMessageBox(HWND_DESKTOP, owner, text.c_str(), shellString(IDS_MAINTITLE), 0, MB_OK | MB_WARNING | MB_MOVEABLE);
+    }
     if (readIniPath(appName))
         return true;
     const std::string dir = suggestedProfileDirectory();

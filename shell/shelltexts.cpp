@@ -23,8 +23,17 @@ const StringResource kOwnStrings[] = {
     {IDS_SWITCHTITLE, "Vandrel"},
     {IDS_INIPATHTEXT, "Enter the full path (including drive) of the directory where the profile "
                       "(INI) file will be kept."},
-    {IDS_STOREFAILED, "The settings could not be written to the profile %s: it is read-only, cannot be read, "
-                      "or is not a profile. It was left as it was."},
+    {IDS_STOREFAILED, "The settings could not be written to the profile %s: %s It was left as it was."},
+    {IDS_PROFILENOTUSED, "The settings in %s are not used: %s"},
+    {IDS_STOREFAULTFIRST + 0, "the disk is full."},
+    {IDS_STOREFAULTFIRST + 1, "it is read-only."},
+    {IDS_STOREFAULTFIRST + 2, "it is not a profile of this program."},
+    {IDS_STOREFAULTFIRST + 3, "it cannot be read."},
+    {IDS_STOREFAULTFIRST + 4, "another program kept it locked."},
+    {IDS_STOREFAULTFIRST + 5, "it is reached through a link of another user in a shared directory."},
+    {IDS_STOREFAULTFIRST + 6, "it or its directory belongs to another user or may be written by others."},
+    {IDS_STOREFAULTFIRST + 7, "its directory does not exist and cannot be made."},
+    {IDS_STOREFAULTFIRST + 8, "the disk reported an error."},
 };
 
 const StringResource kOwnMessages[] = {
@@ -71,6 +80,25 @@ const char* shellMessage(unsigned int id)
         if (e == id)
             return engineText(static_cast<int>(id));
     return find(kOwnMessages, std::size(kOwnMessages), id);
+}
+
+std::string storeFaultMessage(unsigned int formatId, const char* path, dos::StoreFault fault)
+{
+    // A failure that left no cause of its own (a handle the port refused) reads as a write error.
+    if (fault == dos::StoreFault::None)
+        fault = dos::StoreFault::WriteError;
+    const unsigned int cause = IDS_STOREFAULTFIRST + static_cast<unsigned int>(fault) - 1;
+    const std::string format = shellString(formatId);
+    std::string text;
+    for (std::size_t i = 0, n = 0; i < format.size(); ++i) {
+        if (format.compare(i, 2, "%s") == 0 && n < 2) {
+            text += n++ == 0 ? path : shellString(cause);
+            ++i;
+        } else {
+            text += format[i];
+        }
+    }
+    return text;
 }
 
 void registerShellTexts()

@@ -22,6 +22,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, char*, int)
     HINSTANCE library = LoadLibrary(kControlLibrary);
     DialogBase = libraryLoaded(library) ? kLibraryDialogBase : 0;
     loadWinSettings();
+    reportUnusableSettings();
     ListFont = GetStockObject(ANSI_FIXED_FONT);
     LOGFONT lf{};
     if (GetObject(ListFont, sizeof lf, &lf))
@@ -188,7 +189,8 @@ LRESULT MAINWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             DestroyIcon(MainIcon);
             MainIcon = nullptr;
         }
-        saveWinSettings();
+        if (!saveWinSettings())
+            reportFailedStore();
         return TRUE;
     default:
         return FALSE;

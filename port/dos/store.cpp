@@ -497,6 +497,19 @@ int readSettingsFile(const std::string& host, std::size_t maxBytes, std::string*
     return kOk;
 }
 
+StoreFault settingsFileFault(const std::string& host)
+{
+    Resolved r;
+    if (const StoreFault fault = resolve(host, &r); fault != StoreFault::None)
+        return fault == StoreFault::NoDirectory ? StoreFault::None : fault;
+    bool created = false;
+    Fd fd;
+    struct stat st;
+    lastFault = StoreFault::None;
+    const int rc = openSettings(r, ~std::size_t{0}, false, &created, &fd, &st);
+    return rc == kOk || rc == kFileNotFound ? StoreFault::None : lastFault;
+}
+
 bool readsAsSettings(std::string_view text)
 {
     constexpr std::string_view section = "Vandrel";

@@ -125,6 +125,11 @@ int readSettingsFile(const std::string& host, std::size_t maxBytes, std::string*
 // The first line of a profile that the OS/2 port made.
 constexpr std::string_view kProfileHeader = "; Vandrel profile";
 
+// Why the settings file `host` may not be used (its directory or itself another user's or open
+// to others' writes, a link that is not followed, no regular file): None when it may be, or when
+// it does not exist. Asked at start, so that the program can say why it starts with defaults.
+StoreFault settingsFileFault(const std::string& host);
+
 // Whether settings text is the program's own, so a store may write into it: it holds the
 // program's section line "[Vandrel]" (ASCII case-blind, blanks allowed around the brackets and
 // the name) or begins with kProfileHeader. A damaged settings file of ours still does, and keeps

@@ -41,8 +41,11 @@ void onTerminate(int)
     [[maybe_unused]] ssize_t n = ::write(terminationPipe[1], &c, 1);
 }
 
+bool terminating = false;
+
 void closeEveryDialog()
 {
+    terminating = true;
     char drained[64];
     while (::read(terminationPipe[0], drained, sizeof drained) > 0) {
     }
@@ -79,6 +82,11 @@ bool installTerminationHandler()
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     return ::sigaction(SIGTERM, &action, nullptr) == 0;
+}
+
+bool terminationRequested()
+{
+    return terminating;
 }
 
 HINSTANCE createInstance(const ResourceTable* resources)

@@ -271,6 +271,9 @@ int startProgram(int argc, char** argv, const ResourceTable* resources, WINMAINP
 // Makes SIGTERM end the program as a close by its user would: each open dialog gets the system
 // menu's Close, innermost first. startProgram calls it; false when it could not be installed.
 bool installTerminationHandler();
+// Ours: whether SIGTERM is ending the program. Nobody is there to answer a message box then, and
+// one would keep the program from ending.
+bool terminationRequested();
 
 // An instance for a resource table, for programs and tests that run without startProgram (the
 // QApplication must exist). The instance lives until the process ends.
