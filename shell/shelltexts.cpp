@@ -40,6 +40,7 @@ const StringResource kOwnMessages[] = {
     {MSG_CLIPFAILED, "Copying data to clipboard failed."},
     {MSG_CANNOTOPEN, "Cannot open output file."},
     {MSG_OVERWRITE, "The file exists. Do you want to overwrite it?"},
+    {MSG_OVERWRITELINK, "%s is a link to %s. Do you want to overwrite that file?"},
     {MSG_WRITEERROR, "Error writing file."},
     {MSG_COPYING, "Copying data to clipboard..."},
     {MSG_COPIED, "Copying data to clipboard OK."},
@@ -88,17 +89,23 @@ std::string storeFaultMessage(unsigned int formatId, const char* path, dos::Stor
     if (fault == dos::StoreFault::None)
         fault = dos::StoreFault::WriteError;
     const unsigned int cause = IDS_STOREFAULTFIRST + static_cast<unsigned int>(fault) - 1;
-    const std::string format = shellString(formatId);
-    std::string text;
-    for (std::size_t i = 0, n = 0; i < format.size(); ++i) {
-        if (format.compare(i, 2, "%s") == 0 && n < 2) {
-            text += n++ == 0 ? path : shellString(cause);
+    return fillIn(shellString(formatId), {path, shellString(cause)});
+}
+
+std::string fillIn(std::string_view format, std::initializer_list<std::string_view> texts)
+{
+    // The texts may hold "%" themselves, so no printf-style formatting sees them.
+    std::string out;
+    auto next = texts.begin();
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        if (format.compare(i, 2, "%s") == 0 && next != texts.end()) {
+            out += *next++;
             ++i;
         } else {
-            text += format[i];
+            out += format[i];
         }
     }
-    return text;
+    return out;
 }
 
 void registerShellTexts()
