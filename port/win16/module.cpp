@@ -35,17 +35,17 @@ int beeps = 0;
 // innermost first, so the program's own closing (saving its settings) runs.
 int terminationPipe[2] = {-1, -1};
 
+volatile std::sig_atomic_t terminating = 0;
+
 void onTerminate(int)
 {
+    terminating = 1;
     const char c = 1;
     [[maybe_unused]] ssize_t n = ::write(terminationPipe[1], &c, 1);
 }
 
-bool terminating = false;
-
 void closeEveryDialog()
 {
-    terminating = true;
     char drained[64];
     while (::read(terminationPipe[0], drained, sizeof drained) > 0) {
     }
@@ -86,7 +86,7 @@ bool installTerminationHandler()
 
 bool terminationRequested()
 {
-    return terminating;
+    return terminating != 0;
 }
 
 HINSTANCE createInstance(const ResourceTable* resources)

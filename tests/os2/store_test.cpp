@@ -82,6 +82,12 @@ const Store kStores[] = {
      }},
 };
 
+// Test names show the program, not the bytes of the row.
+void PrintTo(const Store& store, std::ostream* out)
+{
+    *out << store.name;
+}
+
 constexpr uid_t kNobody = 65534;
 
 // Runs body in a forked child, as the unprivileged user when asNobody (and the tests run as root,
