@@ -77,6 +77,8 @@ bool locateProfile(HWND owner, const char* appName)
         const std::string text = storeFaultMessage(IDS_PROFILENOTUSED, dir.c_str(), fault);
         WinAlarm(HWND_DESKTOP, WA_ERROR);
         WinMessageBox(HWND_DESKTOP, owner, text.c_str(), shellString(IDS_MAINTITLE), 0, MB_OK | MB_WARNING | MB_MOVEABLE);
+        if (WinQuerySessionEnding())
+            return false;   // the session ended the box: the program ends before its window opens
     }
     if (readIniPath(appName))
         return true;

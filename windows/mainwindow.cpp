@@ -23,6 +23,12 @@ int WinMain(HINSTANCE instance, HINSTANCE, char*, int)
     DialogBase = libraryLoaded(library) ? kLibraryDialogBase : 0;
     loadWinSettings();
     reportUnusableSettings();
+    // SIGTERM closed that box: the program ends before its window opens, with nothing to store.
+    if (terminationRequested()) {
+        if (libraryLoaded(library))
+            FreeLibrary(library);
+        return 0;
+    }
     ListFont = GetStockObject(ANSI_FIXED_FONT);
     LOGFONT lf{};
     if (GetObject(ListFont, sizeof lf, &lf))

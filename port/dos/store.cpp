@@ -513,6 +513,7 @@ StoreFault settingsFileFault(const std::string& host)
 bool readsAsSettings(std::string_view text)
 {
     constexpr std::string_view section = "Vandrel";
+    text = withoutByteOrderMark(text);
     if (text.substr(0, kProfileHeader.size()) == kProfileHeader
         && (text.size() == kProfileHeader.size() || text[kProfileHeader.size()] == '\n'
             || text[kProfileHeader.size()] == '\r'))

@@ -130,11 +130,12 @@ constexpr std::string_view kProfileHeader = "; Vandrel profile";
 // it does not exist. Asked at start, so that the program can say why it starts with defaults.
 StoreFault settingsFileFault(const std::string& host);
 
-// Whether settings text is the program's own, so a store may write into it: it holds the
-// program's section line "[Vandrel]" (ASCII case-blind, blanks allowed around the brackets and
-// the name) or begins with kProfileHeader. A damaged settings file of ours still does, and keeps
-// the lines a store does not understand; a file of another kind (a password list or a unit file
-// reached through a link, an empty file, a binary) does not, and a store never writes into it.
+// Whether settings text (one byte-order mark skipped) is the program's own, so a store may write
+// into it: it holds the program's section line "[Vandrel]" (ASCII case-blind, blanks allowed
+// around the brackets and the name) or begins with kProfileHeader. A damaged settings file of
+// ours still does, and keeps the lines a store does not understand; a file of another kind (a
+// password list or a unit file reached through a link, an empty file, a binary) does not, and a
+// store never writes into it.
 bool readsAsSettings(std::string_view text);
 
 // The text without a UTF-8 byte-order mark at its start.

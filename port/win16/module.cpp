@@ -89,6 +89,11 @@ bool terminationRequested()
     return terminating != 0;
 }
 
+void clearTerminationRequest()
+{
+    terminating = 0;
+}
+
 HINSTANCE createInstance(const ResourceTable* resources)
 {
     instances().push_back(std::make_unique<Module>());

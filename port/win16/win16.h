@@ -475,6 +475,8 @@ void setDialogHook(std::function<void(HWND dialog, int templateId)> hook);
 void setMessageBoxHook(std::function<int(const char* text, const char* caption, UINT style)> hook);
 // Takes program starts instead of running them: the argument vector the start would use.
 void setWinExecHook(std::function<UINT(const std::vector<std::string>& argv, int show)> hook);
+// Forgets that SIGTERM arrived, so that the next test starts as a program that got none.
+void clearTerminationRequest();
 // Count of MessageBeep calls since the start.
 int beepCount();
 // The most lines any list box takes before it answers LB_ERRSPACE (default 1,048,576).
