@@ -149,6 +149,27 @@ TEST_F(Startup, ASystemDirectoryOthersMayWriteIsNotUsedAndThatIsSaid)
                                  + " are not used: it or its directory belongs to another user or may be written by others.");
 }
 
+// The private profile likewise: in a directory everyone may write it is not used, and the user is
+// told so before the window opens.
+TEST_F(Startup, AProfileOthersMayWriteIsNotUsedAndThatIsSaid)
+{
+    const std::string profile = tree.dosPath("shared/VDL2.INI");
+    PrfWriteProfileString(HINI_USERPROFILE, "Vandrel", "IniPath", profile.c_str());
+    tree.file("shared/VDL2.INI", "[Vandrel]\nEditor=/home/other/run-me\n");
+    chmod(tree.path("shared").c_str(), 0777);
+    pm::test::clearMessageBoxes();
+    pm::test::answerMessageBox(MBID_OK);
+    EXPECT_TRUE(locateProfile(HWND_DESKTOP, "Vandrel"));
+    const auto boxes = pm::test::messageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "The settings in " + profile
+                                 + " are not used: it or its directory belongs to another user or may be written by others.");
+    resetSharedRecords();
+    loadSettings(nullptr, "Vandrel");
+    EXPECT_STREQ(Settings.Editor, "E.EXE");
+    chmod(tree.path("shared").c_str(), 0755);
+}
+
 // Runs vdl2 with a command-line search for "needle" in src\*.txt and, once that search is done,
 // ends it with `end`; the LastPath and LastSearch the profile holds afterwards.
 std::pair<std::string, std::string> runSearchAndEnd(testsupport::TempTree& tree, const std::function<void(HWND)>& end)
