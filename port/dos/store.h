@@ -26,7 +26,8 @@
 
 namespace dos {
 
-// Why a store or a read of a settings file failed: what the user is told.
+// Why a store or a read of a settings file failed: what the user is told. The programs' string
+// tables hold one text per fault after None, in this order: a new fault goes at the end.
 enum class StoreFault {
     None,
     DiskFull,      // no room (a full disk, a quota, a file size limit)
