@@ -61,6 +61,10 @@ constexpr int IDS_NOTREADY = 608;       // a selected drive that cannot be read,
 constexpr int IDS_NODRIVE = 609;        // Find with no drive selected
 constexpr int IDS_STARTFAILED = 610;    // the viewer cannot be started
 constexpr int IDS_NODIRECTORY = 611;    // the directory dialog's typed directory does not exist
+constexpr int IDS_SETTINGSNOTUSED = 631; // at start: the settings file may not be used, and why
+constexpr int IDS_SETTINGSNOTSTORED = 632; // at the end: the settings could not be written, and why
+// Why a settings file could not be used, one text per dos::StoreFault after None, in its order.
+constexpr int IDS_STOREFAULTFIRST = 633;
 
 // The longest filespec taken from the Files field and the settings file: a host path's limit
 // with room for the drive.

@@ -89,30 +89,14 @@ std::string trim(std::string_view s)
     return std::string(s.substr(b, e - b));
 }
 
-// The bytes of a regular file of reasonable size, "" for anything else: a FIFO or device in
-// place of a configuration file must never stop the program (nor be opened: opening a device can
-// have effects of its own), and a huge file is not ours. A UTF-8 byte-order mark is dropped.
-std::string readSmallFile(const std::string& path)
+// The drive map is a settings file: read as every settings file is (a regular file of reasonable
+// size, never a FIFO or device; not at all when it or its directory is another user's or others
+// may write it, so nobody else decides what a drive letter names). "" when it is not read.
+std::string readDriveMapFile()
 {
-    constexpr std::size_t kLimit = 16 << 20;
-    struct stat before;
-    if (::stat(path.c_str(), &before) != 0 || !S_ISREG(before.st_mode))
-        return {};
-    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return {};
     std::string bytes;
-    struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) <= kLimit) {
-        char buf[8192];
-        ssize_t n;
-        while (bytes.size() <= kLimit && ((n = ::read(fd, buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR)))
-            if (n > 0)
-                bytes.append(buf, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    if (withoutByteOrderMark(bytes).size() != bytes.size())
-        bytes.erase(0, 3);
+    if (readSettingsFile(configHome() + "/vandrel/drives.ini", 16 << 20, &bytes) != kOk)
+        return {};
     return bytes;
 }
 
@@ -123,7 +107,7 @@ void readDriveMap(State& s)
     for (auto& r : s.roots)
         r.clear();
     s.roots[kDriveC] = "/";
-    std::istringstream in(readSmallFile(configHome() + "/vandrel/drives.ini"));
+    std::istringstream in(readDriveMapFile());
     std::string line;
     while (std::getline(in, line)) {
         auto eq = line.find('=');

@@ -552,6 +552,24 @@ TEST_F(Drives, BadMapLinesAreIgnored)
     EXPECT_EQ(dos::driveRoot(5), "");
 }
 
+// Nobody else decides what a drive letter names: a map that others may write is not read.
+TEST_F(Drives, AMapOthersMayWriteIsNotRead)
+{
+    tree.mapDrives({{'D', "d"}});
+    const std::string config = std::string(getenv("XDG_CONFIG_HOME")) + "/vandrel";
+    for (const std::string& opened : {config, config + "/drives.ini"}) {
+        SCOPED_TRACE(opened);
+        struct stat st{};
+        ASSERT_EQ(stat(opened.c_str(), &st), 0);
+        chmod(opened.c_str(), st.st_mode | S_IWOTH);
+        dos::reinitialise();
+        EXPECT_EQ(dos::driveRoot(4), "");
+        chmod(opened.c_str(), st.st_mode & 07777);
+        dos::reinitialise();
+        EXPECT_EQ(dos::driveRoot(4), tree.path("d"));
+    }
+}
+
 class Files : public ::testing::Test {
 protected:
     TempTree tree;

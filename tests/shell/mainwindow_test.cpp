@@ -731,8 +731,8 @@ TEST_F(MainWindow, AReadOnlyProfileIsNotRewrittenAndSaveSettingsSaysSoOnce)
     command(IDM_SAVESETTINGS);
     const auto boxes = pm::test::messageBoxes();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text.rfind("The settings could not be written to the profile " + tree.dosPath("VDL2.INI"), 0), 0u)
-        << boxes[0].text;
+    EXPECT_EQ(boxes[0].text, "The settings could not be written to the profile " + tree.dosPath("VDL2.INI")
+                                 + ": it is read-only. It was left as it was.");
     std::ifstream in(host, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "[Vandrel]\nSound=1\n");
     chmod(host.c_str(), 0644);
