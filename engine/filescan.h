@@ -20,8 +20,8 @@ struct FileScanState {
     // one does.
     std::uint64_t countedTo = 0;
     bool matched = false;   // a match was reported: every block is counted to its end from then on
-    // The file's size when it was opened, when known: its last block is read to there, without
-    // one more read to find the end.
+    // The file's size when it was opened, when known: its last block is read to one byte beyond
+    // it, which finds the end without one more read. A file longer than listed is read to its end.
     std::uint64_t fileSize = kUnknownSize;
     static constexpr std::uint64_t kUnknownSize = ~std::uint64_t(0);
 };

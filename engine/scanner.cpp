@@ -103,10 +103,20 @@ int scanOpenFile(dos::HFILE file, unsigned char* buffer, std::size_t blockSize, 
         source.offset = state->blockOffset;
         std::size_t n = 0;
         std::size_t want = blockSize;
-        if (state->fileSize != FileScanState::kUnknownSize)
-            want = static_cast<std::size_t>(
-                std::min<std::uint64_t>(want, state->fileSize > state->blockOffset ? state->fileSize - state->blockOffset : 0));
-        const int rc = readBlock(file, state->blockOffset, buffer, want, &n);
+        if (state->fileSize != FileScanState::kUnknownSize) {
+            // A byte beyond the listed size tells in the same read whether the file ends there.
+            const std::uint64_t left = state->fileSize > state->blockOffset ? state->fileSize - state->blockOffset : 0;
+            if (left < blockSize)
+                want = static_cast<std::size_t>(left) + 1;
+        }
+        int rc = readBlock(file, state->blockOffset, buffer, want, &n);
+        if (rc == 0 && n == want && want < blockSize) {
+            // Longer than listed (a pseudo file lists 0, a file may grow): read to its end.
+            state->fileSize = FileScanState::kUnknownSize;
+            std::size_t more = 0;
+            rc = readBlock(file, state->blockOffset + n, buffer + n, blockSize - n, &more);
+            n += more;
+        }
         if (rc != 0)
             return rc;
         if (n < pattern.length)

@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -396,6 +398,37 @@ TEST_F(HostileTree, OddNames)
         EXPECT_NE(r.out.find(name), std::string::npos) << name;
     const ProgramResult listed = hostile::vdlc(tree, {"/S-", "D:\\N\\%d%s%n.*", ""});
     EXPECT_EQ(listed.out, "      4 " + std::string(listed.out.substr(8, 11)) + "D:\\N\\%d%s%n.txt\n");
+}
+
+// Pseudo files list a size of 0 and hold text all the same: they are read to their end.
+TEST_F(HostileTree, ProcVersionIsReadToItsEnd)
+{
+    std::ifstream in("/proc/version");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::istringstream words(text);
+    std::string first, last, word;
+    words >> first;
+    while (words >> word)
+        last = word;
+    if (first.empty() || last.empty() || last.size() > 79 || text.find(last) != text.rfind(last))
+        GTEST_SKIP() << "/proc/version holds no words to look for here";
+    struct stat st;
+    ASSERT_EQ(stat("/proc/version", &st), 0);
+    ASSERT_EQ(st.st_size, 0) << "not a pseudo file";
+    for (int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        SearchThreads = threads;
+        search(first, "C:\\proc\\version", false);
+        const std::string kept = text.substr(0, std::min<std::size_t>(text.find('\n'), 96));
+        EXPECT_EQ(records(), (Strings{"dir:C:\\proc\\", "match:0:1:" + kept}));
+        search(last, "C:\\proc\\version", false);
+        ASSERT_EQ(App.RecordCount, 2);
+        EXPECT_EQ(MatchTable[1].value, static_cast<std::int64_t>(text.rfind(last)));
+    }
+    SearchThreads = 0;
+    const ProgramResult r = hostile::vdlc(tree, {"/S-", "/proc/version", last});
+    EXPECT_EQ(r.err, "1 files searched. 1 matches found in 1 files.\n");
+    EXPECT_EQ(r.status, 0);
 }
 
 // The file grows and shrinks while it is read: the scan reads what is there, never more. Files
