@@ -1332,7 +1332,9 @@ int readUpTo(HFILE file, void* buffer, std::size_t n, std::size_t* got, bool kee
 
 }  // namespace
 
-int readAt(HFILE file, std::uint64_t offset, void* buffer, std::size_t n, std::size_t* got)
+namespace {
+
+int preadUpTo(HFILE file, std::uint64_t offset, void* buffer, std::size_t n, std::size_t* got, bool once)
 {
     *got = 0;
     if (file < 0)
@@ -1352,8 +1354,22 @@ int readAt(HFILE file, std::uint64_t offset, void* buffer, std::size_t n, std::s
         if (r == 0)
             break;
         *got += static_cast<std::size_t>(r);
+        if (once)
+            break;
     }
     return kOk;
+}
+
+}  // namespace
+
+int readAt(HFILE file, std::uint64_t offset, void* buffer, std::size_t n, std::size_t* got)
+{
+    return preadUpTo(file, offset, buffer, n, got, false);
+}
+
+int readOnceAt(HFILE file, std::uint64_t offset, void* buffer, std::size_t n, std::size_t* got)
+{
+    return preadUpTo(file, offset, buffer, n, got, true);
 }
 
 int readFile(HFILE file, void* buffer, std::size_t n, std::size_t* got)

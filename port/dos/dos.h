@@ -330,6 +330,9 @@ int readFile(HFILE file, void* buffer, std::size_t n, std::size_t* got);
 int readToEnd(HFILE file, void* buffer, std::size_t n, std::size_t* got);
 // As readToEnd, from `offset` into the file; the file's position is neither used nor moved.
 int readAt(HFILE file, std::uint64_t offset, void* buffer, std::size_t n, std::size_t* got);
+// As readAt with one read of the system: *got may fall short of n before the end (a pseudo file
+// gives its text in pieces); for a regular file a short count is the end.
+int readOnceAt(HFILE file, std::uint64_t offset, void* buffer, std::size_t n, std::size_t* got);
 // Moves the file position by delta bytes from where it is; *position is the new position.
 int seekFile(HFILE file, std::int64_t delta, std::uint64_t* position);
 int querySize(HFILE file, std::uint64_t* size);
