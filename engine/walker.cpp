@@ -105,11 +105,6 @@ std::unique_ptr<NamedDirectory> nameDirectory(std::string& path, std::size_t cut
     return named;
 }
 
-// A level's own listings, when the read-ahead made none.
-struct OwnListings {
-    dos::DirSearch files, dirs;
-};
-
 // What all levels of one walk share, so that a level costs only its own names: the DOS search
 // path and the host path of the directory walked, which each level extends and gives back, and
 // the level's place in the walk.
@@ -127,7 +122,9 @@ struct Level {
     std::string savedPattern;   // what each subdirectory is searched with ("" : all of it)
     std::unique_ptr<NamedDirectory> named;
     std::shared_ptr<ReadAhead::Listing> made;
-    std::unique_ptr<OwnListings> listed;
+    // Its own listing of subdirectories, when the read-ahead made none: all a level keeps of its
+    // directory while the walk is below it (its files' listing is gone by then).
+    std::unique_ptr<dos::DirSearch> ownDirs;
     // Its own descriptor of its directory (-1 when the read-ahead made its listings or it could
     // not be opened). Only the levels nearest the bottom keep theirs: a level further up closes
     // it (`shut`) and opens its directory again when the walk comes back to it, as the directory
@@ -147,7 +144,7 @@ struct Level {
     Level& operator=(const Level&) = delete;
     ~Level()
     {
-        listed.reset();
+        ownDirs.reset();
         dos::closeDirectory(directory);
         // However the level is left, the levels foreseen below it that the walk did not enter go.
         if (made)
@@ -324,15 +321,17 @@ int listLevel(SearchSink& sink, Walk& walk, Level& level, const std::string* top
 
     int code = 0;
     // Without read-ahead the level reads its directory once, for its files and its subdirectories.
+    dos::DirSearch ownFiles;
     if (!made) {
-        level.listed = std::make_unique<OwnListings>();
+        if (recurse)
+            level.ownDirs = std::make_unique<dos::DirSearch>();
         if (dos::DirSearch::listLevel(level.directory, walk.host, atRoot, std::string_view(path).substr(namePos),
-                                      incFlags, scope, &level.listed->files, recurse ? &level.listed->dirs : nullptr)
+                                      incFlags, scope, &ownFiles, level.ownDirs.get())
             == dos::kNoMemory)
             return outOfMemory();
     }
-    const dos::DirSearch& files = made ? ReadAhead::files(*made) : level.listed->files;
-    level.dirs = recurse ? (made ? &ReadAhead::subdirectories(*made) : &level.listed->dirs) : nullptr;
+    const dos::DirSearch& files = made ? ReadAhead::files(*made) : ownFiles;
+    level.dirs = recurse ? (made ? &ReadAhead::subdirectories(*made) : level.ownDirs.get()) : nullptr;
     // A directory of such a name is told of once: by the listing that walks it, if one does.
     reportUnnamed(sink, files, level.dirs == nullptr);
     if (level.dirs)
@@ -371,8 +370,6 @@ int listLevel(SearchSink& sink, Walk& walk, Level& level, const std::string* top
     }
     if (made)
         readAhead->leaveLevel(*made);
-    if (level.listed)
-        level.listed->files.close();
     path.resize(namePos);
     return code;
 }
