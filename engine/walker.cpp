@@ -215,13 +215,14 @@ bool reopenLevel(const Walk& walk, std::vector<std::unique_ptr<Level>>& levels, 
     return true;
 }
 
-// Names the walk passes over because no DOS path can hold them: entries that could not be read.
-void reportUnnamed(SearchSink& sink, const dos::DirSearch& listing, bool withDirectories)
+// Names the walk passes over because no DOS path can hold them: entries that could not be read,
+// of the kinds the walk would have taken from the listing.
+void reportUnnamed(SearchSink& sink, const dos::DirSearch& listing, bool files, bool directories)
 {
     bool directory = false;
     for (std::size_t i = 0; i < listing.unnamedCount(); ++i) {
         const std::string_view name = listing.unnamedAt(i, &directory);
-        if (!directory || withDirectories)
+        if (directory ? directories : files)
             sink.entryUnnamed(CurDirText, name, directory);
     }
 }
@@ -333,9 +334,9 @@ int listLevel(SearchSink& sink, Walk& walk, Level& level, const std::string* top
     const dos::DirSearch& files = made ? ReadAhead::files(*made) : ownFiles;
     level.dirs = recurse ? (made ? &ReadAhead::subdirectories(*made) : level.ownDirs.get()) : nullptr;
     // A directory of such a name is told of once: by the listing that walks it, if one does.
-    reportUnnamed(sink, files, level.dirs == nullptr);
+    reportUnnamed(sink, files, !(FilesOnly && incFlags == dos::kAttrDirectory), level.dirs == nullptr);
     if (level.dirs)
-        reportUnnamed(sink, *level.dirs, true);
+        reportUnnamed(sink, *level.dirs, false, true);
 
     dos::FindEntry entry;
     std::string host;
