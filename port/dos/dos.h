@@ -189,10 +189,10 @@ public:
     // makes it with `pattern`, `attrMask` and `scope`, and, when given, `dirs` as firstAt makes
     // it with "*.*", attrMask | kAttrDirectory and FindScope::Directories, without "." and "..",
     // and without the host directory: a walk keeps the subdirectories of every level it is in,
-    // and their host paths would grow with the square of its depth (openListedDirectory gives no
-    // host path for them). `directory` itself is read, from its start, so nothing else may list it meanwhile. 0 when
-    // `files` holds an entry, kNoMoreFiles when it holds none, kPathNotFound when the directory
-    // cannot be listed, kNoMemory as firstAt.
+    // and their host paths would grow with the square of its depth (openListedDirectory gives
+    // no host path for them). `directory` itself is read, from its start, so nothing else may
+    // list it meanwhile. 0 when `files` holds an entry, kNoMoreFiles when it holds none,
+    // kPathNotFound when the directory cannot be listed, kNoMemory as firstAt.
     static int listLevel(int directory, std::string_view hostDir, bool atRoot, std::string_view pattern,
                          std::uint32_t attrMask, FindScope scope, DirSearch* files, DirSearch* dirs);
     // 0 with the next entry, kNoMoreFiles at the end.
@@ -282,7 +282,8 @@ int openSearchDirectory(std::string_view searchPath, std::string* hostDir, bool*
 // opened by its name in `directory`, never through a link, and only when it is still the
 // directory the listing saw (same device and inode), so a directory swapped for a link while a
 // search runs is never entered. -1 otherwise (kNoDescriptor as above). *hostDir (when given) is
-// its host path, however long ("" when the listing keeps no host directory). The caller closes it (closeDirectory). Safe on any thread.
+// its host path, however long ("" when the listing keeps no host directory). The caller closes
+// it (closeDirectory). Safe on any thread.
 int openListedDirectory(int directory, const DirSearch& listing, std::size_t index, std::string* hostDir);
 // The same for a directory known by its name in `directory` and the device and inode a listing
 // saw for it (DirSearch::identityAt): another thread opens a level again this way.
