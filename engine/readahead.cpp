@@ -408,7 +408,7 @@ void ReadAhead::makeListing(Listing& listing, bool foreseen)
                 listing.jobs[k].stored = &stored_;
             }
         }
-        if (spec.recurse) {
+        if (spec.recurse && listing.key.size() < kDeepest) {
             const std::string prefix = spec.searchPath.substr(0, spec.namePos);
             // The levels the walk will enter from here, with the search paths it will prepare.
             std::uint32_t child = 0;

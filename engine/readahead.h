@@ -62,6 +62,11 @@ public:
     // The key of the top level of the next walk (one per drive).
     Key beginWalk() { return Key{nextWalk_++}; }
 
+    // The deepest level (the length of its key) that is read ahead: each level made keeps its
+    // key and its paths, which grow with its depth, so the walk enters deeper levels alone and
+    // memory stays in step with the depth of a tree. Deeper than any tree that is wide there.
+    static constexpr std::size_t kDeepest = 128;
+
     struct Listing;
     // What the walk tells of a level it enters or a reader foresees.
     struct LevelSpec {
