@@ -58,6 +58,8 @@ public:
 
     // False when no reader thread could be started: the search then runs sequentially.
     bool ok() const { return !readers_.empty(); }
+    // The reader threads that started.
+    int readers() const { return static_cast<int>(readers_.size()); }
 
     // The key of the top level of the next walk (one per drive).
     Key beginWalk() { return Key{nextWalk_++}; }

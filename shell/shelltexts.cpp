@@ -41,7 +41,8 @@ const StringResource kOwnMessages[] = {
 // Ids the engine and the result list own; their texts come from those modules.
 constexpr unsigned int kEngineStrings[] = {IDS_FILESFOUND, IDS_FILESSEARCHED, IDS_MATCHESFOUND,
                                             IDS_NOMATCHES};
-constexpr unsigned int kEngineMessages[] = {MSG_OUTOFSPACE, MSG_OUTOFMEMORY, MSG_TEXTTOOLONG, MSG_SPECTOOLONG};
+constexpr unsigned int kEngineMessages[] = {MSG_OUTOFSPACE, MSG_OUTOFMEMORY, MSG_TEXTTOOLONG, MSG_SPECTOOLONG,
+                                             MSG_NODIRECTORY, MSG_STOPPED, MSG_FEWERTHREADS};
 constexpr unsigned int kListStrings[] = {IDS_REFILLING, IDS_REFILLFULL};
 
 const char* find(const StringResource* table, std::size_t count, unsigned int id)

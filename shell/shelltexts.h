@@ -17,7 +17,7 @@ constexpr unsigned int IDS_STOREFAILED = 910;     // the settings could not be w
 // The text of a string-table id (those above, 604-652 as far as they exist), or "" when unknown.
 // Safe on any thread: the tables are constant.
 const char* shellString(unsigned int id);
-// The text of a message-table id (704-718 as far as they exist), or "".
+// The text of a message-table id (704-718 and 730-732 as far as they exist), or "".
 const char* shellMessage(unsigned int id);
 
 // Registers both tables with the window layer, so WinLoadString / WinLoadMessage find them.

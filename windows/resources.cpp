@@ -223,6 +223,7 @@ constexpr StringResource kStrings[] = {
     {IDS_NODRIVE, "No drive selected."},
     {IDS_STARTFAILED, "Cannot start program %s (rc = %d)"},
     {IDS_NODIRECTORY, "Directory not found: %s"},
+    {IDS_STOPPED, "Search stopped. "},
 };
 
 const IconResource kIcons[] = {

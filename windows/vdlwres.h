@@ -60,7 +60,8 @@ constexpr int IDS_NOMATCHES = 607;
 constexpr int IDS_NOTREADY = 608;       // a selected drive that cannot be read, named in the status
 constexpr int IDS_NODRIVE = 609;        // Find with no drive selected
 constexpr int IDS_STARTFAILED = 610;    // the viewer cannot be started
-constexpr int IDS_NODIRECTORY = 611;    // the directory dialog's typed directory does not exist
+constexpr int IDS_NODIRECTORY = 611;    // a typed directory (the directory dialog's, the filespec's) does not exist
+constexpr int IDS_STOPPED = 620;        // the status of a search ended by Stop, before its counts
 
 // The longest filespec taken from the Files field and the settings file: a host path's limit
 // with room for the drive.

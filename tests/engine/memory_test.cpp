@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <regex>
 #include <string>
 #include <sys/resource.h>
@@ -42,6 +43,7 @@ struct Child {
     bool exited = false;   // ended by its own exit, not by a signal
     int code = -1;
     std::string status;    // the status line it wrote
+    int readers = 0;       // the readers that started
 };
 
 class Memory : public EngineFixture {
@@ -110,7 +112,9 @@ protected:
             std::strcpy(Settings.LastPath, "D:\\TREE");
             RequestRun.Running = true;
             runSearch(sink);
-            const std::string& status = sink.status;
+            // The readers that started, on a line of its own before the status.
+            const std::string status =
+                std::to_string(SearchEnd.readersWanted ? SearchEnd.readers : threads) + "\n" + sink.status;
             const bool written = write(pipeFds[1], status.data(), status.size()) == static_cast<ssize_t>(status.size());
             close(pipeFds[1]);
             _exit(written ? 0 : 3);
@@ -121,6 +125,10 @@ protected:
         for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;)
             child.status.append(buffer, static_cast<std::size_t>(n));
         close(pipeFds[0]);
+        if (const std::size_t eol = child.status.find('\n'); eol != std::string::npos) {
+            child.readers = std::atoi(child.status.c_str());
+            child.status.erase(0, eol + 1);
+        }
         int status = 0;
         if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
             child.exited = true;
@@ -146,7 +154,9 @@ TEST_F(Memory, ReadAheadGivesWayUnderAnAddressSpaceLimit)
             const Child c = searchInChild(8, base + extra);
             EXPECT_TRUE(c.exited) << "ended by a signal";
             EXPECT_EQ(c.code, 0);
-            EXPECT_EQ(c.status, complete());
+            // A search with fewer readers than asked for says so behind its statistics.
+            const std::string fewer = " Only " + std::to_string(c.readers) + " of 8 search threads could start.";
+            EXPECT_EQ(c.status, complete() + (c.readers < 8 ? fewer : std::string())) << c.readers;
         }
 }
 
