@@ -25,6 +25,8 @@ const StringResource kOwnStrings[] = {
                       "(INI) file will be kept."},
     {IDS_STOREFAILED, "The settings could not be written to the profile %s: it is read-only, cannot be read, "
                       "or is not a profile. It was left as it was."},
+    {IDS_NOWORKERS, "The search could not start its threads: the system gives no more threads or address "
+                    "space. The program ends."},
 };
 
 const StringResource kOwnMessages[] = {

@@ -13,6 +13,7 @@ constexpr unsigned int IDS_SAVESELTITLE = 907;    // "Save selected to file"
 constexpr unsigned int IDS_SWITCHTITLE = 908;     // "Vandrel"
 constexpr unsigned int IDS_INIPATHTEXT = 909;     // the profile directory dialog's question
 constexpr unsigned int IDS_STOREFAILED = 910;     // the settings could not be written to the profile
+constexpr unsigned int IDS_NOWORKERS = 920;       // the worker threads could not be started
 
 // The text of a string-table id (those above, 604-652 as far as they exist), or "" when unknown.
 // Safe on any thread: the tables are constant.

@@ -86,7 +86,9 @@ protected:
         return files + " files searched. " + std::to_string(kDirs * matches) + " matches found in " + files + " files.";
     }
 
-    Child searchInChild(int threads, std::uint64_t before, std::uint64_t squeeze = 0, int squeezeAfter = 0)
+    // `shareArenas`: the child fits its threads to the limit first, as vdl2 does at its start.
+    Child searchInChild(int threads, std::uint64_t before, std::uint64_t squeeze = 0, int squeezeAfter = 0,
+                        bool shareArenas = false)
     {
         int pipeFds[2];
         if (pipe(pipeFds) != 0)
@@ -100,6 +102,8 @@ protected:
                 const rlimit limit{before, before};
                 setrlimit(RLIMIT_AS, &limit);
             }
+            if (shareArenas)
+                fitThreadsToAddressSpace(0);
             if (squeeze > 0)
                 sink.onInsert = [&](int index) {
                     if (index == squeezeAfter) {
@@ -158,6 +162,21 @@ TEST_F(Memory, ReadAheadGivesWayUnderAnAddressSpaceLimit)
             const std::string fewer = " Only " + std::to_string(c.readers) + " of 8 search threads could start.";
             EXPECT_EQ(c.status, complete() + (c.readers < 8 ? fewer : std::string())) << c.readers;
         }
+}
+
+// With the heap's arenas shared a reader costs its stack alone: all of them fit a limit that had
+// room for none (each reader's own arena, 64 MiB of addresses).
+TEST_F(Memory, ReadersSharingTheHeapArenasFitATightLimit)
+{
+    const std::uint64_t base = addressSpaceInUse();
+    for (const bool shared : {false, true}) {
+        SCOPED_TRACE(shared ? "arenas shared" : "an arena each");
+        const Child c = searchInChild(8, base + (std::uint64_t{96} << 20), 0, 0, shared);
+        EXPECT_TRUE(c.exited) << "ended by a signal";
+        EXPECT_EQ(c.code, 0);
+        EXPECT_EQ(c.readers, shared ? 8 : 0);
+        EXPECT_EQ(c.status.substr(0, complete().size()), complete());
+    }
 }
 
 TEST_F(Memory, ReadersThatRunOutOfMemoryNeverEndTheProcess)
