@@ -19,7 +19,7 @@ constexpr Text kTexts[] = {
     {MSG_SPECTOOLONG, "Filespec too long (at most 4095 characters)."},
     {MSG_NODIRECTORY, "Directory not found: %s"},
     {MSG_STOPPED, "Search stopped. "},
-    {MSG_FEWERTHREADS, " Only %d of %d search threads could start."},
+    {MSG_FEWERTHREADS, "Only %d of %d search threads could start."},
     {IDS_DRIVEOPENERROR, "Drive open error: %d"},
 };
 

@@ -211,9 +211,9 @@ std::string statusText()
             text += engineText(IDS_NOMATCHES);
     }
     if (SearchEnd.readersWanted > 0) {
-        // The statistics end with their own blank in files-only mode.
-        if (!text.empty() && text.back() == ' ')
-            text.pop_back();
+        // A sentence of its own behind the statistics, which end with a blank in files-only mode.
+        if (text.back() != ' ')
+            text += ' ';
         text += formatCounts(engineText(MSG_FEWERTHREADS), {SearchEnd.readers, SearchEnd.readersWanted});
     }
     return text;
