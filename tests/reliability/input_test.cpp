@@ -228,6 +228,12 @@ TEST_F(BadInput, FilespecsWhoseDirectoryDoesNotExist)
         EXPECT_EQ(r.err, row.status + "\n");
         EXPECT_EQ(r.status, row.status.rfind("Directory", 0) == 0 ? 2 : row.status == nothing ? 1 : 0);
     }
+    // vdlc's host paths: a final "/" keeps the path a directory.
+    for (const std::string& host : {tree.path("d/nope/"), tree.path("d/nope") + "/*.txt"}) {
+        const ProgramResult r = hostile::vdlc(tree, {"/S", host, "hello"});
+        EXPECT_EQ(r.err, "Directory not found: D:\\nope. " + nothing + "\n") << host;
+        EXPECT_EQ(r.status, 2);
+    }
 }
 
 // A stopped search reads as stopped, whatever it was doing, with the statistics of what it found;
