@@ -4,7 +4,8 @@
 //
 // Exit status: 0 something was found, 1 nothing was, 2 a bad command line or a search that ended
 // early (the 32,767-result bound, memory ran out, a drive was not ready or unknown, the filespec's
-// directory does not exist, a write error, Ctrl+C). A reader that closes the pipe ends the search quietly, as finding is then done.
+// directory does not exist, a write error, Ctrl+C). A reader that closes the pipe ends the search
+// quietly, as finding is then done.
 #include "commandline.h"
 #include "consolesink.h"
 #include "consoletexts.h"
