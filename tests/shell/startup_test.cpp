@@ -48,12 +48,14 @@ TEST_F(Startup, UnderAnAddressSpaceLimitTheSearchRunsToTheEnd)
         GTEST_SKIP() << "the sanitizers' shadow memory does not fit an address-space limit";
     makeFiles(300);
     tree.setHome("home");
+    // Each run ends well within its 15 s, and all three within the fixture's watchdog, which would
+    // leave a hung child behind.
     for (const int mib : {512, 384, 256}) {
         SCOPED_TRACE(std::to_string(mib) + " MiB");
         const ProgramResult r =
             runProgram("prlimit", {"--as=" + std::to_string(std::uint64_t(mib) << 20), VDL2_PROBE_PATH, "/S", "/I-",
                                    spec("src") + "\\*.txt", "needle"},
-                       tree.root(), {"QT_QPA_PLATFORM=offscreen"}, std::chrono::seconds(20));
+                       tree.root(), {"QT_QPA_PLATFORM=offscreen"}, std::chrono::seconds(15));
         ASSERT_FALSE(r.timedOut) << r.err;
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_NE(r.out.find(" matches 300 files 300 names 300"), std::string::npos) << r.out;
