@@ -166,7 +166,13 @@ void initialise(HWND hwnd, const MainCreateData* args)
     WinSetWindowText(hwnd, shellString(IDS_MAINTITLE));
     // 18.
     setNotebookRequestIdle(requestIdle);
-    startWorkers();
+    if (!startWorkers()) {
+        // Without its workers the window would take a search and never run it: it says so and
+        // ends.
+        WinMessageBox(HWND_DESKTOP, hwnd, shellString(IDS_NOWORKERS), shellString(IDS_MAINTITLE), 0,
+                      MB_OK | MB_ERROR | MB_MOVEABLE);
+        WinPostMsg(hwnd, WM_CLOSE, 0, 0);
+    }
 }
 
 void showProgress(HWND hwnd)

@@ -34,6 +34,8 @@ const StringResource kOwnStrings[] = {
     {IDS_STOREFAULTFIRST + 6, "it or its directory belongs to another user or may be written by others."},
     {IDS_STOREFAULTFIRST + 7, "its directory does not exist and cannot be made."},
     {IDS_STOREFAULTFIRST + 8, "the disk reported an error."},
+    {IDS_NOWORKERS, "The search could not start its threads: the system gives no more threads or address "
+                    "space. The program ends."},
 };
 
 const StringResource kOwnMessages[] = {
@@ -51,7 +53,8 @@ const StringResource kOwnMessages[] = {
 // Ids the engine and the result list own; their texts come from those modules.
 constexpr unsigned int kEngineStrings[] = {IDS_FILESFOUND, IDS_FILESSEARCHED, IDS_MATCHESFOUND,
                                             IDS_NOMATCHES};
-constexpr unsigned int kEngineMessages[] = {MSG_OUTOFSPACE, MSG_OUTOFMEMORY, MSG_TEXTTOOLONG, MSG_SPECTOOLONG};
+constexpr unsigned int kEngineMessages[] = {MSG_OUTOFSPACE, MSG_OUTOFMEMORY, MSG_TEXTTOOLONG, MSG_SPECTOOLONG,
+                                             MSG_NODIRECTORY, MSG_STOPPED, MSG_FEWERTHREADS};
 constexpr unsigned int kListStrings[] = {IDS_REFILLING, IDS_REFILLFULL};
 
 const char* find(const StringResource* table, std::size_t count, unsigned int id)

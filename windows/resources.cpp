@@ -234,6 +234,7 @@ constexpr StringResource kStrings[] = {
     {IDS_STOREFAULTFIRST + 6, "it or its directory belongs to another user or may be written by others."},
     {IDS_STOREFAULTFIRST + 7, "its directory does not exist and cannot be made."},
     {IDS_STOREFAULTFIRST + 8, "the disk reported an error."},
+    {IDS_STOPPED, "Search stopped. "},
 };
 
 const IconResource kIcons[] = {

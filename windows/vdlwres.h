@@ -60,7 +60,8 @@ constexpr int IDS_NOMATCHES = 607;
 constexpr int IDS_NOTREADY = 608;       // a selected drive that cannot be read, named in the status
 constexpr int IDS_NODRIVE = 609;        // Find with no drive selected
 constexpr int IDS_STARTFAILED = 610;    // the viewer cannot be started
-constexpr int IDS_NODIRECTORY = 611;    // the directory dialog's typed directory does not exist
+constexpr int IDS_NODIRECTORY = 611;    // a typed directory (the directory dialog's, the filespec's) does not exist
+constexpr int IDS_STOPPED = 620;        // the status of a search ended by Stop, before its counts
 constexpr int IDS_SETTINGSNOTUSED = 631; // at start: the settings file may not be used, and why
 constexpr int IDS_SETTINGSNOTSTORED = 632; // at the end: the settings could not be written, and why
 // Why a settings file could not be used, one text per dos::StoreFault after None, in its order.

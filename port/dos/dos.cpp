@@ -18,6 +18,7 @@
 #include <sstream>
 #include <dirent.h>
 #include <linux/magic.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/resource.h>
 #include <sys/statfs.h>
@@ -572,6 +573,60 @@ int dosPathFromHost(std::string_view host, std::string* dosPath)
     }
     *dosPath = dosText(drive, parts);
     return kOk;
+}
+
+std::string homeDirectory()
+{
+    std::string host;
+    if (const char* home = std::getenv("HOME"); home && *home == '/') {
+        host = home;
+    } else {
+        long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+        std::vector<char> buffer(static_cast<std::size_t>(size > 0 ? size : 16384));
+        passwd entry{};
+        passwd* found = nullptr;
+        if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir
+            && found->pw_dir[0] == '/')
+            host = found->pw_dir;
+    }
+    std::string dosPath;
+    if (host.empty() || dosPathFromHost(host, &dosPath) != kOk)
+        return {};
+    return dosPath;
+}
+
+bool expandHome(std::string& spec)
+{
+    if (spec.empty() || spec[0] != '~' || (spec.size() > 1 && !isSeparator(spec[1])))
+        return false;
+    std::string home = homeDirectory();
+    if (home.empty())
+        return false;
+    if (home.back() == '\\' && spec.size() > 1)
+        home.pop_back();   // the root: "~\x" is "C:\x"
+    spec.replace(0, 1, home);
+    return true;
+}
+
+int checkSpecDirectory(std::string_view spec, std::string* missing)
+{
+    Parsed p;
+    std::string root;
+    if (int rc = resolve(spec, &p, &root))
+        return rc;
+    const auto isDirectory = [&](std::size_t n) {
+        struct stat st;
+        return firstPattern(p.parts) >= n && stat(joinHost(root, p.parts, n).c_str(), &st) == 0
+               && S_ISDIR(st.st_mode);
+    };
+    if (isDirectory(p.parts.size()))
+        return kOk;
+    const std::size_t n = p.trailingSeparator || p.parts.empty() ? p.parts.size() : p.parts.size() - 1;
+    if (isDirectory(n))
+        return kOk;
+    p.parts.resize(n);
+    *missing = dosText(p.drive, p.parts);
+    return kPathNotFound;
 }
 
 // ---- names and dates ------------------------------------------------------------------------------

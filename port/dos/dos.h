@@ -101,6 +101,23 @@ int hostPath(std::string_view path, std::string* host);
 // else C:. kPathNotFound for a relative path or one that holds a "\".
 int dosPathFromHost(std::string_view host, std::string* dosPath);
 
+// The user's home directory as a DOS path: $HOME when it is an absolute path, else the user's
+// entry in the password database; "" when there is none.
+std::string homeDirectory();
+
+// A filespec as typed that begins with "~" alone or "~" and a separator ("~\src\*.c",
+// "~/notes"): the "~" is replaced by homeDirectory(), and true is returned. Anything else ("~x",
+// "a\~"), or no home directory, leaves it as it is (false).
+bool expandHome(std::string& spec);
+
+// The directory part of a filespec (all of it when it ends with a separator, else all but its
+// last component, which is a name or a pattern) as it resolves against the current drive and
+// directories. kPathNotFound when that directory does not exist (or a component of it is a
+// pattern or names a file), with its full DOS path, without a final "\", in *missing;
+// kInvalidDrive for a drive that does not exist; else 0. A filespec that names an existing
+// directory itself is always 0.
+int checkSpecDirectory(std::string_view spec, std::string* missing);
+
 // ---- names and dates ----------------------------------------------------------------------------
 
 // A DOS name never holds a wildcard ("*" or "?"): a component that does is a pattern, never a

@@ -120,11 +120,23 @@ TEST_F(MainWindow, ASecondSearchCommandStopsTheSearch)
     ASSERT_TRUE(waitIdle());
     EXPECT_LT(App.RecordCount, 4000);
     EXPECT_EQ(text(IDC_SEARCHCAPTION), "Search");
+    EXPECT_EQ(text(IDC_STATUS).rfind("Search stopped. ", 0), 0u) << text(IDC_STATUS);
     EXPECT_NE(text(IDC_STATUS).find("files searched."), std::string::npos);
     // The stopped search's reply has come: the next one runs to the end.
     command(IDM_SEARCH);
     ASSERT_TRUE(waitIdle(60000));
     EXPECT_EQ(App.MatchCount, 2000u);
+}
+
+TEST_F(MainWindow, AFilespecWhoseDirectoryDoesNotExistIsNamedInTheStatus)
+{
+    makeFiles(2);
+    open();
+    setText(IDC_TEXT, "needle");
+    setText(IDC_FILES, spec("scr\\*.txt"));
+    command(IDM_SEARCH);
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(text(IDC_STATUS), "Directory not found: " + spec("scr") + ". 0 files searched. No matches found.");
 }
 
 // Keeps every processor busy, so that the worker and the window are scheduled unevenly.

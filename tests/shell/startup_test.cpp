@@ -12,6 +12,7 @@
 #include "vdl2dlg.h"
 
 #include "dos.h"
+#include "runprogram.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -22,14 +23,47 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <functional>
+#include <string>
 
 namespace {
 
 using Startup = ShellTest;
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// vdl2 under an address-space limit (RLIMIT_AS, in the child alone) starts, searches and shows
+// everything it found: threads' heap arenas (64 MiB of addresses each) had taken the room of its
+// workers (384 MiB: a window whose search never started) and of the window system's painting
+// threads (512 MiB: a hang in the middle of the search).
+TEST_F(Startup, UnderAnAddressSpaceLimitTheSearchRunsToTheEnd)
+{
+    if (kSanitized)
+        GTEST_SKIP() << "the sanitizers' shadow memory does not fit an address-space limit";
+    makeFiles(300);
+    tree.setHome("home");
+    // Each run ends well within its 15 s, and all three within the fixture's watchdog, which would
+    // leave a hung child behind.
+    for (const int mib : {512, 384, 256}) {
+        SCOPED_TRACE(std::to_string(mib) + " MiB");
+        const ProgramResult r =
+            runProgram("prlimit", {"--as=" + std::to_string(std::uint64_t(mib) << 20), VDL2_PROBE_PATH, "/S", "/I-",
+                                   spec("src") + "\\*.txt", "needle"},
+                       tree.root(), {"QT_QPA_PLATFORM=offscreen"}, std::chrono::seconds(15));
+        ASSERT_FALSE(r.timedOut) << r.err;
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find(" matches 300 files 300 names 300"), std::string::npos) << r.out;
+    }
+}
 
 struct TypedCase {
     const char* typed;
