@@ -1,5 +1,7 @@
 #include "consoletexts.h"
 
+#include "vandrelversion.h"
+
 #include <cstdarg>
 #include <cstdio>
 
@@ -96,7 +98,7 @@ constexpr Text kTexts[] = {
      "Results go to stdout, the statistics to stderr. Exit status: 0 something was found, 1\n"
      "nothing was, 2 an error or a search that ended early (Ctrl+C, the 32,767-result bound, a\n"
      "drive not ready, a write error)."},
-    {IDS_VERSION, "vdlc (Vandrel) 0.99.4"},
+    {IDS_VERSION, "vdlc (Vandrel) " VANDREL_VERSION},
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "vdl2dlg.h"
 
 #include "pm.h"
+#include "vandrelversion.h"
 
 #include <iterator>
 #include <vector>
@@ -13,7 +14,7 @@ namespace {
 
 const StringResource kOwnStrings[] = {
     {IDS_WARNING, "Warning"},
-    {IDS_MAINTITLE, "Vandrel for OS/2 (beta 0.99.4)"},
+    {IDS_MAINTITLE, "Vandrel for OS/2 (beta " VANDREL_VERSION ")"},
     {IDS_CLOSING, "Closing..."},
     {IDS_SEARCHCAPTION, "Search"},
     {IDS_STOPCAPTION, "Stop"},

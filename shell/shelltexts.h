@@ -3,7 +3,7 @@
 #pragma once
 
 // Texts of the window that have no number of their own in the old tables; ours, above 900.
-constexpr unsigned int IDS_MAINTITLE = 901;       // "Vandrel for OS/2 (beta 0.99.4)"
+constexpr unsigned int IDS_MAINTITLE = 901;       // "Vandrel for OS/2 (beta <version>)"
 constexpr unsigned int IDS_CLOSING = 902;         // "Closing..."
 constexpr unsigned int IDS_SEARCHCAPTION = 903;   // "Search"
 constexpr unsigned int IDS_STOPCAPTION = 904;     // "Stop"

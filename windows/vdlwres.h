@@ -1,6 +1,8 @@
 // Resource numbers and fixed texts of vdlw: dialog templates, controls, menu, strings, icon.
 #pragma once
 
+#include "vandrelversion.h"
+
 namespace vdlw {
 
 // Dialog templates of the standard series; the library series adds kLibraryDialogBase.
@@ -67,7 +69,7 @@ constexpr int IDS_NODIRECTORY = 611;    // the directory dialog's typed director
 constexpr int kMaxFilespec = 4096 + 3;
 
 // Texts the program sets itself.
-constexpr const char* kTitle = "Vandrel for Windows 0.99 beta";
+constexpr const char* kTitle = "Vandrel for Windows " VANDREL_VERSION_SHORT " beta";
 constexpr const char* kTitleSearching = "Searching...";
 constexpr const char* kFindText = "&Find";
 constexpr const char* kStopText = "&Stop";
