@@ -26,6 +26,28 @@ const StringResource kOwnStrings[] = {
                       "(INI) file will be kept."},
     {IDS_STOREFAILED, "The settings could not be written to the profile %s: it is read-only, cannot be read, "
                       "or is not a profile. It was left as it was."},
+    {IDS_HELP,
+     "Usage: vdl2 [/S] [/I] [/Dabc] [/E] [/1] [/?] [FILESPEC] [SEARCHTEXT]\n"
+     "Opens the full edition of Vandrel, the file find and text search utility.\n"
+     "With a SEARCHTEXT the search starts at once, in FILESPEC (a DOS path such as\n"
+     "'C:\\home\\me\\src\\*.cpp') or in the filespec stored in the profile.\n"
+     "\n"
+     "  /S, /S-       search subdirectories, or not\n"
+     "  /I, /I-       ignore the case of A-Z, or not\n"
+     "  /Dabc         search drives A, B and C in turn\n"
+     "  /E, /E-       search each drive from its root, with subdirectories, or not\n"
+     "  /1, /1-       stop at the first match in each file, or not\n"
+     "  /?            show these switches in the product information box\n"
+     "  --help        print this text and exit\n"
+     "  --version     print the version and exit\n"
+     "\n"
+     "\"-\" may stand for \"/\"; of a repeated switch the leftmost decides. C: is the\n"
+     "root directory; further drives are mapped in\n"
+     "$XDG_CONFIG_HOME/vandrel/drives.ini.\n"
+     "Qt's options (-style NAME, -platform NAME, -reverse, ...) go to Qt.\n"
+     "vdl2 needs a graphical session; vdlc searches on the console. See vdl2(1)."},
+    {IDS_VERSION, "vdl2 (Vandrel) " VANDREL_VERSION},
+    {IDS_NODISPLAY, "vdl2: no display (DISPLAY and WAYLAND_DISPLAY are unset); vdlc searches on the console"},
 };
 
 const StringResource kOwnMessages[] = {

@@ -13,6 +13,10 @@ constexpr unsigned int IDS_SAVESELTITLE = 907;    // "Save selected to file"
 constexpr unsigned int IDS_SWITCHTITLE = 908;     // "Vandrel"
 constexpr unsigned int IDS_INIPATHTEXT = 909;     // the profile directory dialog's question
 constexpr unsigned int IDS_STOREFAILED = 910;     // the settings could not be written to the profile
+// What the program answers on the command line before it opens a window.
+constexpr unsigned int IDS_HELP = 920;            // --help: the usage
+constexpr unsigned int IDS_VERSION = 921;         // --version: "vdl2 (Vandrel) <version>"
+constexpr unsigned int IDS_NODISPLAY = 922;       // no desktop session to open a window in
 
 // The text of a string-table id (those above, 604-652 as far as they exist), or "" when unknown.
 // Safe on any thread: the tables are constant.

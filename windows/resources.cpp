@@ -225,6 +225,21 @@ constexpr StringResource kStrings[] = {
     {IDS_NODRIVE, "No drive selected."},
     {IDS_STARTFAILED, "Cannot start program %s (rc = %d)"},
     {IDS_NODIRECTORY, "Directory not found: %s"},
+    {IDS_HELP,
+     "Usage: vdlw [--help] [--version]\n"
+     "Opens the small edition of Vandrel, the text search utility: one line per file\n"
+     "with matches, and a viewer program for the file chosen. It takes no switches\n"
+     "and no texts; its settings are kept in $XDG_CONFIG_HOME/vandrel/vdlw.ini.\n"
+     "\n"
+     "  --help        print this text and exit\n"
+     "  --version     print the version and exit\n"
+     "\n"
+     "C: is the root directory; further drives are mapped in\n"
+     "$XDG_CONFIG_HOME/vandrel/drives.ini. Qt's options (-style NAME, -platform NAME,\n"
+     "-reverse, ...) go to Qt. vdlw needs a graphical session; vdlc searches on the\n"
+     "console. See vdlw(1)."},
+    {IDS_VERSION, "vdlw (Vandrel) " VANDREL_VERSION},
+    {IDS_NODISPLAY, "vdlw: no display (DISPLAY and WAYLAND_DISPLAY are unset); vdlc searches on the console"},
 };
 
 const IconResource kIcons[] = {

@@ -63,6 +63,10 @@ constexpr int IDS_NOTREADY = 608;       // a selected drive that cannot be read,
 constexpr int IDS_NODRIVE = 609;        // Find with no drive selected
 constexpr int IDS_STARTFAILED = 610;    // the viewer cannot be started
 constexpr int IDS_NODIRECTORY = 611;    // the directory dialog's typed directory does not exist
+// What the program answers on the command line before it opens a window.
+constexpr int IDS_HELP = 620;           // --help: the usage
+constexpr int IDS_VERSION = 621;        // --version: "vdlw (Vandrel) <version>"
+constexpr int IDS_NODISPLAY = 622;      // no desktop session to open a window in
 
 // The longest filespec taken from the Files field and the settings file: a host path's limit
 // with room for the drive.
