@@ -24,8 +24,13 @@ void postDrain();
 // loop, by WM_QUIT for the innermost loop. Returns true when WM_QUIT ended it.
 bool runLoop(HWND dialog);
 void endLoop(HWND dialog);
-// WM_QUIT reached the user-interface thread.
+// WM_QUIT reached the user-interface thread: it ends the innermost loop.
 void uiQuit();
+// The session ends (SIGTERM, the desktop's logout): every loop ends, innermost first, and the
+// request stays pending, so a loop that starts before the outermost one has returned ends at
+// once; a message box or file dialog of the toolkit is cancelled. Each loop's dialog is then
+// sent WM_SAVEAPPLICATION as with WM_QUIT.
+void uiShutdown();
 
 // Test hook support: counts handled messages of a watched kind.
 void noteHandled(HWND hwnd, ULONG msg);
