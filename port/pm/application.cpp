@@ -52,6 +52,7 @@ struct AppState {
     Dispatcher* dispatcher = nullptr;
     std::vector<Loop*> loops;   // user-interface thread only
     bool shutdownPending = false;   // user-interface thread only
+    int modalDepth = 0;             // user-interface thread only
 
     std::atomic<bool> watching{false};
     HWND watchHwnd = 0;
@@ -145,7 +146,7 @@ bool runLoop(HWND dialog)
     while (!frame.ended && !frame.quit)
         loop.exec();
     s.loops.erase(std::find(s.loops.begin(), s.loops.end(), &frame));
-    if (s.loops.empty())
+    if (s.loops.empty() && s.modalDepth == 0)
         s.shutdownPending = false;   // the outermost loop has seen it
     return frame.quit;
 }
@@ -185,6 +186,18 @@ void uiShutdown()
             (*it)->quit = true;
             (*it)->loop->exit(0);
         }
+}
+
+ModalScope::ModalScope()
+{
+    ++state().modalDepth;
+}
+
+ModalScope::~ModalScope()
+{
+    AppState& s = state();
+    if (--s.modalDepth == 0 && s.loops.empty())
+        s.shutdownPending = false;   // the outermost dialog has seen it
 }
 
 void noteHandled(HWND hwnd, ULONG msg)

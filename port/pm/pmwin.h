@@ -30,8 +30,8 @@ HMQ WinCreateMsgQueue(HAB hab, LONG cmsg);
 BOOL WinDestroyMsgQueue(HMQ hmq);
 // When the desktop session ends (SIGTERM, a logout), every queue is posted WM_QUIT (on the
 // user-interface thread it ends every dialog loop, innermost first, each dialog then getting
-// WM_SAVEAPPLICATION, and a loop started before the outermost has returned ends at once); with
-// TRUE this queue never is.
+// WM_SAVEAPPLICATION, and a loop started before the queue is destroyed ends at once); with TRUE
+// this queue never is.
 BOOL WinCancelShutdown(HMQ hmq, BOOL cancelAlways);
 
 // Fetches the next message of the calling thread's queue, handling sent messages meanwhile.

@@ -218,6 +218,33 @@ INSTANTIATE_TEST_SUITE_P(
         OpenWindowCase{"Notebook", [](HWND main) { WinSendMsg(main, WM_COMMAND, MPFROMSHORT(IDM_SEARCHOPTIONS), 0); }}),
     [](const ::testing::TestParamInfo<OpenWindowCase>& info) { return std::string(info.param.name); });
 
+// The usage box of /? runs before the main window's loop: the request it saw still ends the main
+// window, which stores the settings.
+TEST_F(Startup, SigtermAtTheUsageBoxEndsTheProgram)
+{
+    Watchdog dog(60);
+    const std::string profile = tree.dosPath("conf\\VDL2.INI");
+    PrfWriteProfileString(HINI_USERPROFILE, "Vandrel", "IniPath", profile.c_str());
+    std::function<void()> signalWhenShown;
+    signalWhenShown = [&signalWhenShown] {
+        if (QApplication::activeModalWidget() || !QApplication::topLevelWidgets().isEmpty())
+            ::kill(::getpid(), SIGTERM);
+        else
+            QTimer::singleShot(10, signalWhenShown);
+    };
+    QTimer::singleShot(10, signalWhenShown);
+    char arg0[] = "vdl2";
+    char arg1[] = "/?";
+    char arg2[] = "needle";
+    char* argv[] = {arg0, arg1, arg2, nullptr};
+    EXPECT_EQ(vdl2Main(3, argv), 0);
+    HINI ini = PrfOpenProfile(0, ProfilePath);
+    char text[128];
+    PrfQueryProfileString(ini, "Vandrel", "LastSearch", "", text, sizeof text);
+    PrfCloseProfile(ini);
+    EXPECT_STREQ(text, "needle");
+}
+
 TEST(Icons, EveryIconIsDrawnAndLoads)
 {
     for (ULONG id : {ICON_PROGRAM, ICON_SEARCH, ICON_DRIVES, ICON_DIRECTORY, ICON_CLOSE, ICON_STOP}) {
