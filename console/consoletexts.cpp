@@ -40,6 +40,8 @@ constexpr Text kTexts[] = {
     {IDS_CANNOTLIST, "%s: directory cannot be listed"},
     {IDS_BOUNDREACHED, "the list holds at most 32,767 results; --all prints every one"},
     {IDS_NEEDSTEXT, "%s needs a search text"},
+    {IDS_BADSIZE, "bad value '%s' for option '%s': sizes go up to 4294967295 bytes (4G - 1); K, M and G are "
+                  "binary multiples"},
     {IDS_HELP,
      "Usage: vdlc [OPTION]... [/S] [/I] [/Dabc] [/E] [/1] [FILESPEC] SEARCHTEXT\n"
      "       vdlc [OPTION]... -e SEARCHTEXT [FILESPEC]\n"

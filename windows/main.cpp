@@ -23,5 +23,5 @@ int main(int argc, char** argv)
         argc, argv, {"vdlw", tableText(vdlw::IDS_HELP), tableText(vdlw::IDS_VERSION), tableText(vdlw::IDS_NODISPLAY)});
     if (answered >= 0)
         return answered;
-    return win16::startProgram(argc, argv, &vdlw::Resources, vdlw::WinMain);
+    return win16::startProgram(argc, argv, &vdlw::Resources, vdlw::WinMain, "org.vandrel.vdlw");
 }
