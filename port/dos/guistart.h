@@ -13,8 +13,8 @@ struct GuiStartTexts {
 // Called by main before the toolkit is started, with the process's arguments. --help and
 // --version anywhere on the command line are answered on stdout (a program's switches begin with
 // "/" or "-" and are never texts, so neither can be a search text). Without DISPLAY or
-// WAYLAND_DISPLAY, and with no toolkit platform named (QT_QPA_PLATFORM or -platform), the toolkit
-// could only abort: the program says so instead. Returns the exit code when the program ends
+// WAYLAND_DISPLAY the toolkit could only abort, unless a platform that needs no session is named
+// (-platform offscreen, QT_QPA_PLATFORM=vnc, ...): the program says so instead. Returns the exit code when the program ends
 // here (0 after an answer, 2 without a display or when stdout cannot be written), -1 when it
 // goes on to open its windows.
 int answerBeforeSession(int argc, const char* const* argv, const GuiStartTexts& texts);

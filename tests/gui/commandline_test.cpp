@@ -62,7 +62,8 @@ TEST_P(GuiCommandLine, VersionIsTheProjectVersion)
 
 TEST_P(GuiCommandLine, WithoutADisplayItSaysSoAndEnds)
 {
-    for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"/S", "*.txt", "hello"}}) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{}, {"/S", "*.txt", "hello"}, {"-platform", "xcb", "hello"}}) {
         const ProgramResult r = run(args);
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.out, "");
