@@ -65,5 +65,5 @@ int main(int argc, char** argv)
     text = argv[i + 1];
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     char* args[] = {argv[0], nullptr};
-    return win16::startProgram(1, args, &vdlw::Resources, benchMain);
+    return win16::startProgram(1, args, &vdlw::Resources, benchMain, "org.vandrel.vdlw");
 }

@@ -44,7 +44,7 @@ HWND resultList()
 }
 HWND loaderWindow()
 {
-    return static_cast<HWND>(reinterpret_cast<std::uintptr_t>(LoaderRun.ObjectHwnd));
+    return static_cast<HWND>(reinterpret_cast<std::uintptr_t>(LoaderRun.ObjectHwnd.load()));
 }
 
 BrowserRecord* recordOf(HWND frame)

@@ -3,6 +3,7 @@
 #include "browserids.h"
 
 #include "pm.h"
+#include "vandrelversion.h"
 
 #include <iterator>
 #include <mutex>
@@ -52,7 +53,7 @@ const StringResource kStrings[] = {
     {IDS_TITLEOFFSET, "Offset: %llu"},
     {IDS_TITLELINE, "Line: %llu"},
     {IDS_TITLENOTFOUND, "%s: search item not found!"},
-    {IDS_BROWSERPROGRAM, "Vandrel for OS/2 (beta 0.99.4)"},
+    {IDS_BROWSERPROGRAM, "Vandrel for OS/2 (beta " VANDREL_VERSION ")"},
     {IDS_FRAMEFAILED, "createBrowser: Browser window frame creation failed, rc = %08X"},
     {IDS_SUBCLASSFAILED, "createBrowser: Subclass of browser window failed, rc = %08X"},
     {IDS_MLEFAILED, "wpBrowserFrame: MLE window creation failed, rc = %08X"},

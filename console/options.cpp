@@ -159,6 +159,11 @@ int setValued(VdlcOptions& o, std::string_view name, const std::string& value, c
         std::uint32_t size = 0;
         ok = parseSizeOption(value, &size);
         (name == "larger" ? o.minSize : o.maxSize) = size;
+        if (!ok) {
+            // The criteria hold 32-bit sizes, as the notebook's do: the message names the bound.
+            *error = consoleFormat(IDS_BADSIZE, value.c_str(), shown.c_str());
+            return kUsageError;
+        }
     } else if (name == "threads") {
         ok = parseNumber(value, 1024, &n);
         o.threads = static_cast<int>(n);

@@ -41,7 +41,7 @@ constexpr unsigned long IDS_NOTEXECUTABLE = 962;    // "%s is not executeble"
 constexpr unsigned long IDS_APPTYPEFAILED = 963;    // "DosQueryAppType for %s returns %ld"
 constexpr unsigned long IDS_STARTFAILED = 964;      // "Cannot start program %s (rc = %ld)"
 constexpr unsigned long IDS_EDITORTITLE = 965;      // "Editor"
-constexpr unsigned long IDS_PROGRAMTITLE = 966;     // "Vandrel for OS/2 (beta 0.99.4)"
+constexpr unsigned long IDS_PROGRAMTITLE = 966;     // "Vandrel for OS/2 (beta <version>)"
 constexpr unsigned long IDS_SEARCHTIME = 967;       // "%u min %u.%02u sec"
 // The second line of a launch failure, in words a Linux user acts on.
 constexpr unsigned long IDS_HINTNOEDITOR = 968;
@@ -49,6 +49,8 @@ constexpr unsigned long IDS_HINTNOTFOUND = 969;
 constexpr unsigned long IDS_HINTNOPROGRAM = 970;
 constexpr unsigned long IDS_HINTOTHERMACHINE = 971;
 constexpr unsigned long IDS_HINTNODOS = 972;
+constexpr unsigned long IDS_COPYRIGHT = 973;   // "Copyright (c) 2026 The Vandrel authors"
+constexpr unsigned long IDS_LICENCE = 974;     // "Released under the MIT licence."
 
 // ---- message table ------------------------------------------------------------------------------
 constexpr unsigned long MSG_NOTREADY = 706;      // "Drive not ready."

@@ -4,6 +4,7 @@
 #include "dialogtexts.h"
 
 #include "pm.h"
+#include "vandrelversion.h"
 
 #include <iterator>
 #include <mutex>
@@ -101,7 +102,7 @@ const DlgTemplate kDialogs[] = {
      std::size(kExecuteItems)},
     {DLG_SEARCHINFO, "Info about last search", kDialogFrame, 0, 0, 0, 240, 130, nullptr,
      kSearchInfoItems, std::size(kSearchInfoItems)},
-    {DLG_PRODUCTINFO, "Vandrel for OS/2 (beta 0.99.4)", kDialogFrame, 0, 0, 0, 300, 150, nullptr,
+    {DLG_PRODUCTINFO, "Vandrel for OS/2 (beta " VANDREL_VERSION ")", kDialogFrame, 0, 0, 0, 300, 150, nullptr,
      kProductInfoItems, std::size(kProductInfoItems)},
 };
 
@@ -114,13 +115,15 @@ const StringResource kStrings[] = {
     {IDS_USAGE0 + 4, "/E = Entire drive"},
     {IDS_USAGE0 + 5, "/1 = 1st only"},
     {IDS_DESCRIPTION, "Vandrel is a file find and text search utility."},
+    {IDS_COPYRIGHT, "Copyright (c) 2026 The Vandrel authors"},
+    {IDS_LICENCE, "Released under the MIT licence."},
     {IDS_DRIVEOPENERROR, "Drive open error: %d"},
     {IDS_SESSIONMEMORY, "startSession: Memory error."},
     {IDS_NOTEXECUTABLE, "%s is not executeble"},
     {IDS_APPTYPEFAILED, "DosQueryAppType for %s returns %ld"},
     {IDS_STARTFAILED, "Cannot start program %s (rc = %ld)"},
     {IDS_EDITORTITLE, "Editor"},
-    {IDS_PROGRAMTITLE, "Vandrel for OS/2 (beta 0.99.4)"},
+    {IDS_PROGRAMTITLE, "Vandrel for OS/2 (beta " VANDREL_VERSION ")"},
     {IDS_SEARCHTIME, "%u min %u.%02u sec"},
     {IDS_HINTNOEDITOR, "No text editor is installed or set as the desktop's default for text files: "
                        "install one, or name a program under Settings > User Settings > Editor."},

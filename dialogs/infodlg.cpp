@@ -96,6 +96,9 @@ MRESULT wpProductInfoDlg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
                 WinSetDlgItemText(hwnd, IDD_LINE0 + i, dialogString(IDS_USAGE0 + i).c_str());
         } else {
             WinSetDlgItemText(hwnd, IDD_LINE0, dialogString(IDS_DESCRIPTION).c_str());
+            // The lines below the description name the copyright and the licence.
+            WinSetDlgItemText(hwnd, IDD_LINE0 + 2, dialogString(IDS_COPYRIGHT).c_str());
+            WinSetDlgItemText(hwnd, IDD_LINE0 + 3, dialogString(IDS_LICENCE).c_str());
         }
         return FALSE;
     }

@@ -131,11 +131,7 @@ void initialise(HWND hwnd, const MainCreateData* args)
     copyBounded(StartDir, dos::currentDirText(0).c_str(), sizeof StartDir - 1);
     // 11. The command line.
     if (args && args->argc != 0) {
-        int met = parseCommandLine(args->argc, args->argv);
-        // A Linux user asks for the usage with --help, which the switch syntax ignores.
-        for (int i = 1; i < args->argc; ++i)
-            if (args->argv[i] && std::strcmp(args->argv[i], "--help") == 0)
-                met |= CMD_USAGE;
+        const int met = parseCommandLine(args->argc, args->argv);
         if (met & CMD_USAGE)
             runUsageDialog();
         if (met & (CMD_TEXTTOOLONG | CMD_SPECTOOLONG))

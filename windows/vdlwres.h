@@ -1,6 +1,8 @@
 // Resource numbers and fixed texts of vdlw: dialog templates, controls, menu, strings, icon.
 #pragma once
 
+#include "vandrelversion.h"
+
 namespace vdlw {
 
 // Dialog templates of the standard series; the library series adds kLibraryDialogBase.
@@ -66,13 +68,17 @@ constexpr int IDS_SETTINGSNOTUSED = 631; // at start: the settings file may not 
 constexpr int IDS_SETTINGSNOTSTORED = 632; // at the end: the settings could not be written, and why
 // Why a settings file could not be used, one text per dos::StoreFault after None, in its order.
 constexpr int IDS_STOREFAULTFIRST = 633;
+// What the program answers on the command line before it opens a window.
+constexpr int IDS_HELP = 650;           // --help: the usage
+constexpr int IDS_VERSION = 651;        // --version: "vdlw (Vandrel) <version>"
+constexpr int IDS_NODISPLAY = 652;      // no desktop session to open a window in
 
 // The longest filespec taken from the Files field and the settings file: a host path's limit
 // with room for the drive.
 constexpr int kMaxFilespec = 4096 + 3;
 
 // Texts the program sets itself.
-constexpr const char* kTitle = "Vandrel for Windows 0.99 beta";
+constexpr const char* kTitle = "Vandrel for Windows " VANDREL_VERSION_SHORT " beta";
 constexpr const char* kTitleSearching = "Searching...";
 constexpr const char* kFindText = "&Find";
 constexpr const char* kStopText = "&Stop";

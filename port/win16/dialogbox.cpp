@@ -97,7 +97,7 @@ int DialogBoxParam(HINSTANCE instance, int templateId, HWND owner, DLGPROC proc,
     QFont font = dialog->font();
     if (t->fontName) {
         font.setFamily(QString::fromUtf8(t->fontName));
-        font.setPointSize(t->pointSize > 0 ? t->pointSize : 8);
+        font.setPointSizeF(desktopPoints(t->pointSize > 0 ? t->pointSize : 8));
         dialog->setFont(font);
     }
     // Dialog units: a quarter of the average character width, an eighth of the height.

@@ -65,6 +65,10 @@ QIcon iconOf(HICON icon);
 
 // Text: UTF-8 in, a byte that is not UTF-8 shown as its Latin-1 character.
 QString decodeText(std::string_view bytes);
+// A template's point size (or pixel size) on this desktop: the sizes are those of a desktop
+// whose font has 9 points (what Qt gives when the desktop names none) and grow or shrink with the
+// desktop's font, as the dialog units measured on the result do.
+double desktopPoints(double designPoints);
 // Copies text into a buffer of size bytes, zero-terminated, never cutting a UTF-8 sequence.
 int copyText(const std::string& text, char* buffer, int size);
 

@@ -101,8 +101,11 @@ HINSTANCE createInstance(const ResourceTable* resources)
     return instances().back().get();
 }
 
-int startProgram(int argc, char** argv, const ResourceTable* resources, WINMAINPROC winMain)
+int startProgram(int argc, char** argv, const ResourceTable* resources, WINMAINPROC winMain,
+                 const char* desktopId)
 {
+    QCoreApplication::setApplicationName(QString::fromUtf8(desktopId));
+    QGuiApplication::setDesktopFileName(QString::fromUtf8(desktopId));
     QApplication app(argc, argv);
     // Dialogs end the program, not the last closed window.
     app.setQuitOnLastWindowClosed(false);

@@ -265,8 +265,11 @@ constexpr int SW_SHOWNORMAL = 1;
 constexpr int SW_SHOWNOACTIVATE = 4;
 
 // Called by the program's main(): creates the application, the instance for the given resources
-// and calls WinMain with the rest of the command line; returns WinMain's result.
-int startProgram(int argc, char** argv, const ResourceTable* resources, WINMAINPROC winMain);
+// and calls WinMain with the rest of the command line (Qt's own options taken out); returns
+// WinMain's result. desktopId, the id of the program's desktop entry, names the windows' class,
+// so the desktop matches them to the entry.
+int startProgram(int argc, char** argv, const ResourceTable* resources, WINMAINPROC winMain,
+                 const char* desktopId);
 
 // Makes SIGTERM end the program as a close by its user would: each open dialog gets the system
 // menu's Close, innermost first. startProgram calls it; false when it could not be installed.

@@ -73,6 +73,8 @@ const ArgumentCase kArgumentCases[] = {
     {"MissingLongValue", {"x", "--sort"}, nullptr, nullptr, nullptr, "option '--sort' needs a value"},
     {"FlagWithValue", {"--all=1", "x"}, nullptr, nullptr, nullptr, "option '--all' takes no value"},
     {"BadValue", {"--sort=colour", "x"}, nullptr, nullptr, nullptr, "bad value 'colour' for option '--sort'"},
+    {"SizePastTheBoundNamesIt", {"--larger=5G", "x"}, nullptr, nullptr, nullptr,
+     "bad value '5G' for option '--larger': sizes go up to 4294967295 bytes (4G - 1)"},
     {"TwoFilespecs", {"a.c", "b.c", "x"}, nullptr, nullptr, nullptr, "more than one filespec"},
     {"TwoFilespecsWithE", {"-e", "x", "a.c", "b.c"}, nullptr, nullptr, nullptr, "more than one filespec"},
     {"TextTooLong", {std::string(80, 'a')}, nullptr, nullptr, nullptr, "longer than 79 characters"},

@@ -6,6 +6,7 @@
 
 #include "appstate.h"
 #include "searchsettings.h"
+#include "vandrelversion.h"
 
 #include <cstring>
 
@@ -66,11 +67,12 @@ TEST_F(InfoTest, ProductInformationShowsTheDescriptionOrTheUsageLines)
         "USAGE: VDL2 [/S] [/I] [/Dabc] [/E] [/1] [/?] filespec searchstr",
         "/S = Subdirectories", "/I = Ignore case", "/D = Drives a,b,c etc.", "/E = Entire drive",
         "/1 = 1st only"};
-    const std::vector<std::string> normal = {"Vandrel is a file find and text search utility.",
-                                             "", "", "", "", ""};
+    const std::vector<std::string> normal = {"Vandrel is a file find and text search utility.", "",
+                                             "Copyright (c) 2026 The Vandrel authors",
+                                             "Released under the MIT licence.", "", ""};
     for (USHORT mode : {PRODUCTINFO_NORMAL, PRODUCTINFO_USAGE}) {
         HWND dlg = open(wpProductInfoDlg, DLG_PRODUCTINFO, &mode);
-        EXPECT_EQ(text(dlg, IDD_TITLE), "Vandrel for OS/2 (beta 0.99.4)");
+        EXPECT_EQ(text(dlg, IDD_TITLE), "Vandrel for OS/2 (beta " VANDREL_VERSION ")");
         EXPECT_EQ(text(dlg, IDD_BUILD), buildLine());
         std::vector<std::string> lines;
         for (ULONG i = 0; i < 6; ++i)
@@ -144,7 +146,7 @@ TEST_F(InfoTest, EntryPointsRunTheDialogsRefreshTheCurrentDirectoryAndRefuseWhil
     EXPECT_EQ(runSearchInfoDialog(owner, false), 1);
 
     // /? before the main window: the usage lines, owned by the desktop.
-    dialogtest::whenShown("Vandrel for OS/2 (beta 0.99.4)", [owner](HWND d) {
+    dialogtest::whenShown("Vandrel for OS/2 (beta " VANDREL_VERSION ")", [owner](HWND d) {
         EXPECT_NE(WinQueryWindow(d, QW_OWNER), owner);
         char line[80];
         WinQueryDlgItemText(d, IDD_LINE0 + 5, sizeof line, line);
@@ -152,7 +154,7 @@ TEST_F(InfoTest, EntryPointsRunTheDialogsRefreshTheCurrentDirectoryAndRefuseWhil
         WinPostMsg(d, WM_COMMAND, MPFROMSHORT(IDD_OK), 0);
     });
     EXPECT_EQ(runUsageDialog(), 1);
-    dialogtest::whenShown("Vandrel for OS/2 (beta 0.99.4)", [owner](HWND d) {
+    dialogtest::whenShown("Vandrel for OS/2 (beta " VANDREL_VERSION ")", [owner](HWND d) {
         EXPECT_EQ(WinQueryWindow(d, QW_OWNER), owner);
         char line[80];
         WinQueryDlgItemText(d, IDD_LINE0 + 1, sizeof line, line);

@@ -13,6 +13,7 @@
 #include "shellstate.h"
 #include "vdl2dlg.h"
 #include "workers.h"
+#include "vandrelversion.h"
 
 #include "window.h"
 
@@ -64,7 +65,7 @@ TEST_F(MainWindow, SearchFillsTheListAndWritesTheStatistics)
     EXPECT_EQ(text(IDC_STATUS), "4 files searched. 3 matches found in 3 files.");
     EXPECT_EQ(listCount(), 4);   // a directory line and three matches
     EXPECT_EQ(App.ListCount, 4);
-    EXPECT_EQ(title(), "Vandrel for OS/2 (beta 0.99.4)");
+    EXPECT_EQ(title(), "Vandrel for OS/2 (beta " VANDREL_VERSION ")");
     EXPECT_EQ(text(IDC_SEARCHCAPTION), "Search");
     EXPECT_EQ(LONGFROMMR(WinSendDlgItemMsg(dlg, IDC_TEXT, LM_SEARCHSTRING, MPFROM2SHORT(0, LIT_FIRST),
                                            MPFROMP("needle"))),

@@ -184,6 +184,25 @@ TEST_F(Win16Dialog, LifecycleAndMissingTemplatesOrClasses)
     EXPECT_STREQ(text, "sev");
 }
 
+// A template's point size is meant for a 9-point desktop font: with a 16-point one the dialog
+// grows with it.
+TEST_F(Win16Dialog, DialogsFollowTheDesktopFontSize)
+{
+    const QFont desktop = QApplication::font();
+    auto measure = [this](double points) {
+        QFont f = QApplication::font();
+        f.setPointSizeF(points);
+        QApplication::setFont(f);
+        QSize size;
+        run([&size](HWND dialog) { size = reinterpret_cast<QWidget*>(dialog)->size(); });
+        return size;
+    };
+    const QSize small = measure(9), large = measure(16);
+    QApplication::setFont(desktop);
+    EXPECT_GT(large.width(), small.width() * 3 / 2);
+    EXPECT_GT(large.height(), small.height() * 3 / 2);
+}
+
 TEST_F(Win16Dialog, IconsAreDrawnFromTheirSvg)
 {
     EXPECT_EQ(LoadIcon(instance, 6), nullptr);

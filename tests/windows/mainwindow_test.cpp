@@ -4,6 +4,7 @@
 #include "windowsfixture.h"
 
 #include "dos.h"
+#include "vandrelversion.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -193,7 +194,7 @@ TEST_F(VdlwMainWindow, AViewerThatDoesNotStartSaysSo)
         SendMessage(hwnd, WM_COMMAND, MAKEWPARAM(vdlw::IDC_LIST, LBN_DBLCLK), 0);
     });
     EXPECT_EQ(boxes,
-              (std::vector<std::string>{"Vandrel for Windows 0.99 beta: Cannot start program NOTEPAD.EXE (rc = 2)"}));
+              (std::vector<std::string>{"Vandrel for Windows " VANDREL_VERSION_SHORT " beta: Cannot start program NOTEPAD.EXE (rc = 2)"}));
 }
 
 // What a logout sends ends the program as a close does: the search stops, the settings are written.
