@@ -270,6 +270,8 @@ TEST_F(Startup, AFailedStoreAtSigtermHoldsNothingUp)
     EXPECT_TRUE(pm::test::messageBoxes().empty());
     std::ifstream in(host, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "[Vandrel]\n");
+}
+
 // One SIGTERM ends the program whatever modal window is open over the main window, and the
 // settings are stored once: the request outlives the inner loops until the main window's has seen it.
 struct OpenWindowCase {
