@@ -1100,6 +1100,13 @@ TEST(PmTexts, DrawnLinesShowControlsAndBidirectionalControlsAsSymbols)
     };
     EXPECT_EQ(width("abc\xE2\x80\xAEtxt.exe"), width("abc\xEF\xBF\xBDtxt.exe"));
     EXPECT_EQ(width("a\tb"), width("a\xE2\x90\x89" "b"));
+    // A font without the tab's picture shows an arrow for it, never the box of a missing glyph.
+    FONTMETRICS m{};
+    ASSERT_TRUE(GpiQueryFontMetrics(hps, sizeof m, &m));
+    const QFontMetrics drawn{QFont(QString::fromUtf8(m.szFacename))};
+    if (!drawn.inFontUcs4(0x2409) && drawn.inFontUcs4(0x2192)) {
+        EXPECT_EQ(width("a\tb"), width("a\xE2\x86\x92" "b"));
+    }
     WinReleasePS(hps);
     WinDestroyWindow(frame);
 }
