@@ -4,6 +4,7 @@
 
 #include "dos.h"
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -83,7 +84,16 @@ void addToHistory(HWND hwnd, int id, const std::string& text)
         SendDlgItemMessage(hwnd, id, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
+using Clock = std::chrono::steady_clock;
+Clock::time_point searchEnd;
+bool searchEnded = false;
+
 }  // namespace
+
+bool searchJustEnded()
+{
+    return searchEnded && Clock::now() - searchEnd < std::chrono::milliseconds(500);
+}
 
 void doFind(HWND hwnd)
 {
@@ -183,6 +193,8 @@ void doFind(HWND hwnd)
         ShowWindow(hwnd, SW_SHOWNOACTIVATE);
     }
     showFinalStatus(hwnd, status, notReady);
+    searchEnd = Clock::now();
+    searchEnded = true;
 }
 
 }  // namespace vdlw

@@ -139,6 +139,9 @@ LRESULT command(HWND hwnd, int id, int code, LPARAM lParam)
             showText(hwnd);
             return TRUE;
         }
+        // A click meant for Stop that lands just after the search ended starts no new one.
+        if (lParam && !SearchState.Running && searchJustEnded())
+            return TRUE;
         doFind(hwnd);
         if (IsWindow(hwnd))
             SetWindowText(hwnd, kTitle);
@@ -171,6 +174,13 @@ LRESULT MAINWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         return drawListItem(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
     case WM_COMMAND:
         return command(hwnd, GET_WM_COMMAND_ID(wParam, lParam), GET_WM_COMMAND_CMD(wParam, lParam), lParam);
+    case WM_KEYDOWN:
+        // Esc during a search stops it, as Stop does; the window stays.
+        if (wParam == VK_ESCAPE && SearchState.Running) {
+            doFind(hwnd);
+            return TRUE;
+        }
+        return FALSE;
     case WM_SYSCOMMAND:
         if ((wParam & 0xFFF0) == SC_CLOSE) {
             SearchState.Running = false;

@@ -52,6 +52,9 @@ extern HICON MainIcon;
 
 // Command 213: starts a search and returns when it ends, or stops the running one.
 void doFind(HWND hwnd);
+// True within half a second of the end of the last search: a click on Stop that lands then was
+// aimed at the search just ended.
+bool searchJustEnded();
 // Walks the filespec the user typed (resolved as a path; only a wildcard pattern is upper-cased,
 // in place): the files of each level, then, with subdirectories, each subdirectory in turn, depth
 // first. Every level is opened relative to its parent's descriptor, never through a link, so host

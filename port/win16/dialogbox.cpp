@@ -8,6 +8,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QTimer>
+#include <utility>
 
 namespace win16 {
 namespace {
@@ -156,7 +157,10 @@ int DialogBoxParam(HINSTANCE instance, int templateId, HWND owner, DLGPROC proc,
                     hook(handleOf(dialog), dialog->templateId());
             });
         }
+        // A dialog opened from inside a work loop has a keyboard interface of its own.
+        const int outerPeeks = std::exchange(peekDepth(), 0);
         dialog->exec();
+        peekDepth() = outerPeeks;
     }
     if (!guard)
         return -1;

@@ -113,8 +113,12 @@ void DialogWindow::changeEvent(QEvent* event)
 
 void DialogWindow::reject()
 {
-    // Esc: the dialog's Cancel command; the dialog ends only when the procedure says so.
-    send(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    // Esc: the dialog's Cancel command; the dialog ends only when the procedure says so. While
+    // the procedure works in a PeekMessage loop the key is only a key.
+    if (peekDepth() > 0)
+        send(WM_KEYDOWN, VK_ESCAPE, 0);
+    else
+        send(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
 }
 
 void DialogWindow::closeEvent(QCloseEvent* event)

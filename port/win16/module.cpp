@@ -180,6 +180,12 @@ void setMessageBoxHook(std::function<int(const char*, const char*, UINT)> hook)
     messageBoxHook() = std::move(hook);
 }
 
+int& peekDepth()
+{
+    static int depth = 0;
+    return depth;
+}
+
 BOOL PeekMessage(MSG* msg, HWND, UINT, UINT, UINT remove)
 {
     if (!qApp)
@@ -188,9 +194,11 @@ BOOL PeekMessage(MSG* msg, HWND, UINT, UINT, UINT remove)
         // Looking without taking is not offered by Qt's queue; say nothing is waiting.
         return FALSE;
     }
+    ++peekDepth();
     QCoreApplication::sendPostedEvents();
     bool any = QCoreApplication::eventDispatcher()
         && QCoreApplication::eventDispatcher()->processEvents(QEventLoop::AllEvents);
+    --peekDepth();
     if (msg)
         *msg = MSG{};
     return any ? TRUE : FALSE;

@@ -81,6 +81,7 @@ constexpr UINT WM_CTLCOLOR = 0x0019;
 constexpr UINT WM_MEASUREITEM = 0x002C;
 constexpr UINT WM_DRAWITEM = 0x002B;
 constexpr UINT WM_SETFONT = 0x0030;
+constexpr UINT WM_KEYDOWN = 0x0100;
 constexpr UINT WM_INITDIALOG = 0x0110;
 constexpr UINT WM_COMMAND = 0x0111;
 constexpr UINT WM_SYSCOMMAND = 0x0112;
@@ -106,6 +107,11 @@ constexpr WPARAM SC_CLOSE = 0xF060;
 
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
+
+// WM_KEYDOWN: wParam is the virtual key. A dialog sees a key this way only while its procedure
+// is at work in a PeekMessage loop, which applies no dialog keyboard handling: Esc then is no
+// Cancel but reaches the procedure as WM_KEYDOWN with VK_ESCAPE.
+constexpr WPARAM VK_ESCAPE = 0x1B;
 
 // Button messages and notifications.
 constexpr UINT BM_GETCHECK = 0x0400 + 0;

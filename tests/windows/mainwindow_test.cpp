@@ -15,7 +15,9 @@
 #include <QMenuBar>
 #include <QTimer>
 #include <csignal>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace vdlwtest {
 namespace {
@@ -91,7 +93,9 @@ TEST_F(VdlwMainWindow, EnterInTheResultListShowsTheSelectedFile)
         key(widget(hwnd, vdlw::IDC_LIST), Qt::Key_Return);
         EXPECT_EQ(SendDlgItemMessage(hwnd, vdlw::IDC_LIST, LB_GETCURSEL, 0, 0), 2);
         EXPECT_EQ(SendDlgItemMessage(hwnd, vdlw::IDC_LIST, LB_GETCOUNT, 0, 0), 3);
-        // A click on Find still searches, with the focus on the button.
+        // A click on Find still searches, with the focus on the button (and not at once after the
+        // search, when it would be taken for a late click on Stop).
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
         static_cast<QAbstractButton*>(widget(hwnd, vdlw::IDC_FIND))->setFocus();
         static_cast<QAbstractButton*>(widget(hwnd, vdlw::IDC_FIND))->click();
         EXPECT_EQ(SendDlgItemMessage(hwnd, vdlw::IDC_LIST, LB_GETCURSEL, 0, 0), -1);
@@ -175,6 +179,53 @@ TEST_F(VdlwMainWindow, DeadControlsAreGreyed)
             FreeLibrary(library);
     }
     vdlw::DialogBase = 0;
+}
+
+// Esc during a search stops it and leaves the window with its results; outside one it still
+// ends the program.
+TEST_F(VdlwMainWindow, EscapeDuringASearchStopsItAndKeepsTheWindow)
+{
+    for (int i = 0; i < 40; ++i)
+        tree.file("d/f" + std::to_string(100 + i), "x");
+    bool stillOpen = false;
+    std::string status;
+    runMain([&](HWND hwnd) {
+        setForm(hwnd, "x", "D:\\*.*");
+        QTimer::singleShot(0, [hwnd] { key(QApplication::focusWidget() ? QApplication::focusWidget() : widget(hwnd, vdlw::IDC_LIST), Qt::Key_Escape); });
+        SendMessage(hwnd, WM_COMMAND, MAKEWPARAM(vdlw::IDC_FIND, 0), 0);
+        status = itemText(hwnd, vdlw::IDC_STATUS);
+        stillOpen = reinterpret_cast<QWidget*>(hwnd)->isVisible();
+        focusList(hwnd);
+        key(QApplication::focusWidget(), Qt::Key_Escape);
+        EXPECT_FALSE(reinterpret_cast<QWidget*>(hwnd)->isVisible());
+    });
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(status, "1 files searched. 1 matches found in 1 files.");
+}
+
+// A click on Stop that lands just after the search ended is no new Find: the results stay. A
+// click later on searches again.
+TEST_F(VdlwMainWindow, ALateClickOnStopStartsNoNewSearch)
+{
+    tree.file("d/a.txt", "x");
+    runMain([&](HWND hwnd) {
+        setForm(hwnd, "x", "D:\\*.TXT");
+        auto* button = static_cast<QAbstractButton*>(widget(hwnd, vdlw::IDC_FIND));
+        const auto click = [button] {
+            button->setFocus();
+            button->click();
+        };
+        click();
+        ASSERT_EQ(lines().size(), 2u);
+        SetDlgItemText(hwnd, vdlw::IDC_TEXT, "nowhere");
+        click();
+        EXPECT_EQ(lines().size(), 2u);
+        EXPECT_EQ(itemText(hwnd, vdlw::IDC_STATUS), "1 files searched. 1 matches found in 1 files.");
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        click();
+        EXPECT_EQ(lines().size(), 0u);
+        EXPECT_EQ(itemText(hwnd, vdlw::IDC_STATUS), "1 files searched. No matches found.");
+    });
 }
 
 TEST_F(VdlwMainWindow, AViewerThatDoesNotStartSaysSo)
