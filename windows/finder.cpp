@@ -103,8 +103,17 @@ void doFind(HWND hwnd)
         s.Running = false;
         return;
     }
-    // The filespec is as long as a host path may be; the search text keeps its limit.
-    Settings.LastPath = fieldText(hwnd, IDC_FILES, kMaxFilespec);
+    // A text or filespec longer than a search takes is refused, never searched cut: the fields
+    // hold one character more than that, so a longer one is seen here.
+    const std::string typedText = fieldText(hwnd, IDC_TEXT, kMaxSearchText + 1);
+    const std::string typedPath = fieldText(hwnd, IDC_FILES, kMaxFilespec + 1);
+    const bool textTooLong = typedText.size() > static_cast<std::size_t>(kMaxSearchText);
+    if (textTooLong || typedPath.size() > static_cast<std::size_t>(kMaxFilespec)) {
+        MessageBox(hwnd, loadedText(textTooLong ? IDS_TEXTTOOLONG : IDS_SPECTOOLONG).c_str(), kTitle, MB_OK | MB_ICONHAND);
+        SetFocus(GetDlgItem(hwnd, textTooLong ? IDC_TEXT : IDC_FILES));
+        return;
+    }
+    Settings.LastPath = typedPath;
     Settings.ChkDirs = IsDlgButtonChecked(hwnd, IDC_SUBDIRS) ? 1 : 0;
     Settings.ChkCase = IsDlgButtonChecked(hwnd, IDC_IGNORECASE) ? 0 : 1;
     s.FirstOnly = IsDlgButtonChecked(hwnd, IDC_FIRSTONLY) != 0;
@@ -119,7 +128,6 @@ void doFind(HWND hwnd)
     SendDlgItemMessage(hwnd, IDC_LIST, LB_SETHORIZONTALEXTENT, 0, 0);
     SetFocus(GetDlgItem(hwnd, IDC_LIST));
 
-    const std::string typedText = fieldText(hwnd, IDC_TEXT, 127);
     s.FilesOnly = typedText.empty();
     if (!s.FilesOnly)
         Settings.LastSearch = typedText;

@@ -58,6 +58,10 @@ void initMainWindow(HWND hwnd)
         SendDlgItemMessage(hwnd, IDC_FILES, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Settings.LastPath.c_str()));
     if (!Settings.LastSearch.empty())
         SendDlgItemMessage(hwnd, IDC_TEXT, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Settings.LastSearch.c_str()));
+    // One character more than a search takes, so that a longer text, typed or pasted, is
+    // refused at Find rather than cut where nobody sees it.
+    SendDlgItemMessage(hwnd, IDC_TEXT, CB_LIMITTEXT, kMaxSearchText + 1, 0);
+    SendDlgItemMessage(hwnd, IDC_FILES, CB_LIMITTEXT, kMaxFilespec + 1, 0);
     SendDlgItemMessage(hwnd, IDC_FILES, CB_SETEXTENDEDUI, TRUE, 0);
     SendDlgItemMessage(hwnd, IDC_TEXT, CB_SETEXTENDEDUI, TRUE, 0);
     SendDlgItemMessage(hwnd, IDC_LIST, WM_SETFONT, reinterpret_cast<WPARAM>(ListFont), FALSE);

@@ -223,6 +223,8 @@ constexpr StringResource kStrings[] = {
     {IDS_NODRIVE, "No drive selected."},
     {IDS_STARTFAILED, "Cannot start program %s (rc = %d)"},
     {IDS_NODIRECTORY, "Directory not found: %s"},
+    {IDS_TEXTTOOLONG, "Search text too long (at most 127 characters)."},
+    {IDS_SPECTOOLONG, "Filespec too long (at most 4099 characters)."},
 };
 
 const IconResource kIcons[] = {

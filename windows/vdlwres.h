@@ -61,7 +61,11 @@ constexpr int IDS_NOTREADY = 608;       // a selected drive that cannot be read,
 constexpr int IDS_NODRIVE = 609;        // Find with no drive selected
 constexpr int IDS_STARTFAILED = 610;    // the viewer cannot be started
 constexpr int IDS_NODIRECTORY = 611;    // the directory dialog's typed directory does not exist
+constexpr int IDS_TEXTTOOLONG = 612;    // Find with a search text longer than kMaxSearchText
+constexpr int IDS_SPECTOOLONG = 613;    // Find with a filespec longer than kMaxFilespec
 
+// The longest search text, as the settings file keeps it.
+constexpr int kMaxSearchText = 127;
 // The longest filespec taken from the Files field and the settings file: a host path's limit
 // with room for the drive.
 constexpr int kMaxFilespec = 4096 + 3;

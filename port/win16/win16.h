@@ -149,6 +149,7 @@ constexpr UINT CB_GETCOUNT = 0x0446;
 constexpr UINT CB_GETLBTEXT = 0x0448;
 constexpr UINT CB_FINDSTRING = 0x044C;        // an entry that begins with the text, case-blind
 constexpr UINT CB_FINDSTRINGEXACT = 0x0458;   // an entry equal to the text, case-blind
+constexpr UINT CB_LIMITTEXT = 0x0441;        // wParam: the most characters the field takes
 constexpr UINT CB_SETEXTENDEDUI = 0x0455;
 constexpr UINT CB_GETEXTENDEDUI = 0x0456;
 constexpr LRESULT CB_ERR = -1;

@@ -490,6 +490,43 @@ TEST_F(VdlwSearch, ALongFilespecIsNeitherCutNorUpperCasedInItsNames)
     EXPECT_EQ(Settings.LastPath, kept);
 }
 
+// A text or filespec longer than a search takes is refused with its message, never searched cut:
+// the list keeps the results of the last search. A text of the longest length is searched whole.
+TEST_F(VdlwSearch, TooLongTextOrFilespecIsRefusedNotCut)
+{
+    const std::string longest(vdlw::kMaxSearchText, 'a');
+    tree.file("d/whole.txt", longest);
+    tree.file("d/prefix.txt", longest.substr(0, 126) + "b");
+    struct Row {
+        const char* name;
+        std::string text, files, message;
+    };
+    const Row rows[] = {
+        {"text of 200 characters", std::string(200, 'a'), "D:\\*.TXT", "Search text too long (at most 127 characters)."},
+        {"filespec of 5000 characters", "a", "D:\\" + std::string(4996, 'x'), "Filespec too long (at most 4099 characters)."},
+    };
+    std::vector<std::string> boxes;
+    setMessageBoxHook([&](const char* text, const char*, UINT) {
+        boxes.push_back(text);
+        return IDOK;
+    });
+    runMain([&](HWND hwnd) {
+        setForm(hwnd, longest, "D:\\*.TXT");
+        SendMessage(hwnd, WM_COMMAND, MAKEWPARAM(vdlw::IDC_FIND, 0), 0);
+        const std::string status = itemText(hwnd, vdlw::IDC_STATUS);
+        EXPECT_EQ(status, "2 files searched. 1 matches found in 1 files.");
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.name);
+            boxes.clear();
+            setForm(hwnd, row.text, row.files);
+            SendMessage(hwnd, WM_COMMAND, MAKEWPARAM(vdlw::IDC_FIND, 0), 0);
+            EXPECT_EQ(boxes, std::vector<std::string>{row.message});
+            EXPECT_EQ(itemText(hwnd, vdlw::IDC_STATUS), status);
+            EXPECT_EQ(lines().size(), 2u);
+        }
+    });
+}
+
 // Another user plants the upper-case twin of a directory or file beside the one typed: the
 // search takes the one typed, as it was typed, and the filespec keeps that case.
 TEST_F(VdlwSearch, APlantedTwinInAnotherCaseIsNotSearchedInPlaceOfTheTypedName)
