@@ -34,8 +34,8 @@ std::string listLineText(std::uint32_t index)
         const std::size_t chars = characterCount(e.name);
         if (chars < 13)
             line.append(13 - chars, ' ');
-        char count[16];
-        std::snprintf(count, sizeof count, " %3u", e.matchCount);
+        char count[32];
+        std::snprintf(count, sizeof count, " %3llu", static_cast<unsigned long long>(e.matchCount));
         return line + count;
     }
     default:

@@ -74,7 +74,7 @@ std::size_t countMatches(const Matcher& m, const unsigned char* block, std::size
 
 }  // namespace
 
-bool scanFile(HWND hwnd, const std::string& path, std::uint32_t* counter, dos::FindEntry* listed,
+bool scanFile(HWND hwnd, const std::string& path, std::uint64_t* counter, dos::FindEntry* listed,
               const std::string* hostPath, int directory)
 {
     WinSearchState& s = SearchState;
@@ -104,8 +104,8 @@ bool scanFile(HWND hwnd, const std::string& path, std::uint32_t* counter, dos::F
             break;
         const std::size_t found = countMatches(matcher, reinterpret_cast<const unsigned char*>(buffer), got, s.FirstOnly);
         if (found) {
-            s.FoundCount += static_cast<std::uint32_t>(found);
-            *counter += static_cast<std::uint32_t>(found);
+            s.FoundCount += found;
+            *counter += found;
             matched = true;
         }
         drainMessageQueue();

@@ -145,7 +145,7 @@ int Walk::visit()
                 if (status == kGoOn)
                     ++s.FoundCount;
             } else {
-                std::uint32_t counter = 0;
+                std::uint64_t counter = 0;
                 search.hostPathOf(entry.name, &host);
                 if (scanFile(hwnd_, dirText + entry.name, &counter, &entry, &host, level.fd)) {
                     if (!s.HeaderAdded) {
