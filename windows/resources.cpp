@@ -203,7 +203,7 @@ constexpr MenuItem kMenuItems[] = {
     {0, IDC_LISTOPTS, "&Options..."},
     {MF_GRAYED, IDC_COPY, "&Copy..."},
     {MF_END, IDC_SHOWTEXT, "&Show text..."},
-    {MF_POPUP, 0, "Help"},
+    {MF_POPUP, 0, "&Help"},
     {MF_END, IDC_ABOUT, "&About..."},
 };
 

@@ -4,6 +4,7 @@
 #include "internal.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -42,9 +43,17 @@ QAbstractButton* mnemonicButton(QWidget* dialog, const QKeyEvent* key)
 
 }  // namespace
 
+void DialogWindow::addFrameMnemonic(const QString& text, QWidget* target)
+{
+    const QKeySequence key = QKeySequence::mnemonic(text);
+    if (!key.isEmpty() && target)
+        frameMnemonics_.emplace_back(key, target);
+}
+
 bool DialogWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress)
+    const QEvent::Type type = event->type();
+    if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress && type != QEvent::KeyRelease)
         return QDialog::eventFilter(watched, event);
     QWidget* focus = QApplication::focusWidget();
     if (!focus || watched != focus || focus == this || focus->window() != this)
@@ -52,16 +61,76 @@ bool DialogWindow::eventFilter(QObject* watched, QEvent* event)
     // The menu bar has the focus while it is being worked with the keyboard: its keys are its own.
     if (menuBar_ && (focus == menuBar_ || menuBar_->isAncestorOf(focus)))
         return QDialog::eventFilter(watched, event);
-    QAbstractButton* button = mnemonicButton(this, static_cast<QKeyEvent*>(event));
-    if (!button)
+    auto* key = static_cast<QKeyEvent*>(event);
+    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+
+    // F10, or Alt pressed and released with no other key between, opens the menu bar.
+    if (type == QEvent::KeyRelease) {
+        const bool open = key->key() == Qt::Key_Alt && altAlone_ && !key->isAutoRepeat();
+        altAlone_ = false;
+        if (open && openMenuBar())
+            return true;
         return QDialog::eventFilter(watched, event);
-    event->accept();
-    if (event->type() == QEvent::KeyPress) {
-        // As a click: a push button takes the focus and is pressed, a check box toggles.
-        button->setFocus(Qt::ShortcutFocusReason);
-        button->click();
     }
-    return true;
+    if (type == QEvent::KeyPress && !key->isAutoRepeat())
+        altAlone_ = key->key() == Qt::Key_Alt && modifiers == Qt::AltModifier;
+    if (key->key() == Qt::Key_F10 && modifiers == Qt::NoModifier && menuBar_) {
+        event->accept();
+        if (type == QEvent::KeyPress)
+            openMenuBar();
+        return true;
+    }
+
+    if (QAbstractButton* button = mnemonicButton(this, key)) {
+        event->accept();
+        if (type == QEvent::KeyPress) {
+            // As a click: a push button takes the focus and is pressed, a check box toggles.
+            button->setFocus(Qt::ShortcutFocusReason);
+            button->click();
+        }
+        return true;
+    }
+    if (QWidget* target = frameTarget(key)) {
+        event->accept();
+        if (type == QEvent::KeyPress)
+            target->setFocus(Qt::ShortcutFocusReason);
+        return true;
+    }
+    // Alt with a key that names nothing here: a menu title may still take it as its shortcut; what
+    // reaches the control is no text to type. Ctrl with Alt is how some keyboards type a character.
+    if (type == QEvent::KeyPress && (modifiers & Qt::AltModifier) && !(modifiers & Qt::ControlModifier)) {
+        event->accept();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+QWidget* DialogWindow::frameTarget(const QKeyEvent* key) const
+{
+    const int k = key->key();
+    if (!((k >= Qt::Key_0 && k <= Qt::Key_9) || (k >= Qt::Key_A && k <= Qt::Key_Z)))
+        return nullptr;
+    if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::AltModifier)
+        return nullptr;
+    const QKeySequence wanted(QKeyCombination(Qt::AltModifier, static_cast<Qt::Key>(k)));
+    for (const auto& [sequence, target] : frameMnemonics_)
+        if (sequence == wanted && target->isVisible() && target->isEnabled())
+            return target;
+    return nullptr;
+}
+
+bool DialogWindow::openMenuBar()
+{
+    if (!menuBar_)
+        return false;
+    for (QAction* action : menuBar_->actions()) {
+        if (action->isVisible() && action->isEnabled() && !action->isSeparator()) {
+            // The first menu opens; the arrows move on to the others.
+            menuBar_->setActiveAction(action);
+            return true;
+        }
+    }
+    return false;
 }
 
 void DialogWindow::end(int result)

@@ -132,6 +132,60 @@ TEST_F(VdlwMainWindow, ButtonKeysWinOverTheMenusMnemonics)
     });
 }
 
+// Alt never types into a field: a key that names a control works it, a frame's key moves to the
+// control it holds, any other is dropped. F10 or Alt alone opens the menu bar, in both series.
+TEST_F(VdlwMainWindow, AltKeysNeverTypeAndTheMenuBarOpensFromTheKeyboard)
+{
+    for (int base : {0, vdlw::kLibraryDialogBase}) {
+        SCOPED_TRACE(base);
+        HINSTANCE library = base ? LoadLibrary(vdlw::kControlLibrary) : nullptr;
+        vdlw::DialogBase = base;
+        handlers[base + vdlw::DLG_CONFIG] = [&](HWND dialog) {
+            QWidget* browser = widget(dialog, vdlw::IDC_BROWSER);
+            reinterpret_cast<QWidget*>(dialog)->activateWindow();
+            browser->setFocus();
+            QApplication::processEvents();
+            SetDlgItemText(dialog, vdlw::IDC_BROWSER, "viewer");
+            key(QApplication::focusWidget(), Qt::Key_I, Qt::AltModifier, "i");
+            EXPECT_EQ(itemText(dialog, vdlw::IDC_BROWSER), "viewer");
+            EXPECT_EQ(QApplication::focusWidget(), widget(dialog, vdlw::IDC_HIDDEN));
+        };
+        runMain(
+            [&](HWND hwnd) {
+                type(hwnd, vdlw::IDC_TEXT, "abc");
+                QWidget* focus = QApplication::focusWidget();
+                key(focus, Qt::Key_Q, Qt::AltModifier, "q");
+                EXPECT_EQ(itemText(hwnd, vdlw::IDC_TEXT), "abc");
+                auto* bar = reinterpret_cast<QWidget*>(hwnd)->findChild<QMenuBar*>();
+                ASSERT_TRUE(bar);
+                const struct {
+                    const char* name;
+                    std::function<void()> press;
+                } opens[] = {
+                    {"F10", [&] { key(QApplication::focusWidget(), Qt::Key_F10); }},
+                    {"Alt alone", [&] { key(QApplication::focusWidget(), Qt::Key_Alt, Qt::AltModifier); }},
+                };
+                for (const auto& open : opens) {
+                    SCOPED_TRACE(open.name);
+                    type(hwnd, vdlw::IDC_TEXT, "abc");
+                    open.press();
+                    ASSERT_TRUE(bar->activeAction());
+                    EXPECT_EQ(bar->activeAction()->text(), "&File");
+                    if (QMenu* menu = bar->activeAction()->menu())
+                        menu->close();
+                    bar->setActiveAction(nullptr);
+                    QApplication::processEvents();
+                }
+                SendMessage(hwnd, WM_COMMAND, MAKEWPARAM(vdlw::IDC_CONFIGURE, 0), 0);
+            },
+            base);
+        handlers.clear();
+        if (base)
+            FreeLibrary(library);
+    }
+    vdlw::DialogBase = 0;
+}
+
 // Controls that change nothing are shown greyed, in both series of dialogs.
 TEST_F(VdlwMainWindow, DeadControlsAreGreyed)
 {
