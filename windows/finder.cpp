@@ -121,6 +121,7 @@ void doFind(HWND hwnd)
 
     s.FilesSearched = s.FoundCount = s.FilesWithMatches = 0;
     s.LongestName = s.EntryCount = s.PathCount = 0;
+    s.NameWidth = 13;
     ListTable.clear();
     PathTable.clear();
     bool tablesReady = resizeTable(ListTable, 65) && resizeTable(PathTable, 1);

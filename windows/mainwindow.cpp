@@ -94,10 +94,20 @@ void showText(HWND hwnd)
         return;
     const UINT rc = WinExecArgs(viewerCommand(ListTable[static_cast<std::size_t>(data)]), SW_SHOW);
     if (rc < 32) {
-        // A viewer that does not start says so, with the code the start gave.
-        char format[128], message[1024];
+        // A viewer that does not start says why, and where another is chosen.
+        int cause = IDS_STARTFAILED_OTHER;
+        switch (rc) {
+        case 2: cause = IDS_STARTFAILED_NOFILE; break;
+        case 3: cause = IDS_STARTFAILED_NODIR; break;
+        case 5: cause = IDS_STARTFAILED_DENIED; break;
+        case 11: cause = IDS_STARTFAILED_NOTPROGRAM; break;
+        case EXEC_NOEDITOR: cause = IDS_STARTFAILED_NOEDITOR; break;
+        default: break;
+        }
+        char format[128], because[128], message[1024];
         LoadString(Instance, IDS_STARTFAILED, format, sizeof format);
-        win16::wsprintf(message, format, Settings.BrowserName.c_str(), static_cast<int>(rc));
+        LoadString(Instance, cause, because, sizeof because);
+        win16::wsprintf(message, format, Settings.BrowserName.c_str(), because);
         MessageBox(hwnd, message, kTitle, MB_OK | MB_ICONHAND);
     }
 }

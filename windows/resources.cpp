@@ -221,10 +221,16 @@ constexpr StringResource kStrings[] = {
     {IDS_NOMATCHES, "No matches found."},
     {IDS_NOTREADY, "Drive %c: not ready. "},
     {IDS_NODRIVE, "No drive selected."},
-    {IDS_STARTFAILED, "Cannot start program %s (rc = %d)"},
+    {IDS_STARTFAILED, "Cannot start program %s: %s. Choose the viewer in Configure."},
     {IDS_NODIRECTORY, "Directory not found: %s"},
     {IDS_TEXTTOOLONG, "Search text too long (at most 127 characters)."},
     {IDS_SPECTOOLONG, "Filespec too long (at most 4099 characters)."},
+    {IDS_STARTFAILED_OTHER, "it could not be started"},
+    {IDS_STARTFAILED_NOFILE, "no such program"},
+    {IDS_STARTFAILED_NODIR, "its directory does not exist"},
+    {IDS_STARTFAILED_DENIED, "access denied"},
+    {IDS_STARTFAILED_NOTPROGRAM, "not a program that can run here"},
+    {IDS_STARTFAILED_NOEDITOR, "no text editor is installed"},
 };
 
 const IconResource kIcons[] = {

@@ -63,6 +63,13 @@ constexpr int IDS_STARTFAILED = 610;    // the viewer cannot be started
 constexpr int IDS_NODIRECTORY = 611;    // the directory dialog's typed directory does not exist
 constexpr int IDS_TEXTTOOLONG = 612;    // Find with a search text longer than kMaxSearchText
 constexpr int IDS_SPECTOOLONG = 613;    // Find with a filespec longer than kMaxFilespec
+// Why the viewer did not start, by the start's code; 614 for a code not named here.
+constexpr int IDS_STARTFAILED_OTHER = 614;
+constexpr int IDS_STARTFAILED_NOFILE = 615;
+constexpr int IDS_STARTFAILED_NODIR = 616;
+constexpr int IDS_STARTFAILED_DENIED = 617;
+constexpr int IDS_STARTFAILED_NOTPROGRAM = 618;
+constexpr int IDS_STARTFAILED_NOEDITOR = 619;
 
 // The longest search text, as the settings file keeps it.
 constexpr int kMaxSearchText = 127;

@@ -39,6 +39,7 @@ struct WinSearchState {
     std::uint32_t EntryCount = 0;
     std::uint32_t PathCount = 0;
     std::uint32_t LongestName = 0;   // length of the longest line text listed so far
+    std::uint32_t NameWidth = 13;    // the name column of text-mode lines: the widest name, at least 13
     bool HeaderAdded = false;
     char* ScanBuffer = nullptr;      // kScanBlock bytes, owned by the running search
 };

@@ -4,6 +4,8 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QGridLayout>
+#include <QSpacerItem>
 #include <QMessageBox>
 #include <QSocketNotifier>
 #include <csignal>
@@ -157,6 +159,13 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT style)
     box.setWindowTitle(decodeText(caption ? caption : ""));
     box.setIcon((style & MB_ICONHAND) ? QMessageBox::Critical : QMessageBox::NoIcon);
     box.setStandardButtons(QMessageBox::Ok);
+    // As wide as its title, which the window manager would otherwise cut: the title's text in the
+    // box's font with room for the title bar's buttons.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        const int titleWidth = box.fontMetrics().horizontalAdvance(box.windowTitle()) + 120;
+        grid->addItem(new QSpacerItem(titleWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+    }
     if (style & MB_SYSTEMMODAL)
         box.setWindowModality(Qt::ApplicationModal);
     box.exec();

@@ -318,6 +318,8 @@ HWND SetFocus(HWND hwnd);
 HWND GetFocus();
 BOOL IsIconic(HWND hwnd);
 BOOL IsWindow(HWND hwnd);
+// The whole window is painted again at the next chance (the rectangle and erase are not looked at).
+BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase);
 BOOL ShowWindow(HWND hwnd, int show);
 BOOL GetWindowRect(HWND hwnd, RECT* rect);
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint);
@@ -454,7 +456,10 @@ std::string profilePath(const char* file);
 // ---- programs and libraries ---------------------------------------------------------------------
 
 // Starts a program from a command line (program name and arguments split once by the platform's
-// quoting rule; never a shell). Above 31 on success, else an error code below 32.
+// quoting rule; never a shell). Above 31 on success, else an error code below 32: 2 no such
+// file, 3 no such directory, 5 access denied, 11 not a program that can run here, EXEC_NOEDITOR
+// the desktop text editor was asked for and none is installed, 0 any other failure.
+constexpr UINT EXEC_NOEDITOR = 31;   // ours
 UINT WinExec(const char* commandLine, int show);
 // Ours: as WinExec for a command line already split: argv[0] the program, each further element
 // one argument as it stands, never split again (how a file name is handed over whole).

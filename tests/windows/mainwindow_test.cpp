@@ -285,7 +285,8 @@ TEST_F(VdlwMainWindow, ALateClickOnStopStartsNoNewSearch)
 TEST_F(VdlwMainWindow, AViewerThatDoesNotStartSaysSo)
 {
     tree.file("d/a.txt", "x");
-    setWinExecHook([](const std::vector<std::string>&, int) { return 2u; });
+    UINT code = 0;
+    setWinExecHook([&code](const std::vector<std::string>&, int) { return code; });
     std::vector<std::string> boxes;
     setMessageBoxHook([&](const char* text, const char* caption, UINT) {
         boxes.push_back(std::string(caption) + ": " + text);
@@ -295,10 +296,15 @@ TEST_F(VdlwMainWindow, AViewerThatDoesNotStartSaysSo)
         setForm(hwnd, "x", "D:\\*.TXT");
         SendMessage(hwnd, WM_COMMAND, MAKEWPARAM(vdlw::IDC_FIND, 0), 0);
         SendDlgItemMessage(hwnd, vdlw::IDC_LIST, LB_SETCURSEL, 1, 0);
-        SendMessage(hwnd, WM_COMMAND, MAKEWPARAM(vdlw::IDC_LIST, LBN_DBLCLK), 0);
+        for (UINT rc : {2u, EXEC_NOEDITOR, 0u}) {
+            code = rc;
+            SendMessage(hwnd, WM_COMMAND, MAKEWPARAM(vdlw::IDC_LIST, LBN_DBLCLK), 0);
+        }
     });
-    EXPECT_EQ(boxes,
-              (std::vector<std::string>{"Vandrel for Windows 0.99 beta: Cannot start program NOTEPAD.EXE (rc = 2)"}));
+    const std::string start = "Vandrel for Windows 0.99 beta: Cannot start program NOTEPAD.EXE: ";
+    const std::string end = ". Choose the viewer in Configure.";
+    EXPECT_EQ(boxes, (std::vector<std::string>{start + "no such program" + end, start + "no text editor is installed" + end,
+                                               start + "it could not be started" + end}));
 }
 
 // What a logout sends ends the program as a close does: the search stops, the settings are written.

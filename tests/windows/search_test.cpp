@@ -330,11 +330,27 @@ TEST_F(VdlwSearch, ADirectorySwappedForALinkIsNeverEntered)
     racer.join();
 }
 
-TEST_F(VdlwSearch, LongNamesWidenTheirColumn)
+// The name column is as wide as the widest name, so every count stays in line; a blank at the
+// end of a name shows, and the viewer still gets the name as it is.
+TEST_F(VdlwSearch, LongNamesWidenTheirColumnAndTrailingBlanksShow)
 {
     tree.file("d/a-rather-long-file-name.txt", "x");
+    tree.file("d/b.txt", "xx");
+    tree.file("d/c.txt ", "x");
     find("x", "D:\\*.*");
-    EXPECT_EQ(result.at(1), "  a-rather-long-file-name.txt   1");
+    EXPECT_EQ(result, (std::vector<std::string>{"D:\\", "  a-rather-long-file-name.txt   1",
+                                                "  b.txt                         2",
+                                                "  c.txt\xe2\x90\xa3                        1"}));
+    find("", "D:\\C*");
+    EXPECT_EQ(result, (std::vector<std::string>{"D:\\c.txt\xe2\x90\xa3"}));
+    runMain([&](HWND hwnd) {
+        setForm(hwnd, "", "D:\\C*");
+        SendMessage(hwnd, WM_COMMAND, MAKEWPARAM(vdlw::IDC_FIND, 0), 0);
+        SendDlgItemMessage(hwnd, vdlw::IDC_LIST, LB_SETCURSEL, 0, 0);
+        SendMessage(hwnd, WM_COMMAND, MAKEWPARAM(vdlw::IDC_SHOWTEXT, 0), 0);
+    });
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].back(), tree.path("d/c.txt "));
 }
 
 TEST_F(VdlwSearch, FindDuringASearchStopsIt)
