@@ -577,6 +577,25 @@ void ConsoleSink::entryUnreadable(std::string_view path, bool directory, int cod
     std::fprintf(err_, "vdlc: %s\n", consoleFormat(id, shown.c_str()).c_str());
 }
 
+void ConsoleSink::entryUnnamed(std::string_view directory, std::string_view name, bool)
+{
+    ++unreadable_;
+    if (!config_.verbose)
+        return;
+    // The host path from the directory's: the name's "\" would read as separators.
+    std::string shown(directory);
+    if (config_.paths != PathForm::Dos) {
+        shown = hostOf(shown.c_str());
+        if (shown != "/")
+            shown += '/';
+    }
+    shown += name;
+    if (isTerminal(err_))
+        shown = quoteForTerminal(shown);
+    clearProgress();
+    std::fprintf(err_, "vdlc: %s\n", consoleFormat(IDS_CANNOTNAME, shown.c_str()).c_str());
+}
+
 void ConsoleSink::postSearchState(int) {}
 
 void ConsoleSink::postProgress(std::uint32_t count, std::string text)

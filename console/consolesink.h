@@ -56,6 +56,7 @@ public:
     void showWaitPointer(bool wait) override;
     bool keepsRecords() override { return !config_.all; }
     void entryUnreadable(std::string_view path, bool directory, int code) override;
+    void entryUnnamed(std::string_view directory, std::string_view name, bool isDirectory) override;
 
     // After the search and any sort: prints the list lines, what waits for the end of the last
     // file (its count, its end object) and, with --all, the sorted files-only records.

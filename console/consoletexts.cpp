@@ -36,6 +36,7 @@ constexpr Text kTexts[] = {
     {IDS_CANNOTOPEN, "%s: cannot be opened"},
     {IDS_CANNOTREAD, "%s: read error"},
     {IDS_CANNOTLIST, "%s: directory cannot be listed"},
+    {IDS_CANNOTNAME, "%s: name cannot be written as a DOS path"},
     {IDS_BOUNDREACHED, "the list holds at most 32,767 results; --all prints every one"},
     {IDS_NEEDSTEXT, "%s needs a search text"},
     {IDS_HELP,

@@ -30,6 +30,7 @@ constexpr int IDS_BOUNDREACHED = 677;      // the list's bound, and how to lift 
 constexpr int IDS_NEEDSTEXT = 678;         // "%s needs a search text"
 constexpr int IDS_HELP = 680;              // vdlc --help
 constexpr int IDS_VERSION = 681;           // vdlc --version
+constexpr int IDS_CANNOTNAME = 682;        // "%s: name cannot be written as a DOS path"
 
 // The text of an id; "" for an unknown one.
 const char* consoleText(int id);

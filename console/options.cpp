@@ -377,6 +377,10 @@ int applyOptions(const VdlcOptions& o, std::string* error)
             *error = consoleFormat(IDS_NOTDOSPATH, spec->c_str());
             return -1;
         }
+        // A final "/" says the path is a directory: without it a missing one ("/nonexistent/")
+        // would be searched for as a name from its parent down.
+        if (spec->size() > 1 && spec->back() == '/' && dosSpec.back() != '\\')
+            dosSpec += '\\';
         if (dosSpec.size() > sizeof Settings.LastPath - 1) {
             *error = consoleFormat(IDS_SPECTOOLONG, static_cast<int>(sizeof Settings.LastPath - 1));
             return -1;

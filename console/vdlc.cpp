@@ -3,8 +3,9 @@
 // results to stdout and the final status to stderr.
 //
 // Exit status: 0 something was found, 1 nothing was, 2 a bad command line or a search that ended
-// early (the 32,767-result bound, memory ran out, a drive was not ready or unknown, a write error,
-// Ctrl+C). A reader that closes the pipe ends the search quietly, as finding is then done.
+// early (the 32,767-result bound, memory ran out, a drive was not ready or unknown, the filespec's
+// directory does not exist, a write error, Ctrl+C). A reader that closes the pipe ends the search
+// quietly, as finding is then done.
 #include "commandline.h"
 #include "consolesink.h"
 #include "consoletexts.h"
@@ -111,7 +112,7 @@ int reportEnding(ConsoleSink& sink, Output& out, const ConsoleConfig& config, co
 {
     sink.finish();
     if (config.form == OutputForm::Json && !out.failed())
-        sink.writeSummary(sink.status(), !e.early && e.driveCode == 0);
+        sink.writeSummary(sink.status(), !e.early && e.driveCode == 0 && SearchEndCode == 0);
     out.flush();
     sink.clearProgress();
     if (out.closed())
@@ -133,7 +134,8 @@ int reportEnding(ConsoleSink& sink, Output& out, const ConsoleConfig& config, co
         std::fprintf(stderr, "%s\n", consoleFormat(IDS_UNREADABLEN, sink.unreadable()).c_str());
     if (e.boundReached)
         std::fprintf(stderr, "vdlc: %s\n", consoleText(IDS_BOUNDREACHED));
-    if (e.early || e.driveCode != 0 || Interrupts > 0)
+    // SearchEndCode: a drive or the filespec's directory that ended the search.
+    if (e.early || e.driveCode != 0 || SearchEndCode != 0 || Interrupts > 0)
         return kEndedEarly;
     return e.found ? kFound : kNothingFound;
 }

@@ -10,6 +10,9 @@ constexpr int MSG_OUTOFMEMORY = 705;     // "Search terminated: out of memory. "
 constexpr int MSG_NOTREADY = 706;        // "Drive not ready."
 constexpr int MSG_TEXTTOOLONG = 707;     // "Search text too long (at most 79 characters)." (ours)
 constexpr int MSG_SPECTOOLONG = 716;     // "Filespec too long (at most 4095 characters)." (ours)
+constexpr int MSG_NODIRECTORY = 730;     // "Directory not found: %s" (ours)
+constexpr int MSG_STOPPED = 731;         // "Search stopped. " (ours)
+constexpr int MSG_FEWERTHREADS = 732;    // "Only %d of %d search threads could start." (ours)
 constexpr int IDS_DRIVEOPENERROR = 960;  // "Drive open error: %d"
 
 // The text of a string-table or message-table id above; "" for an unknown id.

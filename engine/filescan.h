@@ -20,8 +20,9 @@ struct FileScanState {
     // one does.
     std::uint64_t countedTo = 0;
     bool matched = false;   // a match was reported: every block is counted to its end from then on
-    // The file's size when it was opened, when known: its last block is read to there, without
-    // one more read to find the end.
+    // The file's size when it was opened, when known: its last block is read by one read that
+    // asks one byte beyond it, which finds the end of a file of that size without a second read.
+    // A file of another size (a pseudo file lists 0) is read to its end all the same.
     std::uint64_t fileSize = kUnknownSize;
     static constexpr std::uint64_t kUnknownSize = ~std::uint64_t(0);
 };

@@ -114,11 +114,17 @@ int splitPath(const char* path, char* drive, char* dir, char* name, char* ext)
     return flags;
 }
 
-void normaliseSpec()
+bool normaliseSpec()
 {
     for (char* p = Settings.LastPath; *p; ++p)
         if (*p == '/')
             *p = '\\';
+    std::string spec = Settings.LastPath;
+    if (dos::expandHome(spec)) {
+        if (spec.size() > kMaxFilespec)
+            return false;
+        std::memcpy(Settings.LastPath, spec.c_str(), spec.size() + 1);
+    }
     if (Settings.LastPath[0] != '\0' && Settings.LastPath[1] == ':') {
         char letter = Settings.LastPath[0];
         if (letter >= 'a' && letter <= 'z')
@@ -126,6 +132,7 @@ void normaliseSpec()
         DriveList[0] = letter;
         DriveList[1] = '\0';
     }
+    return true;
 }
 
 void prepareSpec(std::string_view spec, PreparedSpec* out)

@@ -30,8 +30,10 @@ void copyBounded(char* destination, const char* source, std::size_t n);
 int splitPath(const char* path, char* drive, char* dir, char* name, char* ext);
 
 // Called by the search run before anything else: turns every "/" of Settings.LastPath into "\",
-// and when LastPath names a drive makes that drive (upper-cased) the whole DriveList.
-void normaliseSpec();
+// puts the home directory in place of a "~" that begins it (dos::expandHome), and when LastPath
+// names a drive makes that drive (upper-cased) the whole DriveList. False, with the "~" left in
+// LastPath, when the filespec with the home directory in it would be longer than kMaxFilespec.
+bool normaliseSpec();
 
 // One level of the walk, made from a filespec.
 struct PreparedSpec {

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <utility>
 
+#include <malloc.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -50,16 +51,32 @@ constexpr std::size_t kBatch = 8;
 // default of a thread (8 MiB) would be reserved for each reader, and an address-space limit
 // that a search alone fits in would not hold the readers' stacks.
 constexpr std::size_t kReaderStack = 512 * 1024;
-// What a reader may cost in address space at most: its stack, and the heap arena the C library
-// may give a thread of its own (64 MiB of addresses reserved on a 64-bit system).
-constexpr std::size_t kReaderAddressSpace = kReaderStack + (std::size_t{64} << 20);
+// The heap arena the C library may give a thread of its own: 64 MiB of addresses reserved on a
+// 64-bit system. A reader costs its stack and, unless threads share the arenas there are, one.
+constexpr std::size_t kArenaAddressSpace = std::size_t{64} << 20;
+// Under an address-space limit: an arena for each eighth of a GiB of it, at least one.
+constexpr std::uint64_t kAddressSpacePerArena = std::uint64_t{512} << 20;
 
-// The readers that fit an address-space limit (all of them without one): half of the space left
-// stays the walk's, so the read-ahead never takes what the search itself needs.
-std::size_t readersThatFit(std::size_t wanted)
+// Set by fitThreadsToAddressSpace.
+bool arenasShared = false;
+std::uint64_t programThreadRoom = 0;   // the stacks of the program's own threads
+
+// The soft address-space limit, 0 without one.
+std::uint64_t addressSpaceLimit()
 {
     rlimit limit{};
     if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return 0;
+    return limit.rlim_cur;
+}
+
+// The readers that fit an address-space limit (all of them without one): the room of the
+// program's own threads stays free, and half of the space left stays the walk's, so the
+// read-ahead never takes what the search itself and the window need.
+std::size_t readersThatFit(std::size_t wanted)
+{
+    const std::uint64_t limit = addressSpaceLimit();
+    if (limit == 0)
         return wanted;
     std::uint64_t used = 0;
     if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
@@ -68,8 +85,10 @@ std::size_t readersThatFit(std::size_t wanted)
             used = pages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
         std::fclose(statm);
     }
-    const std::uint64_t left = limit.rlim_cur > used ? limit.rlim_cur - used : 0;
-    return static_cast<std::size_t>(std::min<std::uint64_t>(wanted, left / 2 / kReaderAddressSpace));
+    used += programThreadRoom;
+    const std::uint64_t left = limit > used ? limit - used : 0;
+    const std::size_t cost = kReaderStack + (arenasShared ? 0 : kArenaAddressSpace);
+    return static_cast<std::size_t>(std::min<std::uint64_t>(wanted, left / 2 / cost));
 }
 
 
@@ -83,6 +102,24 @@ inline void relax()
 }
 
 }  // namespace
+
+void fitThreadsToAddressSpace(int programThreads)
+{
+    const std::uint64_t limit = addressSpaceLimit();
+    if (limit == 0)
+        return;
+    const auto arenas = static_cast<int>(std::clamp<std::uint64_t>(limit / kAddressSpacePerArena, 1, 64));
+    arenasShared = mallopt(M_ARENA_MAX, arenas) == 1;
+    std::size_t stack = std::size_t{8} << 20;
+    pthread_attr_t attr;
+    if (pthread_getattr_default_np(&attr) == 0) {
+        std::size_t size = 0;
+        if (pthread_attr_getstacksize(&attr, &size) == 0 && size > 0)
+            stack = size;
+        pthread_attr_destroy(&attr);
+    }
+    programThreadRoom = static_cast<std::uint64_t>(std::max(programThreads, 0)) * stack;
+}
 
 int searchThreadCount()
 {
@@ -408,7 +445,7 @@ void ReadAhead::makeListing(Listing& listing, bool foreseen)
                 listing.jobs[k].stored = &stored_;
             }
         }
-        if (spec.recurse) {
+        if (spec.recurse && listing.key.size() < kDeepest) {
             const std::string prefix = spec.searchPath.substr(0, spec.namePos);
             // The levels the walk will enter from here, with the search paths it will prepare.
             std::uint32_t child = 0;

@@ -41,6 +41,14 @@ extern int SearchThreads;
 // The threads the next search uses: SearchThreads resolved (at least 1).
 int searchThreadCount();
 
+// Called by a program at its start, before it starts any thread. Under an address-space limit
+// (RLIMIT_AS) threads share the heap's arenas, a few for the whole limit: an arena of a thread's
+// own reserves 64 MiB of addresses (vdl2's six idle threads took 380 of 384 MiB, and its workers
+// could not start). And the readers of a search leave room for `programThreads` more threads with
+// the default stack, which the program may start while a search runs (vdl2: the window system's
+// painting pool, which waits for ever on a thread that cannot start). Without a limit: nothing.
+void fitThreadsToAddressSpace(int programThreads);
+
 class ReadAhead {
 public:
     // The place of a level in the walk: its top level's number, then the index of each
@@ -58,9 +66,16 @@ public:
 
     // False when no reader thread could be started: the search then runs sequentially.
     bool ok() const { return !readers_.empty(); }
+    // The reader threads that started.
+    int readers() const { return static_cast<int>(readers_.size()); }
 
     // The key of the top level of the next walk (one per drive).
     Key beginWalk() { return Key{nextWalk_++}; }
+
+    // The deepest level (the length of its key) that is read ahead: each level made keeps its
+    // key and its paths, which grow with its depth, so the walk enters deeper levels alone and
+    // memory stays in step with the depth of a tree. Deeper than any tree that is wide there.
+    static constexpr std::size_t kDeepest = 128;
 
     struct Listing;
     // What the walk tells of a level it enters or a reader foresees.

@@ -102,11 +102,22 @@ int scanOpenFile(dos::HFILE file, unsigned char* buffer, std::size_t blockSize, 
     for (;;) {
         source.offset = state->blockOffset;
         std::size_t n = 0;
-        std::size_t want = blockSize;
-        if (state->fileSize != FileScanState::kUnknownSize)
-            want = static_cast<std::size_t>(
-                std::min<std::uint64_t>(want, state->fileSize > state->blockOffset ? state->fileSize - state->blockOffset : 0));
-        const int rc = readBlock(file, state->blockOffset, buffer, want, &n);
+        const std::uint64_t left = state->fileSize > state->blockOffset ? state->fileSize - state->blockOffset : 0;
+        int rc;
+        if (state->fileSize != FileScanState::kUnknownSize && left < blockSize) {
+            // One read that asks a byte beyond the listed size ends where the file ends, as
+            // listed; a file that does not (a pseudo file lists 0, a file grows or shrinks) is
+            // read on to the end of the block, and from then on as if its size were not known.
+            rc = dos::readOnceAt(file, state->blockOffset, buffer, static_cast<std::size_t>(left) + 1, &n);
+            if (rc == 0 && n != left) {
+                state->fileSize = FileScanState::kUnknownSize;
+                std::size_t more = 0;
+                rc = readBlock(file, state->blockOffset + n, buffer + n, blockSize - n, &more);
+                n += more;
+            }
+        } else {
+            rc = readBlock(file, state->blockOffset, buffer, blockSize, &n);
+        }
         if (rc != 0)
             return rc;
         if (n < pattern.length)

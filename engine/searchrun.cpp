@@ -51,7 +51,12 @@ void runSearch(SearchSink& sink)
 {
     SearchEndCode = 0;
     SearchEndDrive = 0;
-    normaliseSpec();
+    SearchEnd = SearchEnding{};
+    if (!normaliseSpec()) {
+        RequestRun.Running = false;
+        sink.setStatusText(engineText(MSG_SPECTOOLONG));
+        return;
+    }
     Settings.Recurse = sink.isChecked(SearchSink::kSubdirsCheck) ? 1 : 0;
     Settings.IgnoreCase = sink.isChecked(SearchSink::kIgnoreCaseCheck) ? 1 : 0;
     FirstOnly = sink.isChecked(SearchSink::kFirstOnlyCheck) ? 1 : 0;
@@ -107,6 +112,13 @@ void runSearch(SearchSink& sink)
         } catch (...) {
             // No memory or threads for it: the search scans sequentially.
         }
+        // Fewer readers than asked for (an address-space limit, no more threads) make a slower
+        // search, which the status says.
+        const int readers = readAhead ? readAhead->readers() : 0;
+        if (readers < searchThreadCount()) {
+            SearchEnd.readers = readers;
+            SearchEnd.readersWanted = searchThreadCount();
+        }
         if (readAhead && !readAhead->ok())
             readAhead.reset();
     }
@@ -128,10 +140,19 @@ void runSearch(SearchSink& sink)
             dos::setCurrentDir(root);
             recurse = 1;
         }
+        // A directory that does not exist ends the search, named: searched as a name pattern from
+        // its parent down, a typo walked the whole drive to find nothing.
+        code = dos::checkSpecDirectory(Settings.LastPath, &SearchEnd.missingDirectory);
+        if (code != 0) {
+            failedDrive = *d;
+            break;
+        }
         code = walkDirectory(sink, Settings.LastPath, recurse);
         if (code != 0)
             break;
     }
+    // Codes 704 and 705 clear the running flag too; a flag cleared with no code is Stop.
+    SearchEnd.stopped = code == 0 && !RequestRun.Running.load();
     App.SearchTime = DosQueryMsCount() - start;
     ActiveReadAhead = nullptr;
     readAhead.reset();
@@ -154,22 +175,28 @@ void runSearch(SearchSink& sink)
     sink.restoreIfMinimised();
     SearchEndCode = code;
     SearchEndDrive = failedDrive;
-    showStatus(sink, code, failedDrive);
+    showStatus(sink);
 }
 
 namespace {
 
-// The status text of a search that ended with `code`; `drive` is the letter of a drive that could
-// not be read.
-std::string statusText(int code, char drive)
+// The status text of the last search, as it ended (SearchEndCode, SearchEndDrive, SearchEnd).
+std::string statusText()
 {
+    const int code = SearchEndCode;
     std::string text;
-    // A search cut short says so whatever the Sound setting; so does a drive that ended the loop,
-    // or the drives after it would seem searched and empty.
+    // A search cut short says so whatever the Sound setting; so does a drive or a directory that
+    // ended the loop, or the drives after it would seem searched and empty.
     if (code >= kOutOfOutputSpace) {
         text = engineText(code);
-    } else if (code != 0 && drive != 0) {
-        text = std::string{drive, ':', ' '};
+    } else if (SearchEnd.stopped) {
+        text = engineText(MSG_STOPPED);
+    } else if (code == dos::kPathNotFound && !SearchEnd.missingDirectory.empty()) {
+        text = engineText(MSG_NODIRECTORY);
+        text.replace(text.find("%s"), 2, SearchEnd.missingDirectory);
+        text += ". ";
+    } else if (code != 0 && SearchEndDrive != 0) {
+        text = std::string{SearchEndDrive, ':', ' '};
         text += code == dos::kNotReady ? std::string(engineText(MSG_NOTREADY))
                                        : formatCounts(engineText(IDS_DRIVEOPENERROR), {code});
         text += text.back() == '.' ? " " : ". ";   // a sentence of its own before the statistics
@@ -183,19 +210,25 @@ std::string statusText(int code, char drive)
         else
             text += engineText(IDS_NOMATCHES);
     }
+    if (SearchEnd.readersWanted > 0) {
+        // A sentence of its own behind the statistics, which end with a blank in files-only mode.
+        if (text.back() != ' ')
+            text += ' ';
+        text += formatCounts(engineText(MSG_FEWERTHREADS), {SearchEnd.readers, SearchEnd.readersWanted});
+    }
     return text;
 }
 
 }  // namespace
 
-void showStatus(SearchSink& sink, int code, char drive)
+void showStatus(SearchSink& sink)
 {
-    if (code >= kOutOfOutputSpace && Settings.Sound)
+    if (SearchEndCode >= kOutOfOutputSpace && Settings.Sound)
         DosBeep(200, 100);
-    sink.setStatusText(statusText(code, drive));
+    sink.setStatusText(statusText());
 }
 
 void showLastStatus(SearchSink& sink)
 {
-    sink.setStatusText(statusText(SearchEndCode, SearchEndDrive));
+    sink.setStatusText(statusText());
 }

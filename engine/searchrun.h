@@ -10,13 +10,14 @@ class SearchSink;
 // cut: the status line shows message 707, nothing is searched and the running flag is cleared.
 void runSearch(SearchSink& sink);
 
-// Writes the final status text of a search into the status line: the message of 704 or 705 (with
-// a 200 Hz beep when Sound is on), or for a drive that could not be read (any other code but 0)
-// its letter `drive` and "Drive not ready." (21) or "Drive open error: %d"; then the statistics.
-// Called by runSearch.
-void showStatus(SearchSink& sink, int code, char drive = 0);
+// Writes the final status text of the search that just ended into the status line, from
+// SearchEndCode, SearchEndDrive and SearchEnd: the message of 704 or 705 (with a 200 Hz beep when
+// Sound is on), "Search stopped." after Stop, the directory of the filespec that does not exist
+// ("Directory not found: %s"), or for a drive that could not be read (any other code but 0) its
+// letter and "Drive not ready." (21) or "Drive open error: %d"; then the statistics, and last how
+// many of the search threads asked for could start when not all could. Called by runSearch.
+void showStatus(SearchSink& sink);
 
-// Writes the status text of the last search again, as that search ended (SearchEndCode and
-// SearchEndDrive), without its beep: called by the refill of the result list, whose lines are
-// still the records of that search.
+// Writes the status text of the last search again, as that search ended, without its beep:
+// called by the refill of the result list, whose lines are still the records of that search.
 void showLastStatus(SearchSink& sink);

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // The longest filespec: as long as a host path may be (PATH_MAX with its NUL), wherever it is
 // typed, given or stored. A longer one is refused, never cut: cut, it could name a parent.
@@ -53,3 +54,12 @@ extern std::int32_t FilesOnly;     // set by the search run: 1 when the search t
 // be read) and, for a drive's code, that drive's letter.
 extern std::int32_t SearchEndCode;
 extern char SearchEndDrive;
+// What else the status texts after it tell of the last search: that it was stopped (Stop, Ctrl+C),
+// the directory of its filespec that does not exist (with code 3, kPathNotFound), and the reading
+// threads it had when fewer than it asked for could start.
+struct SearchEnding {
+    bool stopped = false;
+    std::string missingDirectory;
+    int readers = 0, readersWanted = 0;
+};
+extern SearchEnding SearchEnd;

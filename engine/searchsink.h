@@ -73,4 +73,13 @@ public:
         (void)directory;
         (void)code;
     }
+    // Sent. An entry the walk met whose name holds "\", which no DOS path can hold, so it can be
+    // neither searched nor listed: the entry `name` of the directory whose DOS text (with its
+    // final "\") is `directory`; `isDirectory`: it is a directory, not walked. Default: nothing.
+    virtual void entryUnnamed(std::string_view directory, std::string_view name, bool isDirectory)
+    {
+        (void)directory;
+        (void)name;
+        (void)isDirectory;
+    }
 };

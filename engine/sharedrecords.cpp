@@ -10,6 +10,7 @@ std::int32_t FirstOnly = 0;
 std::int32_t FilesOnly = 0;
 std::int32_t SearchEndCode = 0;
 char SearchEndDrive = 0;
+SearchEnding SearchEnd;
 
 AppState App;
 std::int16_t DateOrder = 0;
@@ -42,6 +43,7 @@ void resetSharedRecords()
     FilesOnly = 0;
     SearchEndCode = 0;
     SearchEndDrive = 0;
+    SearchEnd = SearchEnding{};
     App = AppState{};
     DateOrder = 0;
     DateSeparator[0] = '/';

@@ -86,8 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     if (input.find('\\') != std::string::npos || input.find("Written") != std::string::npos
         || input.find("Colour") != std::string::npos)
         return 0;
-    // A leading byte-order mark is a mark, not part of the first line: the store drops it.
-    const std::vector<std::string> kept = linesOf(fileText(root + "/d/FUZZ.INI"));
+    // A leading byte-order mark is a mark, not part of the first line.
+    const std::vector<std::string> kept = linesOf(std::string(dos::withoutByteOrderMark(fileText(root + "/d/FUZZ.INI"))));
     std::size_t at = 0;
     for (const std::string& line : linesOf(std::string(dos::withoutByteOrderMark(input)))) {
         while (at < kept.size() && kept[at] != line)

@@ -138,6 +138,21 @@ Taken nameTaken(const char* name)
     return S_ISREG(st.st_mode) || S_ISLNK(st.st_mode) ? Taken::File : Taken::NoFile;
 }
 
+// The overwrite question. When the name is a link, saving writes the file it names, so the
+// question names both: a link someone else planted is never replaced after a plain "The file
+// exists".
+LONG askOverwrite(HWND mainHwnd, const char* name)
+{
+    constexpr ULONG kStyle = MB_YESNOCANCEL | MB_QUERY;
+    std::string host, destination, shown;
+    if (dos::hostPath(name, &host) != dos::kOk || !dos::linkDestination(host, &destination))
+        return showTableMessage(mainHwnd, MSG_OVERWRITE, kStyle, false);
+    if (dos::dosPathFromHost(destination, &shown) != dos::kOk)
+        shown = destination;
+    const std::string text = fillIn(shellMessage(MSG_OVERWRITELINK), {name, shown});
+    return static_cast<LONG>(WinMessageBox(HWND_DESKTOP, mainHwnd, text.c_str(), nullptr, 1, kStyle));
+}
+
 void cannotOpen(HWND mainHwnd)
 {
     showTableMessage(mainHwnd, MSG_CANNOTOPEN, MB_OK | MB_ERROR, false);
@@ -159,8 +174,7 @@ void saveLines(HWND mainHwnd, HAB, int all)
         }
         if (taken == Taken::Free)
             break;
-        const LONG answer =
-            showTableMessage(mainHwnd, MSG_OVERWRITE, MB_YESNOCANCEL | MB_QUERY, false);
+        const LONG answer = askOverwrite(mainHwnd, name);
         if (answer == static_cast<LONG>(MBID_YES))
             break;
         if (answer != static_cast<LONG>(MBID_NO))

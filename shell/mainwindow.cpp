@@ -166,7 +166,13 @@ void initialise(HWND hwnd, const MainCreateData* args)
     WinSetWindowText(hwnd, shellString(IDS_MAINTITLE));
     // 18.
     setNotebookRequestIdle(requestIdle);
-    startWorkers();
+    if (!startWorkers()) {
+        // Without its workers the window would take a search and never run it: it says so and
+        // ends.
+        WinMessageBox(HWND_DESKTOP, hwnd, shellString(IDS_NOWORKERS), shellString(IDS_MAINTITLE), 0,
+                      MB_OK | MB_ERROR | MB_MOVEABLE);
+        WinPostMsg(hwnd, WM_CLOSE, 0, 0);
+    }
 }
 
 void showProgress(HWND hwnd)
@@ -231,11 +237,13 @@ void storeSettingsOrSay(HWND hwnd, bool all)
     MainSettingsWindow window(hwnd);
     if (storeSettings(&window, kAppName, all))
         return;
-    char format[256];
-    WinLoadString(0, 0, IDS_STOREFAILED, sizeof format, format);
-    std::string text(std::strlen(format) + std::strlen(ProfilePath) + 1, '\0');
-    const int n = std::snprintf(text.data(), text.size(), format, ProfilePath);
-    text.resize(n > 0 ? std::min<std::size_t>(static_cast<std::size_t>(n), text.size() - 1) : 0);
+    const std::string text = storeFaultMessage(IDS_STOREFAILED, ProfilePath);
+    // While the session ends nobody is there to answer a box, and it would keep the program from
+    // ending: the message goes to the log the session keeps of its programs' errors.
+    if (WinQuerySessionEnding()) {
+        std::fprintf(stderr, "vdl2: %s\n", text.c_str());
+        return;
+    }
     WinAlarm(HWND_DESKTOP, WA_ERROR);
     WinMessageBox(HWND_DESKTOP, hwnd, text.c_str(), shellString(IDS_MAINTITLE), 0, MB_OK | MB_ERROR | MB_MOVEABLE);
 }

@@ -1,6 +1,8 @@
 #include "profiledlg.h"
 
 #include "dialogs.h"
+#include "dos.h"
+#include "os2prf.h"
 #include "pathspec.h"
 #include "profilelocation.h"
 #include "profilesettings.h"
@@ -64,12 +66,38 @@ MRESULT wpIniPathDlg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     }
 }
 
+namespace {
+
+// When the settings file `host` may not be used, says why in a box naming `shown`. False when the
+// session ended that box: the program then ends before its window opens.
+bool sayWhyNotUsed(HWND owner, const std::string& host, const std::string& shown)
+{
+    const dos::StoreFault fault = dos::settingsFileFault(host);
+    if (fault == dos::StoreFault::None)
+        return true;
+    const std::string text = storeFaultMessage(IDS_PROFILENOTUSED, shown.c_str(), fault);
+    WinAlarm(HWND_DESKTOP, WA_ERROR);
+    WinMessageBox(HWND_DESKTOP, owner, text.c_str(), shellString(IDS_MAINTITLE), 0, MB_OK | MB_WARNING | MB_MOVEABLE);
+    return !WinQuerySessionEnding();
+}
+
+}  // namespace
+
 bool locateProfile(HWND owner, const char* appName)
 {
-    if (readIniPath(appName))
-        return true;
-    const std::string dir = suggestedProfileDirectory();
-    copyBounded(ProfilePath, dir.c_str(), sizeof ProfilePath - 1);
+    // A settings file that may not be used leaves the program with its defaults; the user is
+    // told why once, here: for the system profile by its directory, the user's own place.
+    std::string dir;
+    if (dos::dosPathFromHost(dos::configDirectory(), &dir) != dos::kOk)
+        dir = dos::configDirectory();
+    if (!sayWhyNotUsed(owner, os2::userProfilePath(), dir))
+        return false;
+    if (readIniPath(appName)) {
+        std::string host;
+        return dos::hostPath(ProfilePath, &host) != dos::kOk || sayWhyNotUsed(owner, host, ProfilePath);
+    }
+    const std::string suggested = suggestedProfileDirectory();
+    copyBounded(ProfilePath, suggested.c_str(), sizeof ProfilePath - 1);
     return WinDlgBox(HWND_DESKTOP, owner, wpIniPathDlg, 0, DLG_INIPATH,
                      const_cast<char*>(appName)) == 1;
 }

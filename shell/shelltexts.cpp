@@ -23,14 +23,26 @@ const StringResource kOwnStrings[] = {
     {IDS_SWITCHTITLE, "Vandrel"},
     {IDS_INIPATHTEXT, "Enter the full path (including drive) of the directory where the profile "
                       "(INI) file will be kept."},
-    {IDS_STOREFAILED, "The settings could not be written to the profile %s: it is read-only, cannot be read, "
-                      "or is not a profile. It was left as it was."},
+    {IDS_STOREFAILED, "The settings could not be written to the profile %s: %s It was left as it was."},
+    {IDS_PROFILENOTUSED, "The settings in %s are not used: %s"},
+    {IDS_STOREFAULTFIRST + 0, "the disk is full."},
+    {IDS_STOREFAULTFIRST + 1, "it is read-only."},
+    {IDS_STOREFAULTFIRST + 2, "it is not a profile of this program."},
+    {IDS_STOREFAULTFIRST + 3, "it cannot be read."},
+    {IDS_STOREFAULTFIRST + 4, "another program kept it locked."},
+    {IDS_STOREFAULTFIRST + 5, "it is reached through a link of another user in a shared directory."},
+    {IDS_STOREFAULTFIRST + 6, "it or its directory belongs to another user or may be written by others."},
+    {IDS_STOREFAULTFIRST + 7, "its directory does not exist and cannot be made."},
+    {IDS_STOREFAULTFIRST + 8, "the disk reported an error."},
+    {IDS_NOWORKERS, "The search could not start its threads: the system gives no more threads or address "
+                    "space. The program ends."},
 };
 
 const StringResource kOwnMessages[] = {
     {MSG_CLIPFAILED, "Copying data to clipboard failed."},
     {MSG_CANNOTOPEN, "Cannot open output file."},
     {MSG_OVERWRITE, "The file exists. Do you want to overwrite it?"},
+    {MSG_OVERWRITELINK, "%s is a link to %s. Do you want to overwrite that file?"},
     {MSG_WRITEERROR, "Error writing file."},
     {MSG_COPYING, "Copying data to clipboard..."},
     {MSG_COPIED, "Copying data to clipboard OK."},
@@ -41,7 +53,8 @@ const StringResource kOwnMessages[] = {
 // Ids the engine and the result list own; their texts come from those modules.
 constexpr unsigned int kEngineStrings[] = {IDS_FILESFOUND, IDS_FILESSEARCHED, IDS_MATCHESFOUND,
                                             IDS_NOMATCHES};
-constexpr unsigned int kEngineMessages[] = {MSG_OUTOFSPACE, MSG_OUTOFMEMORY, MSG_TEXTTOOLONG, MSG_SPECTOOLONG};
+constexpr unsigned int kEngineMessages[] = {MSG_OUTOFSPACE, MSG_OUTOFMEMORY, MSG_TEXTTOOLONG, MSG_SPECTOOLONG,
+                                             MSG_NODIRECTORY, MSG_STOPPED, MSG_FEWERTHREADS};
 constexpr unsigned int kListStrings[] = {IDS_REFILLING, IDS_REFILLFULL};
 
 const char* find(const StringResource* table, std::size_t count, unsigned int id)
@@ -71,6 +84,31 @@ const char* shellMessage(unsigned int id)
         if (e == id)
             return engineText(static_cast<int>(id));
     return find(kOwnMessages, std::size(kOwnMessages), id);
+}
+
+std::string storeFaultMessage(unsigned int formatId, const char* path, dos::StoreFault fault)
+{
+    // A failure that left no cause of its own (a handle the port refused) reads as a write error.
+    if (fault == dos::StoreFault::None)
+        fault = dos::StoreFault::WriteError;
+    const unsigned int cause = IDS_STOREFAULTFIRST + static_cast<unsigned int>(fault) - 1;
+    return fillIn(shellString(formatId), {path, shellString(cause)});
+}
+
+std::string fillIn(std::string_view format, std::initializer_list<std::string_view> texts)
+{
+    // The texts may hold "%" themselves, so no printf-style formatting sees them.
+    std::string out;
+    auto next = texts.begin();
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        if (format.compare(i, 2, "%s") == 0 && next != texts.end()) {
+            out += *next++;
+            ++i;
+        } else {
+            out += format[i];
+        }
+    }
+    return out;
 }
 
 void registerShellTexts()

@@ -2,6 +2,12 @@
 // list's texts are part of the same tables (registered with the window layer together).
 #pragma once
 
+#include "store.h"
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
 // Texts of the window that have no number of their own in the old tables; ours, above 900.
 constexpr unsigned int IDS_MAINTITLE = 901;       // "Vandrel for OS/2 (beta 0.99.4)"
 constexpr unsigned int IDS_CLOSING = 902;         // "Closing..."
@@ -13,12 +19,26 @@ constexpr unsigned int IDS_SAVESELTITLE = 907;    // "Save selected to file"
 constexpr unsigned int IDS_SWITCHTITLE = 908;     // "Vandrel"
 constexpr unsigned int IDS_INIPATHTEXT = 909;     // the profile directory dialog's question
 constexpr unsigned int IDS_STOREFAILED = 910;     // the settings could not be written to the profile
+constexpr unsigned int IDS_NOWORKERS = 920;       // the worker threads could not be started
+constexpr unsigned int IDS_PROFILENOTUSED = 921;  // the system profile's directory may not be used
+// Messages of our own, after the design's message table.
+constexpr unsigned int MSG_OVERWRITELINK = 733;   // the overwrite question for a name that is a link
+// Why a settings file could not be used, one text per dos::StoreFault after None, in its order.
+constexpr unsigned int IDS_STOREFAULTFIRST = 922;
 
 // The text of a string-table id (those above, 604-652 as far as they exist), or "" when unknown.
 // Safe on any thread: the tables are constant.
 const char* shellString(unsigned int id);
-// The text of a message-table id (704-718 as far as they exist), or "".
+// The text of a message-table id (704-718 and 730-732 as far as they exist), or "".
 const char* shellMessage(unsigned int id);
+
+// The format with each "%s" replaced by the next of the texts, in order.
+std::string fillIn(std::string_view format, std::initializer_list<std::string_view> texts);
+
+// A message about the settings file or directory `path` (a DOS path) from the format of string
+// `formatId`, whose two "%s" are the path and the text of the cause.
+std::string storeFaultMessage(unsigned int formatId, const char* path,
+                              dos::StoreFault fault = dos::lastStoreFault());
 
 // Registers both tables with the window layer, so WinLoadString / WinLoadMessage find them.
 // Called once by the start-up (and by tests) before the first window is created.

@@ -4,14 +4,19 @@
 #include "nationalsettings.h"
 #include "profiledlg.h"
 #include "profilesettings.h"
+#include "readahead.h"
 #include "sharedrecords.h"
 #include "shellstate.h"
 #include "vdl2dlg.h"
 
 #include "pm.h"
 
+#include <thread>
+
 int vdl2Main(int argc, char** argv)
 {
+    // Before the first thread: the window layer's painting may start a thread per core.
+    fitThreadsToAddressSpace(static_cast<int>(std::thread::hardware_concurrency()));
     readNationalSettings();
     const HAB hab = WinInitialize(0);
     const HMQ hmq = WinCreateMsgQueue(hab, 0);

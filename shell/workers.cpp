@@ -32,7 +32,16 @@ void startWorker(RunState& run, LONG delta)
 void tellToQuit(RunState& run, bool ready, bool& told)
 {
     run.Running = false;
-    if (!ready || told)
+    if (told)
+        return;
+    if (run.ThreadId == static_cast<std::uint32_t>(-1)) {
+        // It never started: its quit to the main window, which ends the window's loop, comes
+        // from here, or the window could never close.
+        told = true;
+        WinPostMsg(hwndOf(run.App->MainHwnd), WM_QUIT, 0, 0);
+        return;
+    }
+    if (!ready)
         return;
     told = true;
     WinPostMsg(hwndOf(run.ObjectHwnd), WM_QUIT, 0, 0);
@@ -108,10 +117,12 @@ MRESULT wpObjectWindow(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     return 0;
 }
 
-void startWorkers()
+bool startWorkers()
 {
     startWorker(RequestRun, kRequestDelta);
     startWorker(LoaderRun, kLoaderDelta);
+    const auto failed = static_cast<std::uint32_t>(-1);
+    return RequestRun.ThreadId != failed && LoaderRun.ThreadId != failed;
 }
 
 bool requestIdle()

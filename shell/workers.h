@@ -15,8 +15,9 @@ void workerThread(void* runState);
 MRESULT wpObjectWindow(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 
 // Starts the request worker (+2) and then the loader worker (-10); the last step of the main
-// window's initialisation.
-void startWorkers();
+// window's initialisation. False when either could not start (no threads or address space left):
+// the program cannot work then, and closing the window needs no answer from that worker.
+bool startWorkers();
 
 // Called on the main thread for every request to the request worker; also Stop. While the
 // worker's Running is set it clears it and posts nothing. While the reply of an earlier request

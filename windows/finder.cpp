@@ -113,7 +113,9 @@ void doFind(HWND hwnd)
         SetFocus(GetDlgItem(hwnd, textTooLong ? IDC_TEXT : IDC_FILES));
         return;
     }
+    // A "~" that begins the filespec is the home directory.
     Settings.LastPath = typedPath;
+    dos::expandHome(Settings.LastPath);
     Settings.ChkDirs = IsDlgButtonChecked(hwnd, IDC_SUBDIRS) ? 1 : 0;
     Settings.ChkCase = IsDlgButtonChecked(hwnd, IDC_IGNORECASE) ? 0 : 1;
     s.FirstOnly = IsDlgButtonChecked(hwnd, IDC_FIRSTONLY) != 0;
@@ -170,7 +172,7 @@ void doFind(HWND hwnd)
     const CurrentDirs startDirs(letters);
     startDraining();
     int status = kGoOn;
-    std::string notReady;
+    std::string prefix;
     for (char letter : letters) {
         // A drive that cannot be read is named in the final status, not searched in place of
         // the current drive, and not passed over in silence.
@@ -178,18 +180,30 @@ void doFind(HWND hwnd)
         if (dos::driveStatus(drive) != dos::kOk || dos::setDefaultDisk(drive) != dos::kOk) {
             char text[256];
             win16::wsprintf(text, loadedText(IDS_NOTREADY).c_str(), letter);
-            notReady += text;
+            prefix += text;
             continue;
         }
         if (s.EntireDrive) {
             Settings.ChkDirs = 1;
             dos::setCurrentDir(std::string(1, letter) + ":\\");
         }
+        // A directory that does not exist ends the search, named, instead of a search for its
+        // name from the parent down.
+        std::string missing;
+        if (dos::checkSpecDirectory(Settings.LastPath, &missing) == dos::kPathNotFound) {
+            std::string text = loadedText(IDS_NODIRECTORY);
+            text.replace(text.find("%s"), 2, missing);
+            prefix += text + ". ";
+            break;
+        }
         status = walkDirectory(hwnd, Settings.LastPath);
         if (status != kGoOn)
             break;
     }
     startDirs.restore();
+    // Stop clears the flag; a full list or no memory end with a status of their own.
+    if (status == kGoOn && !s.Running)
+        prefix.insert(0, loadedText(IDS_STOPPED));
 
     Settings.LastSearch = typedText;   // as typed, also when empty
     s.Running = false;
@@ -201,7 +215,7 @@ void doFind(HWND hwnd)
         MessageBeep(0);
         ShowWindow(hwnd, SW_SHOWNOACTIVATE);
     }
-    showFinalStatus(hwnd, status, notReady);
+    showFinalStatus(hwnd, status, prefix);
     searchEnd = Clock::now();
     searchEnded = true;
 }

@@ -22,6 +22,13 @@ int WinMain(HINSTANCE instance, HINSTANCE, char*, int)
     HINSTANCE library = LoadLibrary(kControlLibrary);
     DialogBase = libraryLoaded(library) ? kLibraryDialogBase : 0;
     loadWinSettings();
+    reportUnusableSettings();
+    // SIGTERM closed that box: the program ends before its window opens, with nothing to store.
+    if (terminationRequested()) {
+        if (libraryLoaded(library))
+            FreeLibrary(library);
+        return 0;
+    }
     ListFont = GetStockObject(ANSI_FIXED_FONT);
     LOGFONT lf{};
     if (GetObject(ListFont, sizeof lf, &lf))
@@ -212,7 +219,8 @@ LRESULT MAINWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             DestroyIcon(MainIcon);
             MainIcon = nullptr;
         }
-        saveWinSettings();
+        if (!saveWinSettings())
+            reportFailedStore();
         return TRUE;
     default:
         return FALSE;

@@ -231,6 +231,18 @@ constexpr StringResource kStrings[] = {
     {IDS_STARTFAILED_DENIED, "access denied"},
     {IDS_STARTFAILED_NOTPROGRAM, "not a program that can run here"},
     {IDS_STARTFAILED_NOEDITOR, "no text editor is installed"},
+    {IDS_SETTINGSNOTUSED, "The settings file %s is not used: %s"},
+    {IDS_SETTINGSNOTSTORED, "The settings could not be written to %s: %s"},
+    {IDS_STOREFAULTFIRST + 0, "the disk is full."},
+    {IDS_STOREFAULTFIRST + 1, "it is read-only."},
+    {IDS_STOREFAULTFIRST + 2, "it is not a settings file of this program."},
+    {IDS_STOREFAULTFIRST + 3, "it cannot be read."},
+    {IDS_STOREFAULTFIRST + 4, "another program kept it locked."},
+    {IDS_STOREFAULTFIRST + 5, "it is reached through a link of another user in a shared directory."},
+    {IDS_STOREFAULTFIRST + 6, "it or its directory belongs to another user or may be written by others."},
+    {IDS_STOREFAULTFIRST + 7, "its directory does not exist and cannot be made."},
+    {IDS_STOREFAULTFIRST + 8, "the disk reported an error."},
+    {IDS_STOPPED, "Search stopped. "},
 };
 
 const IconResource kIcons[] = {

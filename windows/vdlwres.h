@@ -60,7 +60,7 @@ constexpr int IDS_NOMATCHES = 607;
 constexpr int IDS_NOTREADY = 608;       // a selected drive that cannot be read, named in the status
 constexpr int IDS_NODRIVE = 609;        // Find with no drive selected
 constexpr int IDS_STARTFAILED = 610;    // the viewer cannot be started
-constexpr int IDS_NODIRECTORY = 611;    // the directory dialog's typed directory does not exist
+constexpr int IDS_NODIRECTORY = 611;    // a typed directory (the directory dialog's, the filespec's) does not exist
 constexpr int IDS_TEXTTOOLONG = 612;    // Find with a search text longer than kMaxSearchText
 constexpr int IDS_SPECTOOLONG = 613;    // Find with a filespec longer than kMaxFilespec
 // Why the viewer did not start, by the start's code; 614 for a code not named here.
@@ -70,6 +70,11 @@ constexpr int IDS_STARTFAILED_NODIR = 616;
 constexpr int IDS_STARTFAILED_DENIED = 617;
 constexpr int IDS_STARTFAILED_NOTPROGRAM = 618;
 constexpr int IDS_STARTFAILED_NOEDITOR = 619;
+constexpr int IDS_STOPPED = 620;        // the status of a search ended by Stop, before its counts
+constexpr int IDS_SETTINGSNOTUSED = 631; // at start: the settings file may not be used, and why
+constexpr int IDS_SETTINGSNOTSTORED = 632; // at the end: the settings could not be written, and why
+// Why a settings file could not be used, one text per dos::StoreFault after None, in its order.
+constexpr int IDS_STOREFAULTFIRST = 633;
 
 // The longest search text, as the settings file keeps it.
 constexpr int kMaxSearchText = 127;

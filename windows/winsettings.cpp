@@ -1,10 +1,16 @@
 // vdlw's settings file: section "Vandrel" of vdlw.ini in the Windows directory.
 #include "winsettings.h"
 
+#include "vdlw.h"
 #include "vdlwres.h"
 #include "win16.h"
 
+#include "dos.h"
+#include "store.h"
+
+#include <cstdio>
 #include <cstring>
+#include <string_view>
 
 namespace vdlw {
 
@@ -31,6 +37,31 @@ bool writeNumber(const char* key, int value)
     return WritePrivateProfileString(kIniSection, key, buffer, kIniFile) != FALSE;
 }
 
+// A message naming the settings file and the cause of its failure; a failure without a cause of
+// its own reads as a write error.
+std::string faultMessage(int formatId, dos::StoreFault fault)
+{
+    if (fault == dos::StoreFault::None)
+        fault = dos::StoreFault::WriteError;
+    char format[128], cause[128];
+    LoadString(Instance, formatId, format, sizeof format);
+    LoadString(Instance, IDS_STOREFAULTFIRST + static_cast<int>(fault) - 1, cause, sizeof cause);
+    std::string name;
+    if (dos::dosPathFromHost(profilePath(kIniFile), &name) != dos::kOk)
+        name = profilePath(kIniFile);
+    std::string text;
+    const std::string_view f = format;
+    for (std::size_t i = 0, n = 0; i < f.size(); ++i) {
+        if (f.compare(i, 2, "%s") == 0 && n < 2) {
+            text += n++ == 0 ? name : std::string(cause);
+            ++i;
+        } else {
+            text += f[i];
+        }
+    }
+    return text;
+}
+
 }  // namespace
 
 void loadWinSettings()
@@ -45,13 +76,31 @@ void loadWinSettings()
 
 bool saveWinSettings()
 {
-    bool ok = writeNumber("ChkDirs", static_cast<std::int16_t>(Settings.ChkDirs));
-    ok = writeNumber("IncFlags", static_cast<std::int16_t>(Settings.IncFlags)) && ok;
-    ok = writeNumber("ChkCase", static_cast<std::int16_t>(Settings.ChkCase)) && ok;
-    ok = WritePrivateProfileString(kIniSection, "BrowserName", Settings.BrowserName.c_str(), kIniFile) && ok;
-    ok = WritePrivateProfileString(kIniSection, "LastSearch", Settings.LastSearch.c_str(), kIniFile) && ok;
-    ok = WritePrivateProfileString(kIniSection, "LastPath", Settings.LastPath.c_str(), kIniFile) && ok;
-    return ok;
+    return writeNumber("ChkDirs", static_cast<std::int16_t>(Settings.ChkDirs))
+           && writeNumber("IncFlags", static_cast<std::int16_t>(Settings.IncFlags))
+           && writeNumber("ChkCase", static_cast<std::int16_t>(Settings.ChkCase))
+           && WritePrivateProfileString(kIniSection, "BrowserName", Settings.BrowserName.c_str(), kIniFile)
+           && WritePrivateProfileString(kIniSection, "LastSearch", Settings.LastSearch.c_str(), kIniFile)
+           && WritePrivateProfileString(kIniSection, "LastPath", Settings.LastPath.c_str(), kIniFile);
+}
+
+void reportUnusableSettings()
+{
+    const dos::StoreFault fault = dos::settingsFileFault(profilePath(kIniFile));
+    if (fault == dos::StoreFault::None)
+        return;
+    const std::string text = faultMessage(IDS_SETTINGSNOTUSED, fault);
+    MessageBox(nullptr, text.c_str(), kTitle, MB_OK | MB_ICONHAND);
+}
+
+void reportFailedStore()
+{
+    const std::string text = faultMessage(IDS_SETTINGSNOTSTORED, dos::lastStoreFault());
+    if (terminationRequested()) {
+        std::fprintf(stderr, "vdlw: %s\n", text.c_str());
+        return;
+    }
+    MessageBox(nullptr, text.c_str(), kTitle, MB_OK | MB_ICONHAND);
 }
 
 }  // namespace vdlw

@@ -22,7 +22,14 @@ extern WinSettings Settings;
 // default.
 void loadWinSettings();
 // Called when the main window is destroyed: writes ChkDirs, IncFlags, ChkCase, BrowserName,
-// LastSearch and LastPath in that order. False when the file could not be written.
+// LastSearch and LastPath in that order, and stops at the first that fails (the others would fail
+// for the same reason). False when the file could not be written; dos::lastStoreFault() says why.
 bool saveWinSettings();
+
+// At start, after loadWinSettings: when the settings file may not be used (so the defaults were
+// taken), a message box says why. At the end, after a saveWinSettings that failed: a message box
+// says why, or while SIGTERM ends the program (nobody could answer the box) standard error does.
+void reportUnusableSettings();
+void reportFailedStore();
 
 }  // namespace vdlw

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -17,6 +18,7 @@
 #include <sstream>
 #include <dirent.h>
 #include <linux/magic.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/resource.h>
 #include <sys/statfs.h>
@@ -89,30 +91,14 @@ std::string trim(std::string_view s)
     return std::string(s.substr(b, e - b));
 }
 
-// The bytes of a regular file of reasonable size, "" for anything else: a FIFO or device in
-// place of a configuration file must never stop the program (nor be opened: opening a device can
-// have effects of its own), and a huge file is not ours. A UTF-8 byte-order mark is dropped.
-std::string readSmallFile(const std::string& path)
+// The drive map is a settings file: read as every settings file is (a regular file of reasonable
+// size, never a FIFO or device; not at all when it or its directory is another user's or others
+// may write it, so nobody else decides what a drive letter names). "" when it is not read.
+std::string readDriveMapFile()
 {
-    constexpr std::size_t kLimit = 16 << 20;
-    struct stat before;
-    if (::stat(path.c_str(), &before) != 0 || !S_ISREG(before.st_mode))
-        return {};
-    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return {};
     std::string bytes;
-    struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) <= kLimit) {
-        char buf[8192];
-        ssize_t n;
-        while (bytes.size() <= kLimit && ((n = ::read(fd, buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR)))
-            if (n > 0)
-                bytes.append(buf, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    if (withoutByteOrderMark(bytes).size() != bytes.size())
-        bytes.erase(0, 3);
+    if (readSettingsFile(configHome() + "/vandrel/drives.ini", 16 << 20, &bytes) != kOk)
+        return {};
     return bytes;
 }
 
@@ -123,7 +109,7 @@ void readDriveMap(State& s)
     for (auto& r : s.roots)
         r.clear();
     s.roots[kDriveC] = "/";
-    std::istringstream in(readSmallFile(configHome() + "/vandrel/drives.ini"));
+    std::istringstream in(readDriveMapFile());
     std::string line;
     while (std::getline(in, line)) {
         auto eq = line.find('=');
@@ -303,7 +289,9 @@ void resolveCase(const std::string& root, std::vector<std::string>& parts)
         return;
     struct stat st;
     std::string whole = joinHost(root, parts, n);
-    if (lstat(whole.c_str(), &st) == 0)
+    // A path too long for the system to look up is one the walk made from names on disk, in
+    // their real case: looking for each component again would cost a lookup of every prefix.
+    if (lstat(whole.c_str(), &st) == 0 || errno == ENAMETOOLONG)
         return;
     // Most often only the last component is missing (a pattern): then only it is looked for.
     std::size_t from = 0;
@@ -587,6 +575,60 @@ int dosPathFromHost(std::string_view host, std::string* dosPath)
     return kOk;
 }
 
+std::string homeDirectory()
+{
+    std::string host;
+    if (const char* home = std::getenv("HOME"); home && *home == '/') {
+        host = home;
+    } else {
+        long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+        std::vector<char> buffer(static_cast<std::size_t>(size > 0 ? size : 16384));
+        passwd entry{};
+        passwd* found = nullptr;
+        if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir
+            && found->pw_dir[0] == '/')
+            host = found->pw_dir;
+    }
+    std::string dosPath;
+    if (host.empty() || dosPathFromHost(host, &dosPath) != kOk)
+        return {};
+    return dosPath;
+}
+
+bool expandHome(std::string& spec)
+{
+    if (spec.empty() || spec[0] != '~' || (spec.size() > 1 && !isSeparator(spec[1])))
+        return false;
+    std::string home = homeDirectory();
+    if (home.empty())
+        return false;
+    if (home.back() == '\\' && spec.size() > 1)
+        home.pop_back();   // the root: "~\x" is "C:\x"
+    spec.replace(0, 1, home);
+    return true;
+}
+
+int checkSpecDirectory(std::string_view spec, std::string* missing)
+{
+    Parsed p;
+    std::string root;
+    if (int rc = resolve(spec, &p, &root))
+        return rc;
+    const auto isDirectory = [&](std::size_t n) {
+        struct stat st;
+        return firstPattern(p.parts) >= n && stat(joinHost(root, p.parts, n).c_str(), &st) == 0
+               && S_ISDIR(st.st_mode);
+    };
+    if (isDirectory(p.parts.size()))
+        return kOk;
+    const std::size_t n = p.trailingSeparator || p.parts.empty() ? p.parts.size() : p.parts.size() - 1;
+    if (isDirectory(n))
+        return kOk;
+    p.parts.resize(n);
+    *missing = dosText(p.drive, p.parts);
+    return kPathNotFound;
+}
+
 // ---- names and dates ------------------------------------------------------------------------------
 
 bool hasWildcards(std::string_view name)
@@ -817,8 +859,12 @@ int openListedDirectory(int directory, const DirSearch& listing, std::size_t ind
         return -1;
     const std::string name(listing.names_, item.nameOffset, item.nameLength);
     const int fd = openDirectoryAt(directory, name, item.device, item.inode);
-    if (fd >= 0 && hostDir)
-        listing.hostPathOf(name, hostDir);
+    if (fd >= 0 && hostDir) {
+        if (listing.hostDir_.empty())
+            hostDir->clear();
+        else
+            listing.hostPathOf(name, hostDir);
+    }
     return fd;
 }
 
@@ -893,7 +939,7 @@ int DirSearch::firstAt(int directory, std::string_view hostDir, bool atRoot, std
     own.fd = directory < 0 ? -1 : openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (own.fd < 0)
         return directory >= 0 && shortOfResources(errno) ? kNoMemory : kPathNotFound;
-    Wanted wanted{this, pattern, attrMask, scope, true};
+    Wanted wanted{this, pattern, attrMask, scope, true, true};
     const int rc = listInto(own.fd, hostDir, atRoot, &wanted, 1, poll);
     if (rc != kOk) {
         close();   // asked to stop, the listing ends empty; or it could not be listed
@@ -913,8 +959,8 @@ int DirSearch::listLevel(int directory, std::string_view hostDir, bool atRoot, s
     // The level's own descriptor is read, from its start: nobody else lists it.
     if (directory < 0 || lseek(directory, 0, SEEK_SET) != 0)
         return kPathNotFound;
-    Wanted wanted[2] = {{files, pattern, attrMask, scope, true},
-                        {dirs, "*.*", attrMask | kAttrDirectory, FindScope::Directories, false}};
+    Wanted wanted[2] = {{files, pattern, attrMask, scope, true, true},
+                        {dirs, "*.*", attrMask | kAttrDirectory, FindScope::Directories, false, false}};
     if (listInto(directory, hostDir, atRoot, wanted, dirs ? 2 : 1, {}) != kOk)
         return kPathNotFound;
     return files->items_.empty() ? kNoMoreFiles : kOk;
@@ -943,9 +989,10 @@ int DirSearch::listInto(int dirFd, std::string_view hostDir, bool atRoot, Wanted
     if (fstat(dirFd, &dirStat) != 0)
         return kPathNotFound;
     for (std::size_t w = 0; w < count; ++w)
-        wanted[w].out->hostDir_ = hostDir;
+        if (wanted[w].withHost)
+            wanted[w].out->hostDir_ = hostDir;
 
-    auto keep = [](DirSearch& out, std::string_view name, const struct stat& st, std::uint32_t attr) {
+    auto keep = [](DirSearch& out, std::string_view name, const struct stat& st, std::uint32_t attr, bool link) {
         Item item;
         item.nameOffset = static_cast<std::uint32_t>(out.names_.size());
         item.nameLength = static_cast<std::uint32_t>(name.size());
@@ -953,6 +1000,7 @@ int DirSearch::listInto(int dirFd, std::string_view hostDir, bool atRoot, Wanted
         packedDateTimeOf(st.st_mtime, &item.date, &item.time);
         item.size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
         item.pending = false;
+        item.link = link;
         item.device = st.st_dev;
         item.inode = st.st_ino;
         out.names_.append(name);
@@ -967,10 +1015,10 @@ int DirSearch::listInto(int dirFd, std::string_view hostDir, bool atRoot, Wanted
         if (want.withDots && !atRoot && (want.mask & kAttrDirectory)
             && (want.scope == FindScope::All || want.scope == FindScope::Directories)) {
             if (matchPattern(want.pattern, "."))
-                keep(out, ".", dirStat, attributesOf(copy, ".", dirStat));
+                keep(out, ".", dirStat, attributesOf(copy, ".", dirStat), false);
             struct stat parent;
             if (matchPattern(want.pattern, "..") && fstatat(dirFd, "..", &parent, 0) == 0)
-                keep(out, "..", parent, attributesOf(copy, "..", parent));
+                keep(out, "..", parent, attributesOf(copy, "..", parent), false);
         }
         sortedFrom[w] = out.items_.size();
     }
@@ -989,13 +1037,15 @@ int DirSearch::listInto(int dirFd, std::string_view hostDir, bool atRoot, Wanted
             if (!goOn())
                 return kStopped;
             const std::string_view name = e->d_name;
-            if (name == "." || name == ".." || name.find('\\') != std::string_view::npos)
+            if (name == "." || name == "..")
                 continue;
+            const bool unnamed = name.find('\\') != std::string_view::npos;
             const bool hidden = name[0] == '.';
             const unsigned char type = e->d_type;
             // Asked of the file system once for all the listings that need it, and only then.
             struct stat st;
             int statState = 0;   // 0 not asked, 1 known, -1 passed over
+            bool link = false;
             for (std::size_t w = 0; w < count; ++w) {
                 const Wanted& want = wanted[w];
                 DirSearch& out = *want.out;
@@ -1011,8 +1061,12 @@ int DirSearch::listInto(int dirFd, std::string_view hostDir, bool atRoot, Wanted
                     const std::uint32_t attr = kAttrArchived | (hidden ? kAttrHidden : 0);
                     if (!maskAdmits(attr, want.mask))
                         continue;
+                    if (unnamed) {
+                        out.unnamed_.push_back({std::string(name), false});
+                        continue;
+                    }
                     Item item{static_cast<std::uint32_t>(out.names_.size()), static_cast<std::uint32_t>(name.size()),
-                              attr, 0, 0, 0, true, 0, 0};
+                              attr, 0, 0, 0, true, false, 0, 0};
                     out.names_.append(name);
                     out.items_.push_back(item);
                     continue;
@@ -1030,7 +1084,8 @@ int DirSearch::listInto(int dirFd, std::string_view hostDir, bool atRoot, Wanted
                     statState = -1;
                     if (fstatat(dirFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
                         // A link to a regular file appears as that file; other links do not appear.
-                        if (!S_ISLNK(st.st_mode) || (fstatat(dirFd, e->d_name, &st, 0) == 0 && S_ISREG(st.st_mode)))
+                        link = S_ISLNK(st.st_mode);
+                        if (!link || (fstatat(dirFd, e->d_name, &st, 0) == 0 && S_ISREG(st.st_mode)))
                             statState = 1;
                         // A directory of a pseudo file system mounted here is never listed.
                         if (statState == 1 && S_ISDIR(st.st_mode) && st.st_dev != dirStat.st_dev
@@ -1045,7 +1100,11 @@ int DirSearch::listInto(int dirFd, std::string_view hostDir, bool atRoot, Wanted
                 const std::uint32_t attr = attributesOf(copy, name, st);
                 if (!maskAdmits(attr, want.mask))
                     continue;
-                keep(out, name, st, attr);
+                if (unnamed) {
+                    out.unnamed_.push_back({std::string(name), S_ISDIR(st.st_mode)});
+                    continue;
+                }
+                keep(out, name, st, attr, link);
             }
         }
     }
@@ -1094,6 +1153,7 @@ void DirSearch::close()
     hostDir_.clear();
     names_.clear();
     items_.clear();
+    unnamed_.clear();
     pos_ = 0;
 }
 
@@ -1105,6 +1165,7 @@ void DirSearch::fill(std::size_t index, FindEntry* entry) const
     entry->size = item.size;
     entry->attr = item.attr;
     entry->pending = item.pending;
+    entry->link = item.link;
     entry->name.assign(names_, item.nameOffset, item.nameLength);
 }
 
@@ -1175,28 +1236,52 @@ bool readFails(int fd, off_t at = -1)
 
 // Opens a regular file by its host path; *opened is the stat of the open descriptor.
 // With `directory` (a descriptor of its directory, or -1) the file is opened by `name` there,
-// which spares the system the walk along the whole path.
-int openRegular(const std::string& host, HFILE* file, struct stat* opened, bool knownRegular = false,
-                int directory = -1, const std::string* name = nullptr)
+// which spares the system the walk along the whole path. Only a regular file is ever opened,
+// however the tree changes meanwhile: opening a device can have effects of its own, and a FIFO
+// can hold the opener. Without `throughLinks` the name itself must be the regular file (a link
+// put there fails); with it, the name may lead through links, and what they lead to is looked at
+// by an O_PATH descriptor, which opens nothing, and then that very file is opened for reading.
+int openRegular(const std::string& host, HFILE* file, struct stat* opened, bool throughLinks, int directory = -1,
+                const std::string* name = nullptr)
 {
     *file = kNoFile;
     const int at = directory >= 0 && name ? directory : AT_FDCWD;
     const char* path = at == AT_FDCWD ? host.c_str() : name->c_str();
-    // Ask before opening: opening a device can have effects of its own. A listing that saw a
-    // regular file in the directory entry has asked already.
     struct stat& st = *opened;
-    if (!knownRegular) {
-        if (fstatat(at, path, &st, 0) != 0)
-            return errnoCode(errno, kOpenFailed);
-        if (!S_ISREG(st.st_mode))
+    int fd;
+    if (!throughLinks) {
+        // A FIFO put there since is opened without waiting and then refused.
+        fd = openat(at, path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            return errno == ELOOP ? kAccessDenied : errnoCode(errno, kOpenFailed);
+        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
             return kAccessDenied;
-    }
-    int fd = openat(at, path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return errnoCode(errno, kOpenFailed);
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return kAccessDenied;
+        }
+    } else {
+        const int where = openat(at, path, O_PATH | O_CLOEXEC);
+        if (where < 0)
+            return errnoCode(errno, kOpenFailed);
+        if (fstat(where, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(where);
+            return kAccessDenied;
+        }
+        // The calling thread's own table: a reader's is not the process's.
+        char again[64];
+        std::snprintf(again, sizeof again, "/proc/thread-self/fd/%d", where);
+        fd = open(again, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        // Without /proc only a name that is itself the file looked at is opened.
+        if (fd < 0 && errno == ENOENT)
+            fd = openat(at, path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+        const int e = errno;
+        ::close(where);
+        if (fd < 0)
+            return e == ELOOP ? kAccessDenied : errnoCode(e, kOpenFailed);
+        struct stat now;
+        if (fstat(fd, &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino) {
+            ::close(fd);
+            return kAccessDenied;
+        }
     }
     noteOpened(host, fd);
     *file = fd;
@@ -1222,7 +1307,7 @@ int openFile(std::string_view path, HFILE* file)
     if (int rc = hostPath(path, &host))
         return rc;
     struct stat st;
-    return openRegular(host, file, &st);
+    return openRegular(host, file, &st, true);
 }
 
 
@@ -1234,8 +1319,11 @@ void closeDirectory(int directory)
 
 int openListedFile(const std::string& host, FindEntry* entry, HFILE* file, std::uint64_t* openedSize, int directory)
 {
+    *file = kNoFile;
+    if (entry->attr & (kAttrDirectory | kAttrSystem))
+        return kAccessDenied;
     struct stat st;
-    const int rc = openRegular(host, file, &st, entry->pending, directory, &entry->name);
+    const int rc = openRegular(host, file, &st, entry->link, directory, &entry->name);
     if (rc == kOk && openedSize)
         *openedSize = static_cast<std::uint64_t>(st.st_size);
     if (rc != kOk || !entry->pending)
@@ -1283,7 +1371,9 @@ int readUpTo(HFILE file, void* buffer, std::size_t n, std::size_t* got, bool kee
 
 }  // namespace
 
-int readAt(HFILE file, std::uint64_t offset, void* buffer, std::size_t n, std::size_t* got)
+namespace {
+
+int preadUpTo(HFILE file, std::uint64_t offset, void* buffer, std::size_t n, std::size_t* got, bool once)
 {
     *got = 0;
     if (file < 0)
@@ -1303,8 +1393,22 @@ int readAt(HFILE file, std::uint64_t offset, void* buffer, std::size_t n, std::s
         if (r == 0)
             break;
         *got += static_cast<std::size_t>(r);
+        if (once)
+            break;
     }
     return kOk;
+}
+
+}  // namespace
+
+int readAt(HFILE file, std::uint64_t offset, void* buffer, std::size_t n, std::size_t* got)
+{
+    return preadUpTo(file, offset, buffer, n, got, false);
+}
+
+int readOnceAt(HFILE file, std::uint64_t offset, void* buffer, std::size_t n, std::size_t* got)
+{
+    return preadUpTo(file, offset, buffer, n, got, true);
 }
 
 int readFile(HFILE file, void* buffer, std::size_t n, std::size_t* got)

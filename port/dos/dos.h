@@ -101,6 +101,23 @@ int hostPath(std::string_view path, std::string* host);
 // else C:. kPathNotFound for a relative path or one that holds a "\".
 int dosPathFromHost(std::string_view host, std::string* dosPath);
 
+// The user's home directory as a DOS path: $HOME when it is an absolute path, else the user's
+// entry in the password database; "" when there is none.
+std::string homeDirectory();
+
+// A filespec as typed that begins with "~" alone or "~" and a separator ("~\src\*.c",
+// "~/notes"): the "~" is replaced by homeDirectory(), and true is returned. Anything else ("~x",
+// "a\~"), or no home directory, leaves it as it is (false).
+bool expandHome(std::string& spec);
+
+// The directory part of a filespec (all of it when it ends with a separator, else all but its
+// last component, which is a name or a pattern) as it resolves against the current drive and
+// directories. kPathNotFound when that directory does not exist (or a component of it is a
+// pattern or names a file), with its full DOS path, without a final "\", in *missing;
+// kInvalidDrive for a drive that does not exist; else 0. A filespec that names an existing
+// directory itself is always 0.
+int checkSpecDirectory(std::string_view spec, std::string* missing);
+
 // ---- names and dates ----------------------------------------------------------------------------
 
 // A DOS name never holds a wildcard ("*" or "?"): a component that does is a pattern, never a
@@ -141,6 +158,10 @@ struct FindEntry {
     // FindScope::FilesByName: a regular file known by its name alone; date, time, size and the
     // read-only bit are asked when it is opened (openListedFile).
     bool pending = false;
+    // The listing saw a link to a regular file here: it is opened through the link, and only
+    // when what the link leads to is still a regular file. Any other entry is opened by its own
+    // name, never through a link put there since.
+    bool link = false;
 };
 
 // Which entries a listing keeps beyond the name and mask rules. A caller that will pass over the
@@ -156,7 +177,7 @@ enum class FindScope {
 // "." and ".." first (except at a root). An entry is returned when its name matches the last
 // component of the path and each of its hidden, system and directory bits is in the mask;
 // read-only and archived never keep an entry out. Links to directories, broken links, names that
-// hold "\" and mount points of pseudo file systems (proc, sysfs, ...) never appear.
+// hold "\" (see unnamedAt) and mount points of pseudo file systems (proc, sysfs, ...) never appear.
 class DirSearch {
 public:
     DirSearch() = default;
@@ -183,10 +204,12 @@ public:
                 const std::function<bool()>& poll = {});
     // Both listings of a level of a walk from one pass over its directory: `files` as firstAt
     // makes it with `pattern`, `attrMask` and `scope`, and, when given, `dirs` as firstAt makes
-    // it with "*.*", attrMask | kAttrDirectory and FindScope::Directories, without "." and "..".
-    // `directory` itself is read, from its start, so nothing else may list it meanwhile. 0 when
-    // `files` holds an entry, kNoMoreFiles when it holds none, kPathNotFound when the directory
-    // cannot be listed, kNoMemory as firstAt.
+    // it with "*.*", attrMask | kAttrDirectory and FindScope::Directories, without "." and "..",
+    // and without the host directory: a walk keeps the subdirectories of every level it is in,
+    // and their host paths would grow with the square of its depth (openListedDirectory gives
+    // no host path for them). `directory` itself is read, from its start, so nothing else may
+    // list it meanwhile. 0 when `files` holds an entry, kNoMoreFiles when it holds none,
+    // kPathNotFound when the directory cannot be listed, kNoMemory as firstAt.
     static int listLevel(int directory, std::string_view hostDir, bool atRoot, std::string_view pattern,
                          std::uint32_t attrMask, FindScope scope, DirSearch* files, DirSearch* dirs);
     // 0 with the next entry, kNoMoreFiles at the end.
@@ -207,6 +230,15 @@ public:
     // may read them at once.
     std::size_t size() const { return items_.size(); }
     void entryAt(std::size_t index, FindEntry* entry) const { fill(index, entry); }
+    // Entries the listing would have kept but whose names hold "\", which no DOS path can name:
+    // they are left out of the entries and kept here, so that a caller can say what it passed
+    // over. Each with whether it is a directory.
+    std::size_t unnamedCount() const { return unnamed_.size(); }
+    std::string_view unnamedAt(std::size_t index, bool* directory) const
+    {
+        *directory = unnamed_[index].directory;
+        return unnamed_[index].name;
+    }
     // The name of the entry at `index` and the device and inode the listing saw for it (0 for a
     // pending entry), for openDirectoryAt.
     void identityAt(std::size_t index, std::string* name, std::uint64_t* device, std::uint64_t* inode) const
@@ -225,6 +257,7 @@ private:
         std::uint16_t date, time;
         std::uint64_t size;
         bool pending;
+        bool link;
         std::uint64_t device, inode;   // what the listing saw; 0 for a pending entry
     };
     void fill(std::size_t index, FindEntry* entry) const;
@@ -235,6 +268,7 @@ private:
         std::uint32_t mask;
         FindScope scope;
         bool withDots;   // "." and ".." of a subdirectory, when the rest admits them
+        bool withHost;   // it keeps the host directory
     };
     static constexpr int kStopped = -2;   // the caller's poll answered false
     // Lists the directory `dirFd` (read from where it stands) into each of `count` listings, sorted.
@@ -243,6 +277,11 @@ private:
 
     std::string names_;          // every kept name, back to back
     std::vector<Item> items_;
+    struct Unnamed {
+        std::string name;
+        bool directory;
+    };
+    std::vector<Unnamed> unnamed_;
     std::size_t pos_ = 0;
     std::string hostDir_;
 };
@@ -260,7 +299,8 @@ int openSearchDirectory(std::string_view searchPath, std::string* hostDir, bool*
 // opened by its name in `directory`, never through a link, and only when it is still the
 // directory the listing saw (same device and inode), so a directory swapped for a link while a
 // search runs is never entered. -1 otherwise (kNoDescriptor as above). *hostDir (when given) is
-// its host path, however long. The caller closes it (closeDirectory). Safe on any thread.
+// its host path, however long ("" when the listing keeps no host directory). The caller closes
+// it (closeDirectory). Safe on any thread.
 int openListedDirectory(int directory, const DirSearch& listing, std::size_t index, std::string* hostDir);
 // The same for a directory known by its name in `directory` and the device and inode a listing
 // saw for it (DirSearch::identityAt): another thread opens a level again this way.
@@ -287,12 +327,15 @@ using HFILE = int;
 constexpr HFILE kNoFile = -1;
 
 // Opens an existing regular file for reading. A FIFO, socket, device or directory is never opened
-// (kAccessDenied); the open never blocks.
+// (kAccessDenied): the path, which may go through links, is looked at before anything is opened,
+// and what is opened is what was looked at. The open never blocks.
 int openFile(std::string_view path, HFILE* file);
-// As openFile for the entry `entry` of a listing, by its host path (no DOS path to resolve); a pending entry gets its date, time, size
-// and attributes from the opened file; its directory entry said it is a regular file, so it is
-// opened without asking first (the opened file is checked all the same). Safe on any thread with
-// an entry of its own.
+// As openFile for the entry `entry` of a listing, by its host path (no DOS path to resolve); a
+// pending entry gets its date, time, size and attributes from the opened file. Only what the
+// listing saw as a regular file is opened: by its name, never through a link (one swapped in
+// since the listing fails with kAccessDenied), or, for an entry the listing saw as a link
+// (entry.link), through the link only when it still leads to a regular file. A listed directory
+// or special file is refused unopened. Safe on any thread with an entry of its own.
 // *openedSize, when given, is the size of the opened file. `directory`, when not -1, is a
 // descriptor of the entry's directory (as firstAt listed it): the file is then opened by its name
 // there, and `host` only names it.
@@ -305,6 +348,9 @@ int readFile(HFILE file, void* buffer, std::size_t n, std::size_t* got);
 int readToEnd(HFILE file, void* buffer, std::size_t n, std::size_t* got);
 // As readToEnd, from `offset` into the file; the file's position is neither used nor moved.
 int readAt(HFILE file, std::uint64_t offset, void* buffer, std::size_t n, std::size_t* got);
+// As readAt with one read of the system: *got may fall short of n before the end (a pseudo file
+// gives its text in pieces); for a regular file a short count is the end.
+int readOnceAt(HFILE file, std::uint64_t offset, void* buffer, std::size_t n, std::size_t* got);
 // Moves the file position by delta bytes from where it is; *position is the new position.
 int seekFile(HFILE file, std::int64_t delta, std::uint64_t* position);
 int querySize(HFILE file, std::uint64_t* size);

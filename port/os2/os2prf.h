@@ -22,6 +22,10 @@
 //
 // Every write replaces the file atomically (a temporary file in the same directory, flushed,
 // then renamed over it), so a crash leaves the old profile or the new one, never half of one.
+// Profiles are settings files of port/dos's store: a file, or a directory holding it, that
+// belongs to another user or may be written by others is not used; a write goes only into a file
+// of the program's own (its "[Vandrel]" section or the header line the port writes); a store waits
+// a second at most for another program's lock. When a call fails, dos::lastStoreFault() says why.
 // The user profile (HINI_USERPROFILE) is the file OS2.INI in the port's system directory
 // $XDG_CONFIG_HOME/vandrel/; it exists only from its first write, so reading it creates nothing.
 // The functions may be called from any thread.

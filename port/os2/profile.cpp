@@ -9,14 +9,11 @@
 #include <climits>
 #include <ctime>
 #include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -25,7 +22,6 @@ namespace {
 
 constexpr std::size_t kMaxProfileBytes = 1 << 20;
 constexpr std::string_view kBinaryMark = ":hex";
-constexpr std::string_view kHeader = "; Vandrel profile\n";
 
 // One line of a profile file. A line is written back as it was read unless it was changed, so
 // lines the parser does not understand, and the spelling of those it does, stay as they are.
@@ -261,46 +257,15 @@ std::string serialise(const std::vector<Line>& lines)
     return out;
 }
 
-// Reads a profile file. 0 with its bytes, ENOENT when it does not exist, another errno when it
-// cannot be read as a profile (not a regular file, too large, no access).
+// Reads a profile file. 0 with its bytes, ENOENT when it does not exist, EINVAL when it cannot be
+// read as a profile or may not be used (dos::lastStoreFault() says why).
 int readFile(const std::string& host, std::string* bytes)
 {
-    struct stat before;
-    if (::stat(host.c_str(), &before) != 0)
-        return errno;
-    if (!S_ISREG(before.st_mode))   // never open a device or a FIFO
-        return EINVAL;
-    int fd = ::open(host.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return errno;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::size_t>(st.st_size) > kMaxProfileBytes) {
-        ::close(fd);
-        return EINVAL;
+    switch (dos::readSettingsFile(host, kMaxProfileBytes, bytes)) {
+    case dos::kOk: return 0;
+    case dos::kFileNotFound: return ENOENT;
+    default: return EINVAL;
     }
-    bytes->clear();
-    char buffer[16384];
-    for (;;) {
-        ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            int rc = errno;
-            ::close(fd);
-            return rc;
-        }
-        if (got == 0)
-            break;
-        bytes->append(buffer, static_cast<std::size_t>(got));
-        if (bytes->size() > kMaxProfileBytes) {   // grew while we read
-            ::close(fd);
-            return EINVAL;
-        }
-    }
-    ::close(fd);
-    if (dos::withoutByteOrderMark(*bytes).size() != bytes->size())
-        bytes->erase(0, 3);
-    return 0;
 }
 
 FileStamp stampOf(const std::string& host)
@@ -404,10 +369,10 @@ bool update(HINI profile, const char* app, const char* key, const std::string* v
     if (profile == HINI_USERPROFILE)
         (void)dos::configDirectory();   // the system directory, made by the port
     // The change is made to the file as it is under the lock, so that programs storing into the
-    // same profile at once keep each other's keys. A file that cannot be read, or does not read as
-    // a profile, is never replaced.
+    // same profile at once keep each other's keys. A file that cannot be read, or is not one of
+    // ours, is never replaced.
     dos::LockedFile file;
-    if (file.open(store->host, kMaxProfileBytes, true) != 0 || !dos::readsAsSettings(file.bytes()))
+    if (file.open(store->host, kMaxProfileBytes, true) != 0)
         return false;
     std::vector<Line> lines = parse(file.bytes());
     bool set = false;
@@ -442,7 +407,7 @@ bool update(HINI profile, const char* app, const char* key, const std::string* v
                 last = i;
         if (last == lines.size()) {
             if (lines.empty())
-                lines.push_back(parse(kHeader.substr(0, kHeader.size() - 1)).front());
+                lines.push_back(parse(dos::kProfileHeader).front());
             Line section;
             section.kind = Line::Section;
             section.app = app;
@@ -497,7 +462,7 @@ HINI openStore(const char* fileName, bool readOnly)
             return 0;
         // A new profile starts with its header; one another program made meanwhile is kept.
         dos::LockedFile made;
-        if (made.open(host, kMaxProfileBytes, true) != 0 || (made.bytes().empty() && made.replace(kHeader) != 0))
+        if (made.open(host, kMaxProfileBytes, true) != 0 || (made.bytes().empty() && made.replace(std::string(dos::kProfileHeader) + "\n") != 0))
             return 0;
         rc = readFile(host, &bytes);
     }

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
+#include <QMessageBox>
 #include <QMetaObject>
 #include <QSessionManager>
 #include <QSocketNotifier>
@@ -83,6 +84,11 @@ void installTerminationHandler(QObject* parent)
         while (::read(terminationPipe[0], drained, sizeof drained) > 0) {
         }
         ThreadQueue::quitForShutdown();
+        // A message box runs a loop of Qt's own, which WM_QUIT does not end: nobody will answer
+        // it now, so it ends as if cancelled.
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible())
+                box->done(0);
     });
     struct sigaction action {};
     action.sa_handler = onTerminate;

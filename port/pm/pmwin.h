@@ -32,6 +32,9 @@ BOOL WinDestroyMsgQueue(HMQ hmq);
 // ends the innermost dialog loop, whose dialog then gets WM_SAVEAPPLICATION); with TRUE this
 // queue never is.
 BOOL WinCancelShutdown(HMQ hmq, BOOL cancelAlways);
+// Ours: whether the desktop session is ending (the session manager, or SIGTERM). The program
+// then ends without asking anything: a message box would keep it from ending.
+BOOL WinQuerySessionEnding();
 
 // Fetches the next message of the calling thread's queue, handling sent messages meanwhile.
 // FALSE when the message is WM_QUIT. On the user-interface thread it runs Qt's event loop,

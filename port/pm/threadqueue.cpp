@@ -6,6 +6,7 @@
 #include "window.h"
 
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 namespace pm::detail {
@@ -70,8 +71,18 @@ void ThreadQueue::wakeAll()
     }
 }
 
+namespace {
+std::atomic<bool> shuttingDown{false};
+}  // namespace
+
+bool ThreadQueue::shutdownStarted()
+{
+    return shuttingDown.load();
+}
+
 void ThreadQueue::quitForShutdown()
 {
+    shuttingDown = true;
     std::vector<std::shared_ptr<ThreadQueue>> queues;
     {
         std::lock_guard<std::mutex> guard(registryLock());

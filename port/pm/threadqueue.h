@@ -42,6 +42,8 @@ public:
     static void wakeAll();
     // The desktop session ends: WM_QUIT to every queue that has not cancelled shutdowns.
     static void quitForShutdown();
+    // Whether quitForShutdown has run: the session is ending.
+    static bool shutdownStarted();
 
     // Queues an item; false when the queue takes no posts (not created or destroyed).
     bool post(QueueItem item);

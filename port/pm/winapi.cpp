@@ -154,6 +154,11 @@ BOOL WinCancelShutdown(HMQ hmq, BOOL cancelAlways)
     return TRUE;
 }
 
+BOOL WinQuerySessionEnding()
+{
+    return ThreadQueue::shutdownStarted() ? TRUE : FALSE;
+}
+
 BOOL WinGetMsg(HAB, QMSG* qmsg, HWND, ULONG, ULONG)
 {
     auto q = ThreadQueue::current();

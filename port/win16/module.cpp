@@ -37,8 +37,11 @@ int beeps = 0;
 // innermost first, so the program's own closing (saving its settings) runs.
 int terminationPipe[2] = {-1, -1};
 
+volatile std::sig_atomic_t terminating = 0;
+
 void onTerminate(int)
 {
+    terminating = 1;
     const char c = 1;
     [[maybe_unused]] ssize_t n = ::write(terminationPipe[1], &c, 1);
 }
@@ -81,6 +84,16 @@ bool installTerminationHandler()
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     return ::sigaction(SIGTERM, &action, nullptr) == 0;
+}
+
+bool terminationRequested()
+{
+    return terminating != 0;
+}
+
+void clearTerminationRequest()
+{
+    terminating = 0;
 }
 
 HINSTANCE createInstance(const ResourceTable* resources)

@@ -44,13 +44,14 @@ std::vector<std::string> splitLines(std::string_view text)
     return lines;
 }
 
-// The lines of a settings file for reading a value; none when it cannot be read.
+// The lines of a settings file for reading a value; none when it cannot be read. A store replaces
+// the file whole, so reading needs no lock (and never waits for one another program keeps).
 std::vector<std::string> readLines(const std::string& path)
 {
-    dos::LockedFile file;
-    if (file.open(path, kMaxProfileSize) != 0)
+    std::string bytes;
+    if (dos::readSettingsFile(path, kMaxProfileSize, &bytes) != 0)
         return {};
-    return splitLines(file.bytes());
+    return splitLines(bytes);
 }
 
 bool isSection(const std::string& line, std::string* name)
@@ -145,11 +146,10 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
     if (!section || !file)
         return FALSE;
     // Changed as it is under the file's lock, so that programs storing at once keep each other's
-    // keys; a file that exists but cannot be read, or does not read as a settings file, is never
-    // replaced.
+    // keys; a file that exists but cannot be read, or is not one of ours, is never replaced.
     const std::string path = profilePath(file);
     dos::LockedFile store;
-    if (store.open(path, kMaxProfileSize, true) != 0 || !dos::readsAsSettings(store.bytes()))
+    if (store.open(path, kMaxProfileSize, true) != 0)
         return FALSE;
     std::vector<std::string> lines = splitLines(store.bytes());
     // Where the section starts and ends (the line after its last key), and where the key is.

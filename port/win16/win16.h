@@ -278,6 +278,9 @@ int startProgram(int argc, char** argv, const ResourceTable* resources, WINMAINP
 // Makes SIGTERM end the program as a close by its user would: each open dialog gets the system
 // menu's Close, innermost first. startProgram calls it; false when it could not be installed.
 bool installTerminationHandler();
+// Ours: whether SIGTERM is ending the program. Nobody is there to answer a message box then, and
+// one would keep the program from ending.
+bool terminationRequested();
 
 // An instance for a resource table, for programs and tests that run without startProgram (the
 // QApplication must exist). The instance lives until the process ends.
@@ -440,7 +443,9 @@ int wsprintf(char* buffer, const char* format, ...);
 
 // A file name without a directory lives in the port's configuration directory (the "Windows
 // directory"). Sections and keys are found without regard to case; lines that are not
-// key=value are kept as they are. Writing replaces the file atomically.
+// key=value are kept as they are. Writing replaces the file atomically, and only a file of the
+// program's own (port/dos's store: readsAsSettings); a file or directory of another user's, or one
+// others may write, is not used. When a call fails, dos::lastStoreFault() says why.
 // The leading decimal digits of the value as a 16-bit number ("-1" gives 0xFFFF); the default
 // when the key is missing.
 UINT GetPrivateProfileInt(const char* section, const char* key, int defaultValue, const char* file);
@@ -482,6 +487,8 @@ void setDialogHook(std::function<void(HWND dialog, int templateId)> hook);
 void setMessageBoxHook(std::function<int(const char* text, const char* caption, UINT style)> hook);
 // Takes program starts instead of running them: the argument vector the start would use.
 void setWinExecHook(std::function<UINT(const std::vector<std::string>& argv, int show)> hook);
+// Forgets that SIGTERM arrived, so that the next test starts as a program that got none.
+void clearTerminationRequest();
 // Count of MessageBeep calls since the start.
 int beepCount();
 // The most lines any list box takes before it answers LB_ERRSPACE (default 1,048,576).

@@ -215,6 +215,7 @@ TEST_F(VdlcTest, InterruptStopsTheSearchAndShowsWhatWasFound)
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.out.find("a.txt"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("z.txt"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err.rfind("Search stopped. ", 0), 0u) << r.err;
     EXPECT_NE(r.err.find(" files searched. "), std::string::npos) << r.err;
 }
 

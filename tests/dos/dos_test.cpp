@@ -424,6 +424,63 @@ TEST_F(Paths, UpperCasedPathResolvesToRealCase)
     EXPECT_EQ(host, tree.path("Src/Main.c"));
 }
 
+// The directory part of a filespec: all but its last component, or all of it behind a final "\".
+TEST_F(Paths, DirectoryPartOfAFilespecThatDoesNotExistIsNamed)
+{
+    tree.file("Src/Main.c");
+    const std::string base = tree.dosPath("");
+    struct Row {
+        const char* what;
+        std::string spec;
+        int code;
+        std::string missing;
+    };
+    const Row rows[] = {
+        {"a pattern in an existing directory", base + "\\SRC\\*.C", 0, ""},
+        {"a name that does not exist", base + "\\SRC\\nothing", 0, ""},
+        {"the directory itself", base + "\\src", 0, ""},
+        {"the directory with its separator", base + "/src/", 0, ""},
+        {"a missing directory, its real-case parent", base + "\\SRC\\inc\\*.h", 3, base + "\\Src\\inc"},
+        {"a missing directory with its separator", base + "\\nope\\", 3, base + "\\nope"},
+        {"a file taken for a directory", base + "\\src\\main.c\\*.*", 3, base + "\\Src\\Main.c"},
+        {"a pattern in the directory part", base + "\\S*\\main.c", 3, base + "\\S*"},
+        {"\"..\" out of a missing directory", base + "\\nope\\..\\src\\*.c", 0, ""},
+        {"a drive that is not mapped", "Q:\\x\\*.*", dos::kInvalidDrive, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::string missing;
+        EXPECT_EQ(dos::checkSpecDirectory(row.spec, &missing), row.code);
+        EXPECT_EQ(missing, row.missing);
+    }
+}
+
+TEST_F(Paths, TildeAtTheStartIsTheHomeDirectory)
+{
+    tree.setHome("home/me");
+    const std::string home = tree.dosPath("home/me");
+    struct Row {
+        std::string typed, expanded;
+    };
+    const Row rows[] = {
+        {"~", home}, {"~\\src\\*.c", home + "\\src\\*.c"}, {"~/notes", home + "/notes"},
+        {"~x\\*.c", "~x\\*.c"}, {"a\\~\\*.c", "a\\~\\*.c"}, {"", ""},
+    };
+    for (const Row& row : rows) {
+        std::string spec = row.typed;
+        const bool expanded = dos::expandHome(spec);
+        EXPECT_EQ(expanded, row.expanded != row.typed) << row.typed;
+        EXPECT_EQ(spec, row.expanded);
+    }
+    // A home at the root of a drive gives one separator; a relative $HOME is none.
+    setenv("HOME", "/", 1);
+    std::string spec = "~\\x";
+    EXPECT_TRUE(dos::expandHome(spec));
+    EXPECT_EQ(spec, "C:\\x");
+    setenv("HOME", "relative", 1);
+    EXPECT_EQ(dos::homeDirectory().find(":\\"), 1u);   // from the password database
+}
+
 TEST_F(Paths, NamesDifferingOnlyInCaseAreEachReachable)
 {
     tree.file("Sub/one.txt");
@@ -550,6 +607,24 @@ TEST_F(Drives, BadMapLinesAreIgnored)
     EXPECT_EQ(dos::driveRoot(3), "/");
     EXPECT_EQ(dos::driveRoot(4), tree.path("good"));   // first line for a letter wins
     EXPECT_EQ(dos::driveRoot(5), "");
+}
+
+// Nobody else decides what a drive letter names: a map that others may write is not read.
+TEST_F(Drives, AMapOthersMayWriteIsNotRead)
+{
+    tree.mapDrives({{'D', "d"}});
+    const std::string config = std::string(getenv("XDG_CONFIG_HOME")) + "/vandrel";
+    for (const std::string& opened : {config, config + "/drives.ini"}) {
+        SCOPED_TRACE(opened);
+        struct stat st{};
+        ASSERT_EQ(stat(opened.c_str(), &st), 0);
+        chmod(opened.c_str(), st.st_mode | S_IWOTH);
+        dos::reinitialise();
+        EXPECT_EQ(dos::driveRoot(4), "");
+        chmod(opened.c_str(), st.st_mode & 07777);
+        dos::reinitialise();
+        EXPECT_EQ(dos::driveRoot(4), tree.path("d"));
+    }
 }
 
 class Files : public ::testing::Test {

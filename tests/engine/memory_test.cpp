@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <regex>
 #include <string>
 #include <sys/resource.h>
@@ -42,6 +43,7 @@ struct Child {
     bool exited = false;   // ended by its own exit, not by a signal
     int code = -1;
     std::string status;    // the status line it wrote
+    int readers = 0;       // the readers that started
 };
 
 class Memory : public EngineFixture {
@@ -84,7 +86,9 @@ protected:
         return files + " files searched. " + std::to_string(kDirs * matches) + " matches found in " + files + " files.";
     }
 
-    Child searchInChild(int threads, std::uint64_t before, std::uint64_t squeeze = 0, int squeezeAfter = 0)
+    // `shareArenas`: the child fits its threads to the limit first, as vdl2 does at its start.
+    Child searchInChild(int threads, std::uint64_t before, std::uint64_t squeeze = 0, int squeezeAfter = 0,
+                        bool shareArenas = false)
     {
         int pipeFds[2];
         if (pipe(pipeFds) != 0)
@@ -98,6 +102,8 @@ protected:
                 const rlimit limit{before, before};
                 setrlimit(RLIMIT_AS, &limit);
             }
+            if (shareArenas)
+                fitThreadsToAddressSpace(0);
             if (squeeze > 0)
                 sink.onInsert = [&](int index) {
                     if (index == squeezeAfter) {
@@ -110,7 +116,9 @@ protected:
             std::strcpy(Settings.LastPath, "D:\\TREE");
             RequestRun.Running = true;
             runSearch(sink);
-            const std::string& status = sink.status;
+            // The readers that started, on a line of its own before the status.
+            const std::string status =
+                std::to_string(SearchEnd.readersWanted ? SearchEnd.readers : threads) + "\n" + sink.status;
             const bool written = write(pipeFds[1], status.data(), status.size()) == static_cast<ssize_t>(status.size());
             close(pipeFds[1]);
             _exit(written ? 0 : 3);
@@ -121,6 +129,10 @@ protected:
         for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;)
             child.status.append(buffer, static_cast<std::size_t>(n));
         close(pipeFds[0]);
+        if (const std::size_t eol = child.status.find('\n'); eol != std::string::npos) {
+            child.readers = std::atoi(child.status.c_str());
+            child.status.erase(0, eol + 1);
+        }
         int status = 0;
         if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
             child.exited = true;
@@ -146,8 +158,25 @@ TEST_F(Memory, ReadAheadGivesWayUnderAnAddressSpaceLimit)
             const Child c = searchInChild(8, base + extra);
             EXPECT_TRUE(c.exited) << "ended by a signal";
             EXPECT_EQ(c.code, 0);
-            EXPECT_EQ(c.status, complete());
+            // A search with fewer readers than asked for says so behind its statistics.
+            const std::string fewer = " Only " + std::to_string(c.readers) + " of 8 search threads could start.";
+            EXPECT_EQ(c.status, complete() + (c.readers < 8 ? fewer : std::string())) << c.readers;
         }
+}
+
+// With the heap's arenas shared a reader costs its stack alone: all of them fit a limit that had
+// room for none (each reader's own arena, 64 MiB of addresses).
+TEST_F(Memory, ReadersSharingTheHeapArenasFitATightLimit)
+{
+    const std::uint64_t base = addressSpaceInUse();
+    for (const bool shared : {false, true}) {
+        SCOPED_TRACE(shared ? "arenas shared" : "an arena each");
+        const Child c = searchInChild(8, base + (std::uint64_t{96} << 20), 0, 0, shared);
+        EXPECT_TRUE(c.exited) << "ended by a signal";
+        EXPECT_EQ(c.code, 0);
+        EXPECT_EQ(c.readers, shared ? 8 : 0);
+        EXPECT_EQ(c.status.substr(0, complete().size()), complete());
+    }
 }
 
 TEST_F(Memory, ReadersThatRunOutOfMemoryNeverEndTheProcess)

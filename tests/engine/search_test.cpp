@@ -321,7 +321,7 @@ TEST_F(Search, StopMidwayReportsWhatWasFound)
     search("hit", "*.TXT");
     EXPECT_EQ(App.RecordCount, 7);
     EXPECT_EQ(App.FileCount, 3u);
-    EXPECT_EQ(sink.status, "3 files searched. 6 matches found in 3 files.");
+    EXPECT_EQ(sink.status, "Search stopped. 3 files searched. 6 matches found in 3 files.");
     EXPECT_EQ(os2::test::beeps(), (std::vector<os2::Beep>{{500, 50}}));
     EXPECT_EQ(sink.searchStates, (std::vector<int>{1, 0}));
     EXPECT_EQ(dos::currentDirText(0), "D:\\S");

@@ -102,7 +102,7 @@ TEST_F(ThreadedSearch, StopFromAnotherThread)
     runAndStopAtFirstLine();
     EXPECT_LT(App.RecordCount, kMaxRecords);
     EXPECT_EQ(sink.searchStates, (std::vector<int>{1, 0}));
-    EXPECT_EQ(sink.status.rfind("1 files searched. ", 0), 0u);
+    EXPECT_EQ(sink.status.rfind("Search stopped. 1 files searched. ", 0), 0u) << sink.status;
 }
 
 // The same with readers scanning files ahead of the walk: the walk does not wait for the rest of
@@ -129,7 +129,8 @@ TEST_F(ThreadedSearch, StopFromAnotherThreadWithReadAhead)
         }
     }
     EXPECT_EQ(static_cast<unsigned>(matches), App.MatchCount);
-    EXPECT_EQ(sink.status.rfind(std::to_string(App.FileCount) + " files searched. ", 0), 0u) << sink.status;
+    EXPECT_EQ(sink.status.rfind("Search stopped. " + std::to_string(App.FileCount) + " files searched. ", 0), 0u)
+        << sink.status;
 }
 
 }  // namespace

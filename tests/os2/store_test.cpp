@@ -9,7 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -38,10 +42,12 @@ mode_t modeOf(const std::string& path)
     return st.st_mode & 07777;
 }
 
-// One settings store of each program, writing one key into the file at a host path.
+// One settings store of each program, writing one key into the file at a host path and reading
+// one back ("<absent>" when the file does not give it).
 struct Store {
     const char* name;
     std::function<bool(const std::string& host, const std::string& key, const std::string& value)> write;
+    std::function<std::string(const std::string& host, const std::string& key)> read;
 };
 
 const Store kStores[] = {
@@ -55,11 +61,92 @@ const Store kStores[] = {
          const bool ok = PrfWriteProfileString(ini, "Vandrel", key.c_str(), value.c_str());
          PrfCloseProfile(ini);
          return ok;
+     },
+     [](const std::string& host, const std::string& key) {
+         std::string dosPath;
+         dos::dosPathFromHost(host, &dosPath);
+         HINI ini = os2::openProfileReadOnly(dosPath.c_str());
+         char value[256];
+         PrfQueryProfileString(ini, "Vandrel", key.c_str(), "<absent>", value, sizeof value);
+         PrfCloseProfile(ini);
+         return std::string(value);
      }},
     {"VdlwSettingsFile",
      [](const std::string& host, const std::string& key, const std::string& value) {
          return win16::WritePrivateProfileString("Vandrel", key.c_str(), value.c_str(), host.c_str()) != 0;
+     },
+     [](const std::string& host, const std::string& key) {
+         char value[256];
+         win16::GetPrivateProfileString("Vandrel", key.c_str(), "<absent>", value, sizeof value, host.c_str());
+         return std::string(value);
      }},
+};
+
+// Test names show the program, not the bytes of the row.
+void PrintTo(const Store& store, std::ostream* out)
+{
+    *out << store.name;
+}
+
+constexpr uid_t kNobody = 65534;
+
+// Runs body in a forked child, as the unprivileged user when asNobody (and the tests run as root,
+// which CI does), and returns its result, or -1 when the child did not end normally.
+int inChild(bool asNobody, const std::function<int()>& body)
+{
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        if (asNobody && (setresgid(kNobody, kNobody, kNobody) != 0 || setresuid(kNobody, kNobody, kNobody) != 0))
+            _exit(120);
+        _exit(body());
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Another program that keeps an advisory lock on a file until it is dropped: a child of another
+// user's, started and holding the lock when the constructor returns.
+class ForeignLock {
+public:
+    ForeignLock(const std::string& path, int kind)
+    {
+        if (pipe(ready_) != 0 || pipe(release_) != 0)
+            return;
+        std::fflush(nullptr);
+        child_ = fork();
+        if (child_ == 0) {
+            close(ready_[0]);
+            close(release_[1]);
+            if (setresgid(kNobody, kNobody, kNobody) != 0 || setresuid(kNobody, kNobody, kNobody) != 0)
+                _exit(1);
+            const int fd = ::open(path.c_str(), O_RDONLY);
+            if (fd < 0 || flock(fd, kind) != 0)
+                _exit(2);
+            char c = 1;
+            (void)!::write(ready_[1], &c, 1);
+            (void)!::read(release_[0], &c, 1);   // until the parent closes its end
+            _exit(0);
+        }
+        close(ready_[1]);
+        close(release_[0]);
+        char c = 0;
+        holding_ = ::read(ready_[0], &c, 1) == 1;
+    }
+    ~ForeignLock()
+    {
+        close(release_[1]);
+        close(ready_[0]);
+        if (child_ > 0)
+            waitpid(child_, nullptr, 0);
+    }
+    bool holding() const { return holding_; }
+
+private:
+    int ready_[2] = {-1, -1}, release_[2] = {-1, -1};
+    pid_t child_ = -1;
+    bool holding_ = false;
 };
 
 class StoreTest : public ::testing::TestWithParam<Store> {
@@ -102,6 +189,12 @@ TEST_P(StoreTest, NeverWritesAFileItMustNotReplace)
         mode_t mode;
     } cases[] = {
         {"a password list reached through a link", passwd, 0644},
+        // Files without a line a store does not understand, which it once took for its own.
+        {"an empty file", "", 0644},
+        {"an environment file", "PATH=\"/usr/local/bin:/usr/bin\"\nLANG=C.UTF-8\n", 0644},
+        {"an os-release file", "PRETTY_NAME=\"Debian GNU/Linux 12\"\nID=debian\n", 0644},
+        {"a shell script", "#!/bin/sh\n# set up\nexport EDITOR=vi\n", 0755},
+        {"a systemd unit", "[Unit]\nDescription=a service\n\n[Service]\nExecStart=/usr/bin/true\n", 0644},
         {"a read-only profile", "[Vandrel]\nOld=1\n", 0444},
         {"an oversized file", "[Vandrel]\n" + std::string(1 << 20, ';') + "\n", 0644},
         {"binary bytes", std::string("\x7f" "ELF\0\0\1garbage\0\0\n\xff", 17), 0644},
@@ -192,6 +285,178 @@ TEST_P(StoreTest, AWriterKilledMidStoreLeavesTheFileWholeAndNoTemporaryBehind)
     sleep(2);   // a temporary is taken for a writer's only while it is younger than that
     ASSERT_TRUE(GetParam().write(file, "After", "1"));
     EXPECT_EQ(leftovers(dir, "k.ini"), std::vector<std::string>{});
+}
+
+// The kernel's rule for links in sticky, world-writable directories, mirrored: another user's link
+// there is never followed, unless that user owns the directory too.
+TEST_P(StoreTest, ALinkInASharedDirectoryIsFollowedByTheKernelsRule)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "planting a link as another user needs root";
+    chmod(tree.root().c_str(), 0755);
+    const std::string victim = tree.file("private/victim.ini", "[Vandrel]\nOld=1\n");
+    struct Case {
+        const char* what;
+        mode_t dirMode;
+        uid_t dirOwner, linkOwner;
+        bool followed;
+    } cases[] = {
+        {"another user's link in a sticky directory", 01777, 0, kNobody, false},
+        {"the caller's own link there", 01777, 0, 0, true},
+        {"a link of the directory's owner", 01777, kNobody, kNobody, true},
+        {"another user's link in a directory that is not sticky", 0777, 0, kNobody, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(tree.path("shared"));
+        const std::string shared = tree.dir("shared");
+        ASSERT_EQ(chown(shared.c_str(), c.dirOwner, c.dirOwner), 0);
+        ASSERT_EQ(chmod(shared.c_str(), c.dirMode), 0);
+        const std::string link = shared + "/vdl.ini";
+        ASSERT_EQ(inChild(c.linkOwner != 0, [&] { return symlink(victim.c_str(), link.c_str()) == 0 ? 0 : 1; }), 0);
+        tree.file("private/victim.ini", "[Vandrel]\nOld=1\n");
+        EXPECT_EQ(GetParam().write(link, "New", "2"), c.followed);
+        EXPECT_EQ(readBytes(victim).find("New=2") != std::string::npos, c.followed);
+        if (!c.followed) {
+            EXPECT_EQ(dos::lastStoreFault(), dos::StoreFault::ForeignLink);
+            EXPECT_EQ(readBytes(victim), "[Vandrel]\nOld=1\n");
+            EXPECT_EQ(GetParam().read(link, "Old"), "<absent>") << "nor read through it";
+        }
+        struct stat st{};
+        EXPECT_EQ(lstat(link.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays";
+    }
+}
+
+// Another user's lock: the store waits a moment, fails and says why, instead of waiting as long as
+// the other program likes; reading needs no lock and goes on.
+TEST_P(StoreTest, AnotherUsersLockIsWaitedForBriefly)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "a lock of another user needs root";
+    chmod(tree.root().c_str(), 0755);
+    const std::string file = tree.file("locked.ini", "[Vandrel]\nOld=1\n");
+    chmod(file.c_str(), 0644);
+    for (int kind : {LOCK_SH, LOCK_EX}) {
+        SCOPED_TRACE(kind == LOCK_SH ? "a read lock" : "a write lock");
+        ForeignLock lock(file, kind);
+        ASSERT_TRUE(lock.holding());
+        EXPECT_EQ(GetParam().read(file, "Old"), "1");
+        EXPECT_FALSE(GetParam().write(file, "New", "2"));   // returns while the lock is still held
+        EXPECT_EQ(dos::lastStoreFault(), dos::StoreFault::Busy);
+        EXPECT_EQ(readBytes(file), "[Vandrel]\nOld=1\n");
+    }
+    EXPECT_TRUE(GetParam().write(file, "New", "2")) << "the lock is gone";
+}
+
+// As ssh takes its own files: a settings file, or the directory holding it, that belongs to
+// another user or that others may write is neither read nor written.
+TEST_P(StoreTest, SettingsOthersCouldChangeAreNotUsed)
+{
+    struct Case {
+        const char* what;
+        bool directory;
+        uid_t owner;
+        mode_t mode;
+    } cases[] = {
+        {"a directory of another user's", true, kNobody, 0755},
+        {"a directory the group may write", true, 0, 0775},
+        {"a directory everyone may write", true, 0, 0777},
+        {"a file of another user's", false, kNobody, 0644},
+        {"a file everyone may write", false, 0, 0666},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.owner != 0 && geteuid() != 0)
+            continue;   // handing a file to another user needs root
+        const std::string dir = tree.dir("cfg");
+        const std::string file = tree.file("cfg/vdl.ini", "[Vandrel]\nBrowserName=/home/other/run-me\n");
+        const std::string target = c.directory ? dir : file;
+        ASSERT_EQ(chown(target.c_str(), c.owner == 0 ? geteuid() : c.owner, c.owner == 0 ? getegid() : c.owner), 0);
+        ASSERT_EQ(chmod(target.c_str(), c.mode), 0);
+        EXPECT_EQ(GetParam().read(file, "BrowserName"), "<absent>");
+        EXPECT_FALSE(GetParam().write(file, "New", "2"));
+        EXPECT_EQ(dos::lastStoreFault(), dos::StoreFault::NotPrivate);
+        EXPECT_EQ(dos::settingsFileFault(file), dos::StoreFault::NotPrivate);
+        EXPECT_EQ(readBytes(file), "[Vandrel]\nBrowserName=/home/other/run-me\n");
+        std::filesystem::remove_all(dir);
+    }
+}
+
+// Each failure says its own cause, and leaves the file as it was.
+TEST_P(StoreTest, AFailedStoreSaysWhy)
+{
+    struct Case {
+        const char* what;
+        std::string bytes;   // of the file before the store; none when it does not exist
+        bool exists;
+        mode_t fileMode, dirMode;
+        bool asNobody;
+        rlim_t fileSizeLimit;
+        dos::StoreFault fault;
+    } cases[] = {
+        {"a full disk", "[Vandrel]\n", true, 0644, 0755, false, 4, dos::StoreFault::DiskFull},
+        {"a read-only file", "[Vandrel]\n", true, 0444, 0755, false, RLIM_INFINITY, dos::StoreFault::ReadOnly},
+        {"a read-only directory", "", false, 0, 0555, true, RLIM_INFINITY, dos::StoreFault::ReadOnly},
+        {"not a settings file", "[Unit]\nA=1\n", true, 0644, 0755, false, RLIM_INFINITY, dos::StoreFault::NotSettings},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.asNobody && geteuid() != 0)
+            continue;
+        chmod(tree.root().c_str(), 0755);
+        const std::string dir = tree.dir("why");
+        const std::string file = dir + "/vdl.ini";
+        if (c.exists) {
+            tree.file("why/vdl.ini", c.bytes);
+            chmod(file.c_str(), c.fileMode);
+        }
+        if (c.asNobody) {
+            ASSERT_EQ(chown(dir.c_str(), kNobody, kNobody), 0);
+        }
+        chmod(dir.c_str(), c.dirMode);
+        // In a child, so that a file size limit or another user is its own.
+        const int result = inChild(c.asNobody, [&] {
+            signal(SIGXFSZ, SIG_IGN);
+            const struct rlimit limit{c.fileSizeLimit, c.fileSizeLimit};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            return GetParam().write(file, "Key", std::string(100, 'v')) ? 100 : static_cast<int>(dos::lastStoreFault());
+        });
+        EXPECT_EQ(result, static_cast<int>(c.fault));
+        chmod(dir.c_str(), 0755);
+        EXPECT_EQ(c.exists ? readBytes(file) : std::string(), c.bytes);
+        EXPECT_EQ(std::filesystem::exists(file), c.exists);
+        EXPECT_EQ(leftovers(dir, "vdl.ini"), std::vector<std::string>{});
+        std::filesystem::remove_all(dir);
+    }
+}
+
+// Only temporaries of the store's own are cleaned up, never files of the user's that look alike.
+TEST_P(StoreTest, CleanupLeavesTheUsersOwnFilesAlone)
+{
+    const std::string file = tree.file("c/x.ini", "[Vandrel]\n");
+    const std::vector<std::string> users = {"x.ini.tmp123", "x.ini.tmp4-5", "x.ini.~vdl12.tmp", "x.ini.~vdl1-2.tmp.bak"};
+    for (const std::string& name : users)
+        tree.file("c/" + name, "the user's own");
+    tree.file("c/x.ini.~vdl999999-1.tmp", "left by a writer that was killed");
+    ASSERT_TRUE(GetParam().write(file, "Key", "v"));
+    std::vector<std::string> left = leftovers(tree.path("c"), "x.ini");
+    std::sort(left.begin(), left.end());
+    std::vector<std::string> expected = users;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(left, expected);
+}
+
+// A reader skips one byte-order mark; everything else, a second mark too, is written back.
+TEST_P(StoreTest, TwoByteOrderMarksAreBothKept)
+{
+    const std::string marks = "\xEF\xBB\xBF\xEF\xBB\xBF";
+    const std::string file = tree.file("bom.ini", marks + "; notes\n[Vandrel]\nOld=1\n");
+    ASSERT_TRUE(GetParam().write(file, "New", "2"));
+    const std::string after = readBytes(file);
+    EXPECT_EQ(after.substr(0, marks.size() + 8), marks + "; notes\n") << after;
+    EXPECT_EQ(GetParam().read(file, "Old"), "1");
+    EXPECT_EQ(GetParam().read(file, "New"), "2");
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPrograms, StoreTest, ::testing::ValuesIn(kStores),

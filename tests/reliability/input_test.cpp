@@ -6,6 +6,7 @@
 #include "os2prf.h"
 #include "profilesettings.h"
 #include "searchrun.h"
+#include "sortandrefill.h"
 
 #include "store.h"
 
@@ -180,6 +181,97 @@ TEST_F(BadInput, SearchTexts)
         } else {
             EXPECT_EQ(Settings.LastSearch, c.typed);
         }
+    }
+}
+
+// A filespec whose directory does not exist ends the search with a message naming it, before
+// anything is walked: as a name pattern from the parent down, a typo walked the whole drive.
+// "~" at the start is the home directory. vdl2's engine and vdlc alike.
+TEST_F(BadInput, FilespecsWhoseDirectoryDoesNotExist)
+{
+    file("sub/deep.txt", "hello there\n");
+    tree.setHome("d/sub");   // vdlc inherits it
+    const std::string nothing = "0 files searched. No matches found.";
+    struct Row {
+        const char* what;
+        const char* typed;
+        std::string status;
+    };
+    const Row rows[] = {
+        {"a missing directory with a pattern", "D:\\inclde\\*.h", "Directory not found: D:\\inclde. " + nothing},
+        {"a missing directory alone", "D:/nonexistent/", "Directory not found: D:\\nonexistent. " + nothing},
+        {"relative, in its real case", "SUB\\nope\\*.*", "Directory not found: D:\\sub\\nope. " + nothing},
+        {"a file as a directory", "notes.txt\\*.*", "Directory not found: D:\\notes.txt. " + nothing},
+        {"a missing name is a name search", "D:\\nonexistent", nothing},
+        {"~ is the home directory", "~", "1 files searched. 1 matches found in 1 files."},
+        {"~ and a pattern", "~/*.txt", "1 files searched. 1 matches found in 1 files."},
+        {"~ and a missing directory", "~\\x\\*.txt", "Directory not found: D:\\sub\\x. " + nothing},
+        {"~ within a name is a name", "~x\\*.txt", "Directory not found: D:\\~x. " + nothing},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        resetStore();
+        sink.progress.clear();
+        sink.text = "hello";
+        std::strcpy(DriveList, "D");
+        std::strcpy(Settings.LastPath, row.typed);
+        RequestRun.Running = true;
+        runSearch(sink);
+        EXPECT_EQ(sink.status, row.status);
+        EXPECT_EQ(dos::currentDirText(0), "D:\\");
+        if (row.status.rfind("Directory", 0) == 0) {
+            EXPECT_EQ(App.FileCount, 0u);
+            EXPECT_TRUE(sink.progress.empty());   // nothing walked
+        }
+
+        const ProgramResult r = hostile::vdlc(tree, {"/S", row.typed, "hello"});
+        EXPECT_EQ(r.err, row.status + "\n");
+        EXPECT_EQ(r.status, row.status.rfind("Directory", 0) == 0 ? 2 : row.status == nothing ? 1 : 0);
+    }
+    // vdlc's host paths: a final "/" keeps the path a directory.
+    for (const std::string& host : {tree.path("d/nope/"), tree.path("d/nope") + "/*.txt"}) {
+        const ProgramResult r = hostile::vdlc(tree, {"/S", host, "hello"});
+        EXPECT_EQ(r.err, "Directory not found: D:\\nope. " + nothing + "\n") << host;
+        EXPECT_EQ(r.status, 2);
+    }
+}
+
+// A stopped search reads as stopped, whatever it was doing, with the statistics of what it found;
+// so does the status the refill of its list writes again.
+TEST_F(BadInput, AStoppedSearchSaysSoBeforeItsStatistics)
+{
+    for (int i = 0; i < 20; ++i)
+        file("many/f" + std::to_string(100 + i) + ".txt", "hello\nhello\n");
+    struct Row {
+        const char* what;
+        const char* text;
+        int stopAt;   // the list line at which Stop is pressed; -1 never
+        const char* status;
+    };
+    const Row rows[] = {
+        {"content search", "hello", 4, "Search stopped. 2 files searched. 3 matches found in 2 files."},
+        {"files-only search", "", 3, "Search stopped. 4 files found. "},
+        {"not stopped", "hello", -1, "21 files searched. 41 matches found in 21 files."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        resetStore();
+        sink.text = row.text;
+        sink.onInsert = [&row](int index) {
+            if (index == row.stopAt)
+                RequestRun.Running = false;
+        };
+        std::strcpy(Settings.LastPath, "D:\\*.TXT");
+        RequestRun.Running = true;
+        runSearch(sink);
+        EXPECT_EQ(sink.status, row.status);
+        sink.onInsert = nullptr;
+        sink.status.clear();
+        RequestRun.Running = true;
+        Settings.SortOpts = 1;
+        sortAndRefill(sink);
+        Settings.SortOpts = 0;
+        EXPECT_EQ(sink.status, row.status);
     }
 }
 

@@ -14,6 +14,9 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -391,11 +394,196 @@ TEST_F(HostileTree, OddNames)
 
     const ProgramResult r = hostile::vdlc(tree, {"/S-", "D:\\N\\*.txt", "hit"});
     const std::string n = std::to_string(names.size());
-    EXPECT_EQ(r.err, n + " files searched. " + n + " matches found in " + n + " files.\n");
+    EXPECT_EQ(r.err, n + " files searched. " + n + " matches found in " + n + " files.\n1 entry could not be read\n");
     for (const char* name : {"%d%s%n.txt", "\xff\xfe.txt", "quo\"te.txt"})
         EXPECT_NE(r.out.find(name), std::string::npos) << name;
     const ProgramResult listed = hostile::vdlc(tree, {"/S-", "D:\\N\\%d%s%n.*", ""});
     EXPECT_EQ(listed.out, "      4 " + std::string(listed.out.substr(8, 11)) + "D:\\N\\%d%s%n.txt\n");
+}
+
+// Names holding "\" cannot be written as DOS paths: each is counted as an entry that could not be
+// read, a directory once however many listings see it, and --verbose names it by its host path
+// (or its DOS directory and name with --paths=dos).
+TEST_F(HostileTree, NamesHoldingABackslashAreCountedAndNamed)
+{
+    file("B/plain.txt", "hit\n");
+    file("B/back\\slash.txt", "hit\n");
+    file("B/sub\\dir/inside.txt", "hit\n");
+    const std::string counted = "1 files searched. 1 matches found in 1 files.\n";
+    struct Row {
+        const char* name;
+        Strings args;
+        std::string err;
+    };
+    const std::string host = tree.path("d/B/");
+    const Row rows[] = {
+        {"one level", {"/S-", "D:\\B\\*.txt", "hit"}, counted + "1 entry could not be read\n"},
+        {"with subdirectories", {"/S", "D:\\B", "hit"}, counted + "2 entries could not be read\n"},
+        {"files only", {"/S", "D:\\B", ""}, "1 files found. \n2 entries could not be read\n"},
+        {"verbose",
+         {"--verbose", "/S", "D:\\B", "hit"},
+         "vdlc: " + host + "back\\slash.txt: name cannot be written as a DOS path\n"
+         "vdlc: " + host + "sub\\dir: name cannot be written as a DOS path\n" + counted
+         + "2 entries could not be read\n"},
+        {"verbose, DOS paths",
+         {"--verbose", "--paths=dos", "/S-", "D:\\B", "hit"},
+         "vdlc: D:\\B\\back\\slash.txt: name cannot be written as a DOS path\n" + counted
+         + "1 entry could not be read\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const ProgramResult r = hostile::vdlc(tree, row.args);
+        EXPECT_EQ(r.err, row.err);
+        EXPECT_EQ(r.out.find("inside.txt"), std::string::npos) << r.out;
+    }
+}
+
+// A file listed as a regular file is swapped, before it is opened, for a link to a FIFO or to a
+// device; a link to a regular file for a link to a FIFO; and a link to a device lies there from
+// the start. None of them is ever opened (the kernel reports every open of the FIFO and the
+// device), and no search waits on them.
+TEST_F(HostileTree, FilesSwappedForLinksToSpecialFilesAreNeverOpened)
+{
+    tree.dir("d/SPECIAL");
+    const std::string fifo = tree.path("d/SPECIAL/fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    // A device of our own, so that no other process's opens are seen: one that never ends when read.
+    const std::string device = tree.path("d/SPECIAL/zero");
+    const bool withDevice = geteuid() == 0 && mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 5)) == 0;
+    const std::string& linkTarget = withDevice ? device : fifo;
+    file("KEEP/real.txt", "hit\n");
+    auto reset = [&] {
+        file("W/a.txt", "hit\n");
+        unlink(tree.path("d/W/b.txt").c_str());   // never written through the link
+        file("W/b.txt", "hit\n");
+        unlink(tree.path("d/W/l.txt").c_str());
+        ASSERT_EQ(symlink(tree.path("d/KEEP/real.txt").c_str(), tree.path("d/W/l.txt").c_str()), 0);
+    };
+    reset();
+    ASSERT_EQ(symlink(linkTarget.c_str(), tree.path("d/W/dev.lnk").c_str()), 0);
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, fifo.c_str(), IN_OPEN), 0);
+    if (withDevice) {
+        ASSERT_GE(inotify_add_watch(watch, device.c_str(), IN_OPEN), 0);
+    }
+    auto opens = [&] {
+        char events[4096];
+        int n = 0;
+        while (read(watch, events, sizeof events) > 0)
+            ++n;
+        return n;
+    };
+
+    bool swapped = false;
+    sink.onInsert = [&](int) {
+        if (std::exchange(swapped, true))
+            return;
+        unlink(tree.path("d/W/b.txt").c_str());
+        ASSERT_EQ(symlink(linkTarget.c_str(), tree.path("d/W/b.txt").c_str()), 0);
+        unlink(tree.path("d/W/l.txt").c_str());
+        ASSERT_EQ(symlink(fifo.c_str(), tree.path("d/W/l.txt").c_str()), 0);
+    };
+    for (int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        SearchThreads = threads;
+        swapped = false;
+        search("hit", "D:\\W\\*.*", false);
+        EXPECT_TRUE(swapped);
+        EXPECT_EQ(opens(), 0);
+        if (threads == 1) {   // the sequential walk opens b.txt and l.txt after the swap
+            EXPECT_EQ(paths(), Strings{"D:\\W\\a.txt"});
+        }
+        reset();
+    }
+    SearchThreads = 0;
+    sink.onInsert = {};
+
+    const ProgramResult r = hostile::vdlc(tree, {"/S-", "D:\\W", "hit"});
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.err, "3 files searched. 3 matches found in 3 files.\n");
+    EXPECT_EQ(opens(), 0);
+    close(watch);
+}
+
+// Pseudo files list a size of 0 and hold text all the same: they are read to their end.
+TEST_F(HostileTree, ProcVersionIsReadToItsEnd)
+{
+    std::ifstream in("/proc/version");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::istringstream words(text);
+    std::string first, last, word;
+    words >> first;
+    while (words >> word)
+        last = word;
+    if (first.empty() || last.empty() || last.size() > 79 || text.find(last) != text.rfind(last))
+        GTEST_SKIP() << "/proc/version holds no words to look for here";
+    struct stat st;
+    ASSERT_EQ(stat("/proc/version", &st), 0);
+    ASSERT_EQ(st.st_size, 0) << "not a pseudo file";
+    for (int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        SearchThreads = threads;
+        search(first, "C:\\proc\\version", false);
+        const std::string kept = text.substr(0, std::min<std::size_t>(text.find('\n'), 96));
+        EXPECT_EQ(records(), (Strings{"dir:C:\\proc\\", "match:0:1:" + kept}));
+        search(last, "C:\\proc\\version", false);
+        ASSERT_EQ(App.RecordCount, 2);
+        EXPECT_EQ(MatchTable[1].value, static_cast<std::int64_t>(text.rfind(last)));
+    }
+    SearchThreads = 0;
+    const ProgramResult r = hostile::vdlc(tree, {"/S-", "/proc/version", last});
+    EXPECT_EQ(r.err, "1 files searched. 1 matches found in 1 files.\n");
+    EXPECT_EQ(r.status, 0);
+}
+
+// 3,000 levels, each with a subdirectory "d" that goes on and a leaf "e" holding a file: 6,000
+// characters of path, past PATH_MAX. The walk goes to the bottom before any leaf, so every level
+// opens its directory again on its way back up; with and without read-ahead (which stops short
+// of such depths), and vdlc names each file by its host path.
+TEST_F(HostileTree, ThreeThousandLevelsWithALeafAtEach)
+{
+    constexpr int kLevels = 3000;
+    const std::string base = tree.dir("d/TALL");
+    deep.push_back(base);
+    int fd = open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    for (int level = 0; level < kLevels; ++level) {
+        ASSERT_EQ(mkdirat(fd, "e", 0755), 0);
+        const int f = openat(fd, "e/x.txt", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(f, 0);
+        ASSERT_EQ(write(f, "hit\n", 4), 4);
+        close(f);
+        ASSERT_EQ(mkdirat(fd, "d", 0755), 0);
+        const int next = openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        close(fd);
+        ASSERT_GE(next, 0);
+        fd = next;
+    }
+    close(fd);
+    // The deepest leaf comes first, the top's last.
+    std::string dos = "D:\\TALL", hostDir = base;
+    for (int level = 1; level < kLevels; ++level) {
+        dos += "\\d";
+        hostDir += "/d";
+    }
+    for (int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        SearchThreads = threads;
+        hostile::onWorkerStack([&] { search("hit", "D:\\TALL\\*.TXT"); });
+        ASSERT_EQ(NameCount, kLevels);
+        EXPECT_EQ(paths().front(), dos + "\\e\\x.txt");
+        EXPECT_EQ(paths().back(), "D:\\TALL\\e\\x.txt");
+        EXPECT_EQ(App.FileCount, static_cast<std::uint32_t>(kLevels));
+        EXPECT_EQ(App.RecordCount, 2 * kLevels);
+    }
+    SearchThreads = 0;
+    const ProgramResult r = hostile::vdlc(tree, {"-l", "/S", "D:\\TALL\\*.TXT", "hit"});
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), hostDir + "/e/x.txt\n");
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), kLevels);
+    EXPECT_EQ(r.err, "3000 files searched. 3000 matches found in 3000 files.\n");
 }
 
 // The file grows and shrinks while it is read: the scan reads what is there, never more. Files
@@ -525,9 +713,9 @@ TEST_F(HostileTree, ALowDescriptorLimitCostsNoFile)
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
-// Out of descriptors, a walk never passes a directory over without a word: the sequential walk,
-// which holds a descriptor for each level on its way down, ends the search as out of memory; the
-// read-ahead, whose threads keep a few each, reaches the bottom.
+// Out of descriptors, a walk never passes a directory over without a word; as the walk and the
+// readers keep only a few directories open, both reach the bottom of a chain deeper than the
+// limit.
 TEST_F(HostileTree, RunningOutOfDescriptorsNeverSkipsADirectoryInSilence)
 {
     ASSERT_TRUE(hostile::buildChain(tree.dir("d/FDS"), "d", 200, 200, "x.txt", "hit\n"));
@@ -546,8 +734,7 @@ TEST_F(HostileTree, RunningOutOfDescriptorsNeverSkipsADirectoryInSilence)
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), threads == 1 ? 0 : 2)
-            << (WEXITSTATUS(status) == 1 ? "a silent skip" : "out of memory or at the bottom");
+        EXPECT_EQ(WEXITSTATUS(status), 2) << (WEXITSTATUS(status) == 1 ? "a silent skip" : "out of memory");
     }
 }
 

@@ -12,6 +12,7 @@
 #include "dos.h"
 #include "os2sound.h"
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -160,23 +161,59 @@ TEST_F(Export, ATargetThatCannotBeWrittenGivesMessage709)
     EXPECT_EQ(readHost(readOnly), "keep\n");
 }
 
-// Saving through a link, dangling or not, writes the file it names: the user is asked first.
-TEST_F(Export, ALinkCountsAsAnExistingFile)
+// Saving through a link writes the file it names, so the question names the link and where it
+// points. A link is followed only by the kernel's rule for shared directories: another user's
+// link in a sticky, world-writable directory is not, and the file it names stays as it was.
+TEST_F(Export, TheQuestionNamesALinkAndWhereItPoints)
 {
-    const std::string link = tree.path("link.txt");
-    ASSERT_EQ(symlink(tree.path("gone/nowhere.txt").c_str(), link.c_str()), 0);
+    chmod(tree.root().c_str(), 0755);
     tree.dir("gone");
-    pm::test::answerFileDialog(DID_OK, tree.dosPath("link.txt"));
-    pm::test::answerMessageBox(MBID_YES);
-    command(IDM_SAVEALL);
-    ASSERT_TRUE(waitIdle());
-    const auto boxes = pm::test::messageBoxes();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, "The file exists. Do you want to overwrite it?");
-    EXPECT_EQ(readHost(tree.path("gone/nowhere.txt")), exportAll());
-    struct stat st{};
-    ASSERT_EQ(lstat(link.c_str(), &st), 0);
-    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    const std::string victim = tree.file("victim.txt", "someone else's\n");
+    struct Case {
+        const char* what;
+        std::string destination;
+        bool planted;   // by another user, in a sticky directory everyone may write
+    } cases[] = {
+        {"a dangling link", tree.path("gone/nowhere.txt"), false},
+        {"another user's link in a shared directory", victim, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.planted && geteuid() != 0)
+            continue;   // planting as another user needs root
+        pm::test::clearMessageBoxes();
+        std::filesystem::remove_all(tree.path("shared"));
+        const std::string shared = tree.dir("shared");
+        chmod(shared.c_str(), 01777);
+        const std::string link = shared + "/list.txt";
+        ASSERT_EQ(symlink(c.destination.c_str(), link.c_str()), 0);
+        if (c.planted) {
+            ASSERT_EQ(lchown(link.c_str(), 65534, 65534), 0);
+        }
+        pm::test::answerFileDialog(DID_OK, tree.dosPath("shared/list.txt"));
+        pm::test::answerMessageBox(MBID_YES);
+        pm::test::answerMessageBox(MBID_OK);
+        command(IDM_SAVEALL);
+        ASSERT_TRUE(waitIdle());
+        const auto boxes = pm::test::messageBoxes();
+        ASSERT_GE(boxes.size(), 1u);
+        std::string shown;
+        dos::dosPathFromHost(c.destination, &shown);
+        EXPECT_EQ(boxes[0].text, tree.dosPath("shared/list.txt") + " is a link to " + shown
+                                     + ". Do you want to overwrite that file?");
+        EXPECT_EQ(boxes[0].style, 21u);
+        if (c.planted) {
+            ASSERT_EQ(boxes.size(), 2u);
+            EXPECT_EQ(boxes[1].text, "Cannot open output file.");
+            EXPECT_EQ(readHost(victim), "someone else's\n");
+        } else {
+            EXPECT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(readHost(c.destination), exportAll());
+        }
+        struct stat st{};
+        ASSERT_EQ(lstat(link.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
+    }
 }
 
 TEST_F(Export, SavingKeepsTheSettingsMenusEnabled)

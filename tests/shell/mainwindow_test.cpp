@@ -120,11 +120,23 @@ TEST_F(MainWindow, ASecondSearchCommandStopsTheSearch)
     ASSERT_TRUE(waitIdle());
     EXPECT_LT(App.RecordCount, 4000);
     EXPECT_EQ(text(IDC_SEARCHCAPTION), "Search");
+    EXPECT_EQ(text(IDC_STATUS).rfind("Search stopped. ", 0), 0u) << text(IDC_STATUS);
     EXPECT_NE(text(IDC_STATUS).find("files searched."), std::string::npos);
     // The stopped search's reply has come: the next one runs to the end.
     command(IDM_SEARCH);
     ASSERT_TRUE(waitIdle(60000));
     EXPECT_EQ(App.MatchCount, 2000u);
+}
+
+TEST_F(MainWindow, AFilespecWhoseDirectoryDoesNotExistIsNamedInTheStatus)
+{
+    makeFiles(2);
+    open();
+    setText(IDC_TEXT, "needle");
+    setText(IDC_FILES, spec("scr\\*.txt"));
+    command(IDM_SEARCH);
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(text(IDC_STATUS), "Directory not found: " + spec("scr") + ". 0 files searched. No matches found.");
 }
 
 // Keeps every processor busy, so that the worker and the window are scheduled unevenly.
@@ -731,8 +743,8 @@ TEST_F(MainWindow, AReadOnlyProfileIsNotRewrittenAndSaveSettingsSaysSoOnce)
     command(IDM_SAVESETTINGS);
     const auto boxes = pm::test::messageBoxes();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text.rfind("The settings could not be written to the profile " + tree.dosPath("VDL2.INI"), 0), 0u)
-        << boxes[0].text;
+    EXPECT_EQ(boxes[0].text, "The settings could not be written to the profile " + tree.dosPath("VDL2.INI")
+                                 + ": it is read-only. It was left as it was.");
     std::ifstream in(host, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "[Vandrel]\nSound=1\n");
     chmod(host.c_str(), 0644);

@@ -12,6 +12,7 @@
 #include "vdl2dlg.h"
 
 #include "dos.h"
+#include "runprogram.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -19,14 +20,50 @@
 #include <QTimer>
 
 #include <csignal>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <functional>
+#include <string>
 
 namespace {
 
 using Startup = ShellTest;
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// vdl2 under an address-space limit (RLIMIT_AS, in the child alone) starts, searches and shows
+// everything it found: threads' heap arenas (64 MiB of addresses each) had taken the room of its
+// workers (384 MiB: a window whose search never started) and of the window system's painting
+// threads (512 MiB: a hang in the middle of the search).
+TEST_F(Startup, UnderAnAddressSpaceLimitTheSearchRunsToTheEnd)
+{
+    if (kSanitized)
+        GTEST_SKIP() << "the sanitizers' shadow memory does not fit an address-space limit";
+    makeFiles(300);
+    tree.setHome("home");
+    // Each run ends well within its 15 s, and all three within the fixture's watchdog, which would
+    // leave a hung child behind.
+    for (const int mib : {512, 384, 256}) {
+        SCOPED_TRACE(std::to_string(mib) + " MiB");
+        const ProgramResult r =
+            runProgram("prlimit", {"--as=" + std::to_string(std::uint64_t(mib) << 20), VDL2_PROBE_PATH, "/S", "/I-",
+                                   spec("src") + "\\*.txt", "needle"},
+                       tree.root(), {"QT_QPA_PLATFORM=offscreen"}, std::chrono::seconds(15));
+        ASSERT_FALSE(r.timedOut) << r.err;
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find(" matches 300 files 300 names 300"), std::string::npos) << r.out;
+    }
+}
 
 struct TypedCase {
     const char* typed;
@@ -121,6 +158,52 @@ TEST_F(Startup, CancellingTheFirstRunDialogEndsWithCodeZeroAndNoWindow)
     EXPECT_EQ(App.MainHwnd, nullptr);
 }
 
+// A system directory that someone else could have written is not used: the stored IniPath in it
+// is not taken, the user is told why, and the first-run dialog asks again.
+TEST_F(Startup, ASystemDirectoryOthersMayWriteIsNotUsedAndThatIsSaid)
+{
+    const std::string dir = dos::configDirectory();
+    tree.file(os2::userProfilePath().substr(tree.root().size() + 1), "[Vandrel]\nIniPath=C:\\ELSEWHERE\\VDL2.INI\n");
+    chmod(dir.c_str(), 0777);
+    pm::test::clearMessageBoxes();
+    pm::test::answerMessageBox(MBID_OK);
+    QTimer::singleShot(0, [] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            for (QLineEdit* field : top->findChildren<QLineEdit*>())
+                if (field->isVisible())
+                    QCoreApplication::postEvent(field, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    });
+    EXPECT_FALSE(locateProfile(HWND_DESKTOP, "Vandrel"));
+    chmod(dir.c_str(), 0700);
+    std::string shown;
+    ASSERT_EQ(dos::dosPathFromHost(dir, &shown), 0);
+    const auto boxes = pm::test::messageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "The settings in " + shown
+                                 + " are not used: it or its directory belongs to another user or may be written by others.");
+}
+
+// The private profile likewise: in a directory everyone may write it is not used, and the user is
+// told so before the window opens.
+TEST_F(Startup, AProfileOthersMayWriteIsNotUsedAndThatIsSaid)
+{
+    const std::string profile = tree.dosPath("shared/VDL2.INI");
+    PrfWriteProfileString(HINI_USERPROFILE, "Vandrel", "IniPath", profile.c_str());
+    tree.file("shared/VDL2.INI", "[Vandrel]\nEditor=/home/other/run-me\n");
+    chmod(tree.path("shared").c_str(), 0777);
+    pm::test::clearMessageBoxes();
+    pm::test::answerMessageBox(MBID_OK);
+    EXPECT_TRUE(locateProfile(HWND_DESKTOP, "Vandrel"));
+    const auto boxes = pm::test::messageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "The settings in " + profile
+                                 + " are not used: it or its directory belongs to another user or may be written by others.");
+    resetSharedRecords();
+    loadSettings(nullptr, "Vandrel");
+    EXPECT_STREQ(Settings.Editor, "E.EXE");
+    chmod(tree.path("shared").c_str(), 0755);
+}
+
 // Runs vdl2 with a command-line search for "needle" in src\*.txt and, once that search is done,
 // ends it with `end`; the LastPath and LastSearch the profile holds afterwards.
 std::pair<std::string, std::string> runSearchAndEnd(testsupport::TempTree& tree, const std::function<void(HWND)>& end)
@@ -165,6 +248,26 @@ TEST_F(Startup, SigtermEndsTheProgramAndStoresTheSettings)
     const auto [path, text] = runSearchAndEnd(tree, [](HWND) { ::kill(::getpid(), SIGTERM); });
     EXPECT_EQ(path, tree.dosPath("src\\*.txt"));
     EXPECT_EQ(text, "needle");
+}
+
+// A store that fails while SIGTERM ends the program puts up no box that nobody could answer: the
+// cause goes to standard error, and the program ends.
+TEST_F(Startup, AFailedStoreAtSigtermHoldsNothingUp)
+{
+    const std::string host = tree.file("conf/VDL2.INI", "[Vandrel]\n");
+    chmod(host.c_str(), 0444);
+    pm::test::clearMessageBoxes();
+    pm::test::answerMessageBox(MBID_OK);   // so that a box, were one shown, would not hang the test
+    ::testing::internal::CaptureStderr();
+    runSearchAndEnd(tree, [](HWND) { ::kill(::getpid(), SIGTERM); });
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("The settings could not be written to the profile " + tree.dosPath("conf\\VDL2.INI")
+                        + ": it is read-only."),
+              std::string::npos)
+        << said;
+    EXPECT_TRUE(pm::test::messageBoxes().empty());
+    std::ifstream in(host, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "[Vandrel]\n");
 }
 
 TEST(Icons, EveryIconIsDrawnAndLoads)

@@ -53,7 +53,23 @@ TempTree::~TempTree()
         setenv("XDG_CONFIG_HOME", oldConfig_.c_str(), 1);
     else
         unsetenv("XDG_CONFIG_HOME");
+    if (homeSet_ && hadHome_)
+        setenv("HOME", oldHome_.c_str(), 1);
+    else if (homeSet_)
+        unsetenv("HOME");
     dos::reinitialise();
+}
+
+void TempTree::setHome(std::string_view relative)
+{
+    if (!homeSet_) {
+        homeSet_ = true;
+        if (const char* old = std::getenv("HOME")) {
+            hadHome_ = true;
+            oldHome_ = old;
+        }
+    }
+    setenv("HOME", dir(relative).c_str(), 1);
 }
 
 std::string TempTree::path(std::string_view relative) const

@@ -34,11 +34,16 @@ public:
     void mapDrives(const std::vector<std::pair<char, std::string>>& drives);
     // The DOS path of a relative path inside the tree on drive C:.
     std::string dosPath(std::string_view relative) const;
+    // Points HOME at a directory of the tree (created) until the tree goes; programs the test
+    // starts inherit it.
+    void setHome(std::string_view relative);
 
 private:
     std::string root_;
     std::string oldConfig_;
     bool hadConfig_ = false;
+    std::string oldHome_;
+    bool homeSet_ = false, hadHome_ = false;
 };
 
 }  // namespace testsupport

@@ -6,8 +6,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <csignal>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vdlwtest {
 namespace {
@@ -86,6 +89,79 @@ TEST_F(VdlwDialogs, SettingsComeBackFromTheFile)
     vdlw::loadWinSettings();
     EXPECT_EQ(Settings.LastSearch, " two blanks ");
     EXPECT_EQ(Settings.ChkCase, 1);
+}
+
+// A settings directory or file that someone else could have written is not used: the program
+// starts with its defaults (not another user's viewer program) and says why, at start and when
+// its store at the end fails.
+TEST_F(VdlwDialogs, SettingsOthersCouldChangeAreNotUsedAndThatIsSaid)
+{
+    const std::string file = profilePath("vdlw.ini");
+    const std::string dir = file.substr(0, file.rfind('/'));
+    struct Case {
+        const char* what;
+        bool directory;
+        uid_t owner;
+        mode_t mode;
+    } cases[] = {
+        {"a settings directory of another user's", true, 65534, 0700},
+        {"a settings directory everyone may write", true, 0, 0777},
+        {"a settings directory the group may write", true, 0, 0770},
+        {"a settings file everyone may write", false, 0, 0666},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.owner != 0 && geteuid() != 0)
+            continue;   // handing the directory to another user needs root
+        tree.file(file.substr(tree.root().size() + 1), "[Vandrel]\nBrowserName=/home/other/run-me\n");
+        const std::string target = c.directory ? dir : file;
+        ASSERT_EQ(chown(target.c_str(), c.owner == 0 ? geteuid() : c.owner, c.owner == 0 ? getegid() : c.owner), 0);
+        ASSERT_EQ(chmod(target.c_str(), c.mode), 0);
+        std::vector<std::string> boxes;
+        setMessageBoxHook([&](const char* text, const char*, UINT) {
+            boxes.push_back(text);
+            return IDOK;
+        });
+        vdlw::loadWinSettings();
+        vdlw::reportUnusableSettings();
+        EXPECT_EQ(Settings.BrowserName, "NOTEPAD.EXE");
+        runMain([](HWND) {});
+        std::string shown;
+        dos::dosPathFromHost(file, &shown);
+        const std::string why = ": it or its directory belongs to another user or may be written by others.";
+        EXPECT_EQ(boxes, (std::vector<std::string>{"The settings file " + shown + " is not used" + why,
+                                                   "The settings could not be written to " + shown + why}));
+        EXPECT_EQ(readFile(file), "[Vandrel]\nBrowserName=/home/other/run-me\n");
+        ASSERT_EQ(chown(target.c_str(), geteuid(), getegid()), 0);
+        ASSERT_EQ(chmod(target.c_str(), c.directory ? 0700 : 0600), 0);
+    }
+}
+
+// A store that fails at the end is said, in a box; while SIGTERM ends the program nobody could
+// answer a box, so standard error says it.
+TEST_F(VdlwDialogs, AFailedStoreIsReportedButNeverHoldsUpTheEnd)
+{
+    const std::string file = profilePath("vdlw.ini");
+    tree.file(file.substr(tree.root().size() + 1), "[Vandrel]\n");
+    chmod(file.c_str(), 0444);
+    std::string shown;
+    dos::dosPathFromHost(file, &shown);
+    const std::string message = "The settings could not be written to " + shown + ": it is read-only.";
+    std::vector<std::string> boxes;
+    setMessageBoxHook([&](const char* text, const char*, UINT) {
+        boxes.push_back(text);
+        return IDOK;
+    });
+    runMain([](HWND) {});
+    EXPECT_EQ(boxes, std::vector<std::string>{message});
+
+    boxes.clear();
+    ASSERT_TRUE(installTerminationHandler());
+    ::testing::internal::CaptureStderr();
+    runMain([](HWND) { std::raise(SIGTERM); });
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find(message), std::string::npos);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(readFile(file), "[Vandrel]\n");
 }
 
 TEST_F(VdlwDialogs, DrivesDialog)

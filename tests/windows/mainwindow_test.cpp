@@ -254,7 +254,7 @@ TEST_F(VdlwMainWindow, EscapeDuringASearchStopsItAndKeepsTheWindow)
         EXPECT_FALSE(reinterpret_cast<QWidget*>(hwnd)->isVisible());
     });
     EXPECT_TRUE(stillOpen);
-    EXPECT_EQ(status, "1 files searched. 1 matches found in 1 files.");
+    EXPECT_EQ(status, "Search stopped. 1 files searched. 1 matches found in 1 files.");
 }
 
 // A click on Stop that lands just after the search ended is no new Find: the results stay. A

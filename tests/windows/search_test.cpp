@@ -369,7 +369,7 @@ TEST_F(VdlwSearch, FindDuringASearchStopsIt)
         status = itemText(hwnd, vdlw::IDC_STATUS);
         EXPECT_EQ(itemText(hwnd, vdlw::IDC_FIND), "&Find");
     });
-    EXPECT_EQ(status, "1 files searched. 1 matches found in 1 files.");
+    EXPECT_EQ(status, "Search stopped. 1 files searched. 1 matches found in 1 files.");
     EXPECT_FALSE(SearchState.Running);
 }
 
@@ -432,6 +432,27 @@ TEST_F(VdlwSearch, ADriveThatCannotBeReadIsNamedAndTheOthersSearched)
         status = itemText(hwnd, vdlw::IDC_STATUS);
     });
     EXPECT_EQ(status, "Drive e: not ready. 1 files searched. 1 matches found in 1 files.");
+}
+
+// The search ends there, named, instead of searching for the directory's name from its parent.
+TEST_F(VdlwSearch, AFilespecWhoseDirectoryDoesNotExistEndsTheSearch)
+{
+    tree.file("d/a.txt", "x");
+    tree.file("d/home/b.txt", "x");
+    tree.setHome("d/home");
+    const std::string none = "0 files searched. No matches found.";
+    struct Row {
+        const char* typed;
+        std::string status;
+    };
+    const Row rows[] = {
+        {"D:\\nope\\*.TXT", "Directory not found: D:\\nope. " + none},
+        {"d:/nope/", "Directory not found: D:\\nope. " + none},
+        {"~\\x\\*.txt", "Directory not found: D:\\home\\x. " + none},   // the drive mapped to it
+        {"~/*.txt", "1 files searched. 1 matches found in 1 files."},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(find("x", row.typed, true), row.status) << row.typed;
 }
 
 TEST_F(VdlwSearch, EveryDriveInOrderAndEntireDriveFromItsRoot)

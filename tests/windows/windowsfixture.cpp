@@ -65,6 +65,7 @@ void VdlwTest::SetUp()
 
 void VdlwTest::TearDown()
 {
+    clearTerminationRequest();
     setDialogHook(nullptr);
     setWinExecHook(nullptr);
     setMessageBoxHook(nullptr);
