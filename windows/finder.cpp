@@ -121,7 +121,7 @@ void doFind(HWND hwnd)
     s.FirstOnly = IsDlgButtonChecked(hwnd, IDC_FIRSTONLY) != 0;
     s.EntireDrive = IsDlgButtonChecked(hwnd, IDC_ENTIREDRIVE) != 0;
 
-    s.FilesSearched = s.FoundCount = s.FilesWithMatches = 0;
+    s.FilesSearched = s.FoundCount = s.FilesWithMatches = s.Unreadable = 0;
     s.LongestName = s.EntryCount = s.PathCount = 0;
     s.NameWidth = 13;
     ListTable.clear();
@@ -177,9 +177,10 @@ void doFind(HWND hwnd)
         // A drive that cannot be read is named in the final status, not searched in place of
         // the current drive, and not passed over in silence.
         const int drive = letter - 'a' + 1;
-        if (dos::driveStatus(drive) != dos::kOk || dos::setDefaultDisk(drive) != dos::kOk) {
+        const int ready = dos::driveStatus(drive);
+        if (ready != dos::kOk || dos::setDefaultDisk(drive) != dos::kOk) {
             char text[256];
-            win16::wsprintf(text, loadedText(IDS_NOTREADY).c_str(), letter);
+            win16::wsprintf(text, loadedText(ready == dos::kInvalidDrive ? IDS_NOTMAPPED : IDS_NOTREADY).c_str(), letter);
             prefix += text;
             continue;
         }

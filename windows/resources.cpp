@@ -243,6 +243,9 @@ constexpr StringResource kStrings[] = {
     {IDS_STOREFAULTFIRST + 7, "its directory does not exist and cannot be made."},
     {IDS_STOREFAULTFIRST + 8, "the disk reported an error."},
     {IDS_STOPPED, "Search stopped. "},
+    {IDS_UNREADABLE1, " 1 entry could not be read."},
+    {IDS_UNREADABLEN, " %d entries could not be read."},
+    {IDS_NOTMAPPED, "Drive %c: is not mapped (drives.ini). "},
 };
 
 const IconResource kIcons[] = {

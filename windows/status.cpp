@@ -89,6 +89,10 @@ void showFinalStatus(HWND hwnd, int status, const std::string& prefix)
             text += loaded(IDS_NOMATCHES);
         }
     }
+    if (s.Unreadable == 1)
+        text += loaded(IDS_UNREADABLE1);
+    else if (s.Unreadable > 1)
+        text += withCounts(loaded(IDS_UNREADABLEN), {s.Unreadable});
     SetDlgItemText(hwnd, IDC_STATUS, text.c_str());
 }
 

@@ -71,6 +71,9 @@ constexpr int IDS_STARTFAILED_DENIED = 617;
 constexpr int IDS_STARTFAILED_NOTPROGRAM = 618;
 constexpr int IDS_STARTFAILED_NOEDITOR = 619;
 constexpr int IDS_STOPPED = 620;        // the status of a search ended by Stop, before its counts
+constexpr int IDS_UNREADABLE1 = 621;    // after the counts: one entry could not be read
+constexpr int IDS_UNREADABLEN = 622;    // after the counts: several entries could not be read
+constexpr int IDS_NOTMAPPED = 623;      // a drive letter that the drive map does not name
 constexpr int IDS_SETTINGSNOTUSED = 631; // at start: the settings file may not be used, and why
 constexpr int IDS_SETTINGSNOTSTORED = 632; // at the end: the settings could not be written, and why
 // Why a settings file could not be used, one text per dos::StoreFault after None, in its order.

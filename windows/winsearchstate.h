@@ -36,6 +36,10 @@ struct WinSearchState {
     std::uint64_t FilesSearched = 0;
     std::uint64_t FoundCount = 0;
     std::uint64_t FilesWithMatches = 0;
+    // Entries the walk met and could not read: files that could not be opened or read to their
+    // end, directories that could not be listed, names holding "\" (no DOS path can name them),
+    // and a special file or a link that leads nowhere that the filespec named.
+    std::uint64_t Unreadable = 0;
     std::uint32_t EntryCount = 0;
     std::uint32_t PathCount = 0;
     std::uint32_t LongestName = 0;   // length of the longest line text listed so far
