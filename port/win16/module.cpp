@@ -32,7 +32,7 @@ std::function<int(const char*, const char*, UINT)>& messageBoxHook()
 
 int beeps = 0;
 
-// SIGTERM (what a logout sends) is written to a pipe by the handler and read by the event loop,
+// SIGTERM (what a logout sends), SIGHUP and SIGINT are written to a pipe by the handler and read by the event loop,
 // which ends the program as its user would: every open dialog is closed through its system menu,
 // innermost first, so the program's own closing (saving its settings) runs.
 int terminationPipe[2] = {-1, -1};
@@ -83,7 +83,18 @@ bool installTerminationHandler()
     action.sa_handler = onTerminate;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    return ::sigaction(SIGTERM, &action, nullptr) == 0;
+    if (::sigaction(SIGTERM, &action, nullptr) != 0)
+        return false;
+    // A closed terminal and Ctrl+C end the program as a logout does, so its settings are kept;
+    // a signal the program was started to ignore (nohup, a background job) stays ignored.
+    for (int signal : {SIGHUP, SIGINT}) {
+        struct sigaction old {};
+        if (::sigaction(signal, nullptr, &old) != 0)
+            return false;
+        if (old.sa_handler != SIG_IGN && ::sigaction(signal, &action, nullptr) != 0)
+            return false;
+    }
+    return true;
 }
 
 bool terminationRequested()

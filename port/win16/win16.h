@@ -275,10 +275,11 @@ constexpr int SW_SHOWNOACTIVATE = 4;
 // and calls WinMain with the rest of the command line; returns WinMain's result.
 int startProgram(int argc, char** argv, const ResourceTable* resources, WINMAINPROC winMain);
 
-// Makes SIGTERM end the program as a close by its user would: each open dialog gets the system
-// menu's Close, innermost first. startProgram calls it; false when it could not be installed.
+// Makes SIGTERM, SIGHUP and SIGINT (unless ignored at start) end the program as a close by its
+// user would: each open dialog gets the system menu's Close, innermost first. startProgram calls
+// it; false when it could not be installed.
 bool installTerminationHandler();
-// Ours: whether SIGTERM is ending the program. Nobody is there to answer a message box then, and
+// Ours: whether such a signal is ending the program. Nobody is there to answer a message box then, and
 // one would keep the program from ending.
 bool terminationRequested();
 
@@ -455,6 +456,14 @@ int GetPrivateProfileString(const char* section, const char* key, const char* de
 // Sets a key (value nullptr deletes it; key nullptr deletes the section). FALSE when the file
 // cannot be written.
 BOOL WritePrivateProfileString(const char* section, const char* key, const char* value, const char* file);
+// Ours: sets several keys of one section (a value nullptr deletes its key) in one replacement of
+// the file, so that an end at any moment leaves every key old or every key new. FALSE when the
+// file cannot be written (nothing is changed then) or a key is nullptr.
+struct ProfileKey {
+    const char* key;
+    const char* value;
+};
+BOOL WritePrivateProfileKeys(const char* section, const std::vector<ProfileKey>& keys, const char* file);
 // The host path of a settings file name.
 std::string profilePath(const char* file);
 

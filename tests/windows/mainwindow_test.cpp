@@ -308,28 +308,39 @@ TEST_F(VdlwMainWindow, AViewerThatDoesNotStartSaysSo)
 }
 
 // What a logout sends ends the program as a close does: the search stops, the settings are written.
+// A closed terminal (SIGHUP) and Ctrl+C (SIGINT) end it the same way.
 TEST_F(VdlwMainWindow, SigtermDuringASearchEndsItAndSavesTheSettings)
 {
     ASSERT_TRUE(installTerminationHandler());
     for (int i = 0; i < 50; ++i)
         tree.file("d/f" + std::to_string(i), "x");
-    int configure = 0;
-    handlers[vdlw::DLG_CONFIG] = [&](HWND) {
-        ++configure;
-        std::raise(SIGTERM);   // with a dialog open over the main window
-    };
-    runMain([&](HWND hwnd) {
-        setForm(hwnd, "x", "D:\\*.*");
-        QTimer::singleShot(0, [hwnd] { SendMessage(hwnd, WM_COMMAND, MAKEWPARAM(vdlw::IDC_CONFIGURE, 0), 0); });
-        SendMessage(hwnd, WM_COMMAND, MAKEWPARAM(vdlw::IDC_FIND, 0), 0);
-        EXPECT_FALSE(reinterpret_cast<QWidget*>(hwnd)->isVisible());
-    });
-    EXPECT_EQ(configure, 1);
-    EXPECT_LT(SearchState.FilesSearched, 50u);
-    EXPECT_FALSE(SearchState.Running);
-    char saved[128];
-    GetPrivateProfileString("Vandrel", "LastPath", "?", saved, sizeof saved, "vdlw.ini");
-    EXPECT_STREQ(saved, "D:\\*.*");
+    const struct {
+        const char* name;
+        int number;
+    } endings[] = {{"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}, {"SIGINT", SIGINT}};
+    for (const auto& ending : endings) {
+        SCOPED_TRACE(ending.name);
+        clearTerminationRequest();
+        WritePrivateProfileString("Vandrel", "LastPath", "before", "vdlw.ini");
+        int configure = 0;
+        handlers[vdlw::DLG_CONFIG] = [&](HWND) {
+            ++configure;
+            std::raise(ending.number);   // with a dialog open over the main window
+        };
+        runMain([&](HWND hwnd) {
+            setForm(hwnd, "x", "D:\\*.*");
+            QTimer::singleShot(0, [hwnd] { SendMessage(hwnd, WM_COMMAND, MAKEWPARAM(vdlw::IDC_CONFIGURE, 0), 0); });
+            SendMessage(hwnd, WM_COMMAND, MAKEWPARAM(vdlw::IDC_FIND, 0), 0);
+            EXPECT_FALSE(reinterpret_cast<QWidget*>(hwnd)->isVisible());
+        });
+        EXPECT_EQ(configure, 1);
+        EXPECT_LT(SearchState.FilesSearched, 50u);
+        EXPECT_FALSE(SearchState.Running);
+        char saved[128];
+        GetPrivateProfileString("Vandrel", "LastPath", "?", saved, sizeof saved, "vdlw.ini");
+        EXPECT_STREQ(saved, "D:\\*.*");
+    }
+    clearTerminationRequest();
 }
 
 // Names pad by characters, long directory lines widen the list, the list shows whole lines and a
