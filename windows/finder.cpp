@@ -84,15 +84,13 @@ void addToHistory(HWND hwnd, int id, const std::string& text)
         SendDlgItemMessage(hwnd, id, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
-using Clock = std::chrono::steady_clock;
-Clock::time_point searchEnd;
-bool searchEnded = false;
-
 }  // namespace
 
 bool searchJustEnded()
 {
-    return searchEnded && Clock::now() - searchEnd < std::chrono::milliseconds(500);
+    const WinSearchState& s = SearchState;
+    return s.SearchEnded != std::chrono::steady_clock::time_point()
+           && std::chrono::steady_clock::now() - s.SearchEnded < std::chrono::milliseconds(500);
 }
 
 void doFind(HWND hwnd)
@@ -217,8 +215,7 @@ void doFind(HWND hwnd)
         ShowWindow(hwnd, SW_SHOWNOACTIVATE);
     }
     showFinalStatus(hwnd, status, prefix);
-    searchEnd = Clock::now();
-    searchEnded = true;
+    s.SearchEnded = std::chrono::steady_clock::now();
 }
 
 }  // namespace vdlw

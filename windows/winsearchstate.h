@@ -1,6 +1,7 @@
 // The run-time state of vdlw's search and the two tables behind the result list.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -45,6 +46,7 @@ struct WinSearchState {
     std::uint32_t LongestName = 0;   // length of the longest line text listed so far
     std::uint32_t NameWidth = 13;    // the name column of text-mode lines: the widest name, at least 13
     bool HeaderAdded = false;
+    std::chrono::steady_clock::time_point SearchEnded;   // when the last search ended; zero: none yet
     char* ScanBuffer = nullptr;      // kScanBlock bytes, owned by the running search
 };
 
