@@ -26,15 +26,26 @@ DialogWindow::DialogWindow(QWidget* owner, DLGPROC proc, int templateId)
 
 namespace {
 
-// The enabled, visible button of the dialog whose mnemonic is Alt and the key.
-QAbstractButton* mnemonicButton(QWidget* dialog, const QKeyEvent* key)
+}  // namespace
+
+// Alt and a letter or digit as the mnemonic it would press; empty for any other key.
+QKeySequence DialogWindow::altMnemonic(const QKeyEvent* key)
 {
     const int k = key->key();
     if (!((k >= Qt::Key_0 && k <= Qt::Key_9) || (k >= Qt::Key_A && k <= Qt::Key_Z)))
-        return nullptr;
+        return {};
     if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::AltModifier)
+        return {};
+    return QKeySequence(QKeyCombination(Qt::AltModifier, static_cast<Qt::Key>(k)));
+}
+
+namespace {
+
+// The enabled, visible button of the dialog whose mnemonic is `wanted`.
+QAbstractButton* mnemonicButton(QWidget* dialog, const QKeySequence& wanted)
+{
+    if (wanted.isEmpty())
         return nullptr;
-    const QKeySequence wanted(QKeyCombination(Qt::AltModifier, static_cast<Qt::Key>(k)));
     for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly))
         if (button->isVisible() && button->isEnabled() && QKeySequence::mnemonic(button->text()) == wanted)
             return button;
@@ -81,7 +92,8 @@ bool DialogWindow::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
 
-    if (QAbstractButton* button = mnemonicButton(this, key)) {
+    const QKeySequence mnemonic = altMnemonic(key);
+    if (QAbstractButton* button = mnemonicButton(this, mnemonic)) {
         event->accept();
         if (type == QEvent::KeyPress) {
             // As a click: a push button takes the focus and is pressed, a check box toggles.
@@ -90,7 +102,7 @@ bool DialogWindow::eventFilter(QObject* watched, QEvent* event)
         }
         return true;
     }
-    if (QWidget* target = frameTarget(key)) {
+    if (QWidget* target = frameTarget(mnemonic)) {
         event->accept();
         if (type == QEvent::KeyPress)
             target->setFocus(Qt::ShortcutFocusReason);
@@ -105,14 +117,10 @@ bool DialogWindow::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-QWidget* DialogWindow::frameTarget(const QKeyEvent* key) const
+QWidget* DialogWindow::frameTarget(const QKeySequence& wanted) const
 {
-    const int k = key->key();
-    if (!((k >= Qt::Key_0 && k <= Qt::Key_9) || (k >= Qt::Key_A && k <= Qt::Key_Z)))
+    if (wanted.isEmpty())
         return nullptr;
-    if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::AltModifier)
-        return nullptr;
-    const QKeySequence wanted(QKeyCombination(Qt::AltModifier, static_cast<Qt::Key>(k)));
     for (const auto& [sequence, target] : frameMnemonics_)
         if (sequence == wanted && target->isVisible() && target->isEnabled())
             return target;

@@ -45,7 +45,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    QWidget* frameTarget(const QKeyEvent* key) const;
+    static QKeySequence altMnemonic(const QKeyEvent* key);
+    QWidget* frameTarget(const QKeySequence& wanted) const;
     bool openMenuBar();
 
 private:
