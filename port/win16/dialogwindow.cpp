@@ -24,10 +24,6 @@ DialogWindow::DialogWindow(QWidget* owner, DLGPROC proc, int templateId)
     qApp->installEventFilter(this);
 }
 
-namespace {
-
-}  // namespace
-
 // Alt and a letter or digit as the mnemonic it would press; empty for any other key.
 QKeySequence DialogWindow::altMnemonic(const QKeyEvent* key)
 {
