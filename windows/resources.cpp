@@ -205,7 +205,7 @@ constexpr MenuItem kMenuItems[] = {
     {0, IDC_LISTOPTS, "&Options..."},
     {MF_GRAYED, IDC_COPY, "&Copy..."},
     {MF_END, IDC_SHOWTEXT, "&Show text..."},
-    {MF_POPUP, 0, "Help"},
+    {MF_POPUP, 0, "&Help"},
     {MF_END, IDC_ABOUT, "&About..."},
 };
 
@@ -223,8 +223,16 @@ constexpr StringResource kStrings[] = {
     {IDS_NOMATCHES, "No matches found."},
     {IDS_NOTREADY, "Drive %c: not ready. "},
     {IDS_NODRIVE, "No drive selected."},
-    {IDS_STARTFAILED, "Cannot start program %s (rc = %d)"},
+    {IDS_STARTFAILED, "Cannot start program %s: %s. Choose the viewer in Configure."},
     {IDS_NODIRECTORY, "Directory not found: %s"},
+    {IDS_TEXTTOOLONG, "Search text too long (at most 127 characters)."},
+    {IDS_SPECTOOLONG, "Filespec too long (at most 4099 characters)."},
+    {IDS_STARTFAILED_OTHER, "it could not be started"},
+    {IDS_STARTFAILED_NOFILE, "no such program"},
+    {IDS_STARTFAILED_NODIR, "its directory does not exist"},
+    {IDS_STARTFAILED_DENIED, "access denied"},
+    {IDS_STARTFAILED_NOTPROGRAM, "not a program that can run here"},
+    {IDS_STARTFAILED_NOEDITOR, "no text editor is installed"},
     {IDS_SETTINGSNOTUSED, "The settings file %s is not used: %s"},
     {IDS_SETTINGSNOTSTORED, "The settings could not be written to %s: %s"},
     {IDS_STOREFAULTFIRST + 0, "the disk is full."},
@@ -252,6 +260,9 @@ constexpr StringResource kStrings[] = {
      "console. See vdlw(1)."},
     {IDS_VERSION, "vdlw (Vandrel) " VANDREL_VERSION},
     {IDS_NODISPLAY, "vdlw: no display (DISPLAY and WAYLAND_DISPLAY are unset); vdlc searches on the console"},
+    {IDS_UNREADABLE1, " 1 entry could not be read."},
+    {IDS_UNREADABLEN, " %d entries could not be read."},
+    {IDS_NOTMAPPED, "Drive %c: is not mapped (drives.ini). "},
 };
 
 const IconResource kIcons[] = {

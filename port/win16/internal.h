@@ -77,5 +77,8 @@ QWidget* dialogOf(QWidget* widget);
 // Sends WM_COMMAND from a control to its dialog.
 void notifyParent(QWidget* control, int code);
 DLGPROC procOf(QWidget* dialog);
+// PeekMessage loops running on top of the innermost dialog's own loop: above 0, the dialog's
+// procedure is at work and its keyboard interface is off.
+int& peekDepth();
 
 }  // namespace win16

@@ -20,6 +20,7 @@
 #include <QWidget>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -337,6 +338,23 @@ TEST_F(Win16Dialog, PeekMessageDeliversWhatIsWaiting)
     }
     EXPECT_TRUE(delivered);
     EXPECT_FALSE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
+}
+
+// A short text under a long title: the box is wide enough for the whole title.
+TEST(Win16MessageBox, IsAsWideAsItsTitle)
+{
+    application();
+    const char* title = "A title far longer than the text of the box it stands over";
+    int width = 0, needed = 0;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(box);
+        width = box->width();
+        needed = box->fontMetrics().horizontalAdvance(QString::fromUtf8(title));
+        box->accept();
+    });
+    MessageBox(nullptr, "Short.", title, MB_OK | MB_ICONHAND);
+    EXPECT_GT(width, needed);
 }
 
 // ---- libraries and programs ----
