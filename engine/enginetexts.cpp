@@ -17,6 +17,8 @@ constexpr Text kTexts[] = {
     {MSG_NOTREADY, "Drive not ready."},
     {MSG_TEXTTOOLONG, "Search text too long (at most 79 characters)."},
     {MSG_SPECTOOLONG, "Filespec too long (at most 4095 characters)."},
+    {MSG_BADPATTERN, "Invalid pattern: %s"},
+    {IDS_BYPATTERN, "Pattern search: "},
     {IDS_DRIVEOPENERROR, "Drive open error: %d"},
 };
 

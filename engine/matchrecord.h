@@ -15,6 +15,7 @@ struct MatchRecord {
     const char* path = nullptr;   // full path of the file: an entry of NameTable
     std::int32_t binary = 0;      // match record: the file counted as binary when it was found
     std::uint32_t line = 0;       // match record: line of the match, from 1
+    std::uint32_t length = 0;     // match record: the match's length in bytes
     std::int64_t value = 0;       // match: byte offset of the match; directory record -1; file 0
     std::uint32_t attr = 0;       // attribute bits of the file
     std::uint16_t date = 0;       // packed last-write date
