@@ -12,12 +12,14 @@ struct Text {
 
 constexpr Text kTexts[] = {
     {IDS_PROGRESS, "Found %lu, Searching %s"},
-    {640, "USAGE: VDLC [/S] [/I] [/Dabc] [/E] [/1] [/?] filespec searchstr"},
+    {640, "USAGE: VDLC [/S] [/I] [/R] [/W] [/Dabc] [/E] [/1] [/?] filespec searchstr"},
     {641, "/S = Subdirectories"},
     {642, "/I = Ignore case"},
     {643, "/D = Drives a,b,c etc."},
     {644, "/E = Entire drive"},
     {645, "/1 = 1st only"},
+    {646, "/R = Regular expression"},
+    {647, "/W = Whole words"},
     {IDS_NOSEARCH, "No search: give a search text, or a filespec and an empty search text (\"\")."},
     {IDS_UNKNOWNOPTION, "unknown option '%s'"},
     {IDS_NEEDSVALUE, "option '%s' needs a value"},
@@ -39,8 +41,8 @@ constexpr Text kTexts[] = {
     {IDS_BOUNDREACHED, "the list holds at most 32,767 results; --all prints every one"},
     {IDS_NEEDSTEXT, "%s needs a search text"},
     {IDS_HELP,
-     "Usage: vdlc [OPTION]... [/S] [/I] [/Dabc] [/E] [/1] [FILESPEC] SEARCHTEXT\n"
-     "       vdlc [OPTION]... -e SEARCHTEXT [FILESPEC]\n"
+     "Usage: vdlc [OPTION]... [/S] [/I] [/R] [/W] [/Dabc] [/E] [/1] [FILESPEC] SEARCHTEXT\n"
+     "       vdlc [OPTION]... -e SEARCHTEXT [-e SEARCHTEXT]... [FILESPEC]\n"
      "Searches the files FILESPEC names for SEARCHTEXT, as vdl2 does, and prints the results.\n"
      "FILESPEC is a DOS path (C:\\src\\*.c, quoted), a host path (/usr/include/*.h) or a relative\n"
      "path (src/*.c); without it, the filespec vdl2 stored. An empty SEARCHTEXT (\"\") lists the\n"
@@ -48,16 +50,22 @@ constexpr Text kTexts[] = {
      "\n"
      "vdl2 switches (\"-\" may stand for \"/\"; \"/S-\" and so on turn a switch off):\n"
      "  /S, --subdirectories       search subdirectories (--no-subdirectories: not)\n"
-     "  /I, -i, --ignore-case      ignore the case of A-Z (/I-, --case-sensitive: not)\n"
+     "  /I, -i, --ignore-case      ignore the case of A-Z, of every letter in a pattern\n"
+     "                             (/I-, --case-sensitive: not)\n"
+     "  /R, --regex                the texts are regular expressions (RE2's syntax)\n"
+     "  /R-, -F, --fixed-strings   the texts are literals, whatever the profile says\n"
+     "  /W, -w, --word             whole words only: no letter, digit, \"_\" or byte from 0x80\n"
+     "                             up right before or after a match (/W-: not)\n"
      "  /Dabc, --drives=abc        search drives A, B and C in turn\n"
      "  /E, --entire-drive         search each drive from its root, with subdirectories\n"
      "                             (--no-entire-drive: not)\n"
      "  /1, --first-only           stop at the first match in each file (--no-first-only: not)\n"
-     "  /?                         the six usage lines of vdl2\n"
+     "  /?                         the usage lines of vdl2\n"
      "\n"
      "Texts:\n"
-     "  -e, --text=TEXT            the search text (it may begin with \"-\"); every other text is\n"
-     "                             then the filespec\n"
+     "  -e, --text=TEXT            a search text (it may begin with \"-\"); repeated, any of the\n"
+     "                             texts matches; every other text is then the filespec\n"
+     "  -f, --file=FILE            the search texts of FILE, one a line (empty lines are none)\n"
      "  --                         ends the options: every later argument is a text\n"
      "\n"
      "Entries (the profile's \"Include\" kinds):\n"
@@ -79,7 +87,8 @@ constexpr Text kTexts[] = {
      "\n"
      "Other output:\n"
      "  --vimgrep                  path:line:column:text for each match (column in bytes from 1)\n"
-     "  --json                     one JSON object per line: begin, match, end, summary\n"
+     "  --json                     one JSON object per line: begin, match (with its offset and\n"
+     "                             length), end, summary\n"
      "  -l, --files-with-matches   the path of each file with matches (files-only: each entry)\n"
      "  -c, --count                path:count of matching lines for each file with matches\n"
      "  -0, --null                 a NUL after each path instead of \":\" or a line feed\n"
@@ -95,8 +104,10 @@ constexpr Text kTexts[] = {
      "\n"
      "Results go to stdout, the statistics to stderr. Exit status: 0 something was found, 1\n"
      "nothing was, 2 an error or a search that ended early (Ctrl+C, the 32,767-result bound, a\n"
-     "drive not ready, a write error)."},
+     "drive not ready, a write error, a pattern RE2 refuses)."},
     {IDS_VERSION, "vdlc (Vandrel) 0.99.4"},
+    {IDS_CANNOTREADTEXTS, "cannot read the texts of %s: %s"},
+    {IDS_NOTEXTSINFILE, "%s holds no search text"},
 };
 
 }  // namespace

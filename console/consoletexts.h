@@ -5,8 +5,8 @@
 #include <string>
 
 constexpr int IDS_PROGRESS = 653;     // "Found %lu, Searching %s" (the status line's progress; id ours)
-constexpr int IDS_USAGE = 640;        // the first of the six usage lines, 640-645
-constexpr int kUsageLines = 6;
+constexpr int IDS_USAGE = 640;        // the first of the eight usage lines, 640-647
+constexpr int kUsageLines = 8;
 constexpr int IDS_NOSEARCH = 654;     // no text argument was given (ours)
 
 // Messages on stderr; each follows "vdlc: ".
@@ -28,6 +28,8 @@ constexpr int IDS_CANNOTREAD = 675;        // "%s: read error"
 constexpr int IDS_CANNOTLIST = 676;        // "%s: directory cannot be listed"
 constexpr int IDS_BOUNDREACHED = 677;      // the list's bound, and how to lift it
 constexpr int IDS_NEEDSTEXT = 678;         // "%s needs a search text"
+constexpr int IDS_CANNOTREADTEXTS = 682;  // "cannot read the texts of %s: %s"
+constexpr int IDS_NOTEXTSINFILE = 683;    // "%s holds no search text"
 constexpr int IDS_HELP = 680;              // vdlc --help
 constexpr int IDS_VERSION = 681;           // vdlc --version
 
