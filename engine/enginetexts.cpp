@@ -18,7 +18,7 @@ constexpr Text kTexts[] = {
     {MSG_TEXTTOOLONG, "Search text too long (at most 79 characters)."},
     {MSG_SPECTOOLONG, "Filespec too long (at most 4095 characters)."},
     {MSG_BADPATTERN, "Invalid pattern: %s"},
-    {IDS_BYPATTERN, "Pattern search: "},
+    {IDS_BYPATTERN, " By pattern."},
     {IDS_DRIVEOPENERROR, "Drive open error: %d"},
 };
 

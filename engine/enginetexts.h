@@ -11,7 +11,7 @@ constexpr int MSG_NOTREADY = 706;        // "Drive not ready."
 constexpr int MSG_TEXTTOOLONG = 707;     // "Search text too long (at most 79 characters)." (ours)
 constexpr int MSG_SPECTOOLONG = 716;     // "Filespec too long (at most 4095 characters)." (ours)
 constexpr int MSG_BADPATTERN = 719;      // "Invalid pattern: %s" (ours)
-constexpr int IDS_BYPATTERN = 720;       // "Pattern search: " (ours)
+constexpr int IDS_BYPATTERN = 720;       // " By pattern." (ours)
 constexpr int IDS_DRIVEOPENERROR = 960;  // "Drive open error: %d"
 
 // The text of a string-table or message-table id above; "" for an unknown id.

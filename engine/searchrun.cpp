@@ -214,13 +214,14 @@ std::string statusText(int code, char drive)
     if (FilesOnly) {
         text += formatCounts(engineText(IDS_FILESFOUND), {App.RecordCount + StreamedRecords});
     } else {
-        if (Settings.RegularExpression)
-            text += engineText(IDS_BYPATTERN);
         text += formatCounts(engineText(IDS_FILESSEARCHED), {App.FileCount});
         if (App.MatchCount != 0)
             text += formatCounts(engineText(IDS_MATCHESFOUND), {App.MatchCount, NameCount + StreamedNames});
         else
             text += engineText(IDS_NOMATCHES);
+        // Last, so that the counts stay in sight in a narrow status line.
+        if (Settings.RegularExpression)
+            text += engineText(IDS_BYPATTERN);
     }
     return text;
 }

@@ -290,7 +290,7 @@ TEST_F(MainWindow, ThePatternBoxesSearchByPatternAndWholeWords)
     setText(IDC_TEXT, "ne+dle");
     command(IDM_SEARCH);
     ASSERT_TRUE(waitIdle());
-    EXPECT_EQ(text(IDC_STATUS), "Pattern search: 1 files searched. 3 matches found in 1 files.");
+    EXPECT_EQ(text(IDC_STATUS), "1 files searched. 3 matches found in 1 files. By pattern.");
     WinSendDlgItemMsg(dlg, IDC_WHOLEWORDS, BM_SETCHECK, MPFROMSHORT(1), 0);
     command(IDM_SEARCH);
     ASSERT_TRUE(waitIdle());
