@@ -347,7 +347,9 @@ private:
         const unsigned base = HS_FLAG_MULTILINE | HS_FLAG_ALLOWEMPTY | (ignoreCase ? HS_FLAG_CASELESS : 0u);
         const unsigned flags[] = {base, HS_FLAG_SINGLEMATCH};
         const unsigned ids[] = {0, 1};
-        const unsigned count = ignoreCase && !latin1 ? 2 : 1;
+        // A flag inside the pattern ("(?i)") may make it case-blind without the switch.
+        const bool folds = ignoreCase || combined.find("(?") != std::string::npos;
+        const unsigned count = folds && !latin1 ? 2 : 1;
         hs_compile_error_t* compileError = nullptr;
         if (hs_compile_multi(expressions, flags, ids, count, HS_MODE_BLOCK, nullptr, &database_, &compileError) !=
             HS_SUCCESS) {
