@@ -21,6 +21,8 @@ constexpr unsigned short IDF_TEXT = 231;
 constexpr unsigned short IDF_OK = 1;
 constexpr unsigned short IDF_CANCEL = 2;
 constexpr unsigned short IDF_HELP = 303;
+constexpr unsigned short IDF_REGEX = 247;        // "Regular expression" (ours)
+constexpr unsigned short IDF_WHOLEWORDS = 248;   // "Whole words" (ours)
 
 // Message table.
 constexpr unsigned int MSG_LOADMEMORY = 717;    // "Cannot open file, memory error."

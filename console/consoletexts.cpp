@@ -14,12 +14,14 @@ struct Text {
 
 constexpr Text kTexts[] = {
     {IDS_PROGRESS, "Found %lu, Searching %s"},
-    {640, "USAGE: VDLC [/S] [/I] [/Dabc] [/E] [/1] [/?] filespec searchstr"},
+    {640, "USAGE: VDLC [/S] [/I] [/R] [/W] [/Dabc] [/E] [/1] [/?] filespec searchstr"},
     {641, "/S = Subdirectories"},
     {642, "/I = Ignore case"},
     {643, "/D = Drives a,b,c etc."},
     {644, "/E = Entire drive"},
     {645, "/1 = 1st only"},
+    {646, "/R = Regular expression"},
+    {647, "/W = Whole words"},
     {IDS_NOSEARCH, "No search: give a search text, or a filespec and an empty search text (\"\")."},
     {IDS_UNKNOWNOPTION, "unknown option '%s'"},
     {IDS_NEEDSVALUE, "option '%s' needs a value"},
@@ -44,27 +46,35 @@ constexpr Text kTexts[] = {
     {IDS_BADSIZE, "bad value '%s' for option '%s': sizes go up to 4294967295 bytes (4G - 1); K, M and G are "
                   "binary multiples"},
     {IDS_HELP,
-     "Usage: vdlc [OPTION]... [/S] [/I] [/Dabc] [/E] [/1] [FILESPEC] SEARCHTEXT\n"
-     "       vdlc [OPTION]... -e SEARCHTEXT [FILESPEC]\n"
-     "Searches the files FILESPEC names for SEARCHTEXT, as vdl2 does, and prints the\n"
+     "Usage: vdlc [OPTION]... [/S] [/I] [/R] [/W] [/Dabc] [/E] [/1] [FILESPEC] TEXT\n"
+     "       vdlc [OPTION]... -e TEXT [-e TEXT]... [FILESPEC]\n"
+     "Searches the files FILESPEC names for TEXT, as vdl2 does, and prints the\n"
      "results. FILESPEC is a DOS path (C:\\src\\*.c, quoted), a host path\n"
      "(/usr/include/*.h) or a relative path (src/*.c); without it, the filespec vdl2\n"
-     "stored. An empty SEARCHTEXT (\"\") lists the files. Options override the\n"
-     "settings vdl2 keeps in its profile; vdlc never writes one.\n"
+     "stored. An empty TEXT (\"\") lists the files. Options override the settings\n"
+     "vdl2 keeps in its profile; vdlc never writes one.\n"
      "\n"
      "vdl2 switches (\"-\" may stand for \"/\"; \"/S-\" and so on turn a switch off):\n"
      "  /S, --subdirectories     search subdirectories (--no-subdirectories: not)\n"
-     "  /I, -i, --ignore-case    ignore the case of A-Z (/I-, --case-sensitive: not)\n"
+     "  /I, -i, --ignore-case    ignore the case of A-Z, of every letter in a pattern\n"
+     "                           (/I-, --case-sensitive: not)\n"
+     "  /R, --regex              the texts are regular expressions (RE2's syntax)\n"
+     "  /R-, -F, --fixed-strings the texts are literals, whatever the profile says\n"
+     "  /W, -w, --word           whole words only: no letter, digit, \"_\" or byte from\n"
+     "                           0x80 up right before or after a match (/W-: not)\n"
      "  /Dabc, --drives=abc      search drives A, B and C in turn\n"
      "  /E, --entire-drive       search each drive from its root, with subdirectories\n"
      "                           (--no-entire-drive: not)\n"
      "  /1, --first-only         stop at the first match in each file\n"
      "                           (--no-first-only: not)\n"
-     "  /?                       the six usage lines of vdl2\n"
+     "  /?                       the usage lines of vdl2\n"
      "\n"
      "Texts:\n"
-     "  -e, --text=TEXT          the search text (it may begin with \"-\"); every other\n"
-     "                           text is then the filespec\n"
+     "  -e, --text=TEXT          a search text (it may begin with \"-\"); repeated, any\n"
+     "                           of the texts matches; every other text is then the\n"
+     "                           filespec\n"
+     "  -f, --file=FILE          the search texts of FILE, one a line (empty lines are\n"
+     "                           none)\n"
      "  --                       ends the options: every later argument is a text\n"
      "\n"
      "Entries (the profile's \"Include\" kinds):\n"
@@ -93,7 +103,8 @@ constexpr Text kTexts[] = {
      "Other output:\n"
      "  --vimgrep                path:line:column:text for each match (column in bytes\n"
      "                           from 1)\n"
-     "  --json                   one JSON object per line: begin, match, end, summary\n"
+     "  --json                   one JSON object per line: begin, match (with its offset\n"
+     "                           and length), end, summary\n"
      "  -l, --files-with-matches the path of each file with matches (files-only: each\n"
      "                           entry)\n"
      "  -c, --count              path:count of matching lines for each file with\n"
@@ -112,8 +123,10 @@ constexpr Text kTexts[] = {
      "\n"
      "Results go to stdout, the statistics to stderr. Exit status: 0 something was\n"
      "found, 1 nothing was, 2 an error or a search that ended early (Ctrl+C, the\n"
-     "32,767-result bound, a drive not ready, a write error)."},
+     "32,767-result bound, a drive not ready, a write error, a pattern RE2 refuses)."},
     {IDS_VERSION, "vdlc (Vandrel) " VANDREL_VERSION},
+    {IDS_CANNOTREADTEXTS, "cannot read the texts of %s: %s"},
+    {IDS_NOTEXTSINFILE, "%s holds no search text"},
 };
 
 }  // namespace

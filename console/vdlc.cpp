@@ -197,6 +197,15 @@ int main(int argc, char** argv)
         return kEndedEarly;
     }
     const bool filesOnly = Settings.LastSearch[0] == '\0';
+    if (!filesOnly) {
+        // A pattern RE2 refuses ends vdlc before anything is searched, with RE2's reason.
+        std::string refused;
+        makeMatcher(searchRequest(Settings.LastSearch), &refused);
+        if (!refused.empty()) {
+            std::fprintf(stderr, "vdlc: %s\n", patternErrorText(refused).c_str());
+            return kEndedEarly;
+        }
+    }
     if (filesOnly && (options.form == OutputForm::Vimgrep || options.form == OutputForm::Count))
         return usageError(consoleFormat(IDS_NEEDSTEXT, options.form == OutputForm::Vimgrep ? "--vimgrep" : "--count"));
     // The forms for scripts and editors give every match; one line per line is the list's way.

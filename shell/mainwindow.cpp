@@ -156,6 +156,8 @@ void initialise(HWND hwnd, const MainCreateData* args)
     setCheck(hwnd, IDC_SUBDIRS, Settings.Recurse != 0);
     setCheck(hwnd, IDC_ENTIREDRIVE, EntireDrive != 0);
     setCheck(hwnd, IDC_FIRSTONLY, FirstOnly != 0);
+    setCheck(hwnd, IDC_REGEX, Settings.RegularExpression != 0);
+    setCheck(hwnd, IDC_WHOLEWORDS, Settings.WholeWords != 0);
     // 15-17.
     WinSetFocus(HWND_DESKTOP, WinWindowFromID(hwnd, IDC_TEXT));
     WinSetDlgItemText(hwnd, IDC_CURDIR, StartDir);
@@ -209,6 +211,8 @@ void saveApplication(HWND hwnd)
     }
     Settings.Recurse = isChecked(hwnd, IDC_SUBDIRS) ? 1 : 0;
     Settings.IgnoreCase = isChecked(hwnd, IDC_IGNORECASE) ? 1 : 0;
+    Settings.RegularExpression = isChecked(hwnd, IDC_REGEX) ? 1 : 0;
+    Settings.WholeWords = isChecked(hwnd, IDC_WHOLEWORDS) ? 1 : 0;
     storeSettingsOrSay(hwnd, Settings.SaveSettings != 0);
     if (Shell.switchEntry)
         WinRemoveSwitchEntry(Shell.switchEntry);

@@ -284,6 +284,37 @@ TEST_F(MainWindow, SwitchesAloneStartNoSearch)
     EXPECT_TRUE(WinSendDlgItemMsg(dlg, IDC_ENTIREDRIVE, BM_QUERYCHECK, 0, 0));
 }
 
+TEST_F(MainWindow, PatternSwitchesSetTheirBoxes)
+{
+    open({"vdl2", "/R", "/W"});
+    pm::test::pumpUntil([] { return false; }, 100);
+    EXPECT_TRUE(WinSendDlgItemMsg(dlg, IDC_REGEX, BM_QUERYCHECK, 0, 0));
+    EXPECT_TRUE(WinSendDlgItemMsg(dlg, IDC_WHOLEWORDS, BM_QUERYCHECK, 0, 0));
+}
+
+// The two boxes decide how the text is searched; a pattern RE2 refuses searches nothing and the
+// status line says why.
+TEST_F(MainWindow, ThePatternBoxesSearchByPatternAndWholeWords)
+{
+    tree.file("src/a.txt", "needle neeedle\nneedles\n");
+    open();
+    setText(IDC_FILES, spec("src\\*.txt"));
+    WinSendDlgItemMsg(dlg, IDC_REGEX, BM_SETCHECK, MPFROMSHORT(1), 0);
+    setText(IDC_TEXT, "ne+dle");
+    command(IDM_SEARCH);
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(text(IDC_STATUS), "1 files searched. 3 matches found in 1 files. By pattern.");
+    WinSendDlgItemMsg(dlg, IDC_WHOLEWORDS, BM_SETCHECK, MPFROMSHORT(1), 0);
+    command(IDM_SEARCH);
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(App.MatchCount, 2u);
+    setText(IDC_TEXT, "(?=x)");
+    command(IDM_SEARCH);
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(text(IDC_STATUS), "Invalid pattern: invalid perl operator: (?=");
+    EXPECT_EQ(App.FileCount, 0u);
+}
+
 TEST_F(MainWindow, MenuStatesWhenIdleBusyAndWithoutSelection)
 {
     makeFiles(2000);
