@@ -69,7 +69,9 @@ void printUsage(std::FILE* to)
 // is quiet.
 int flushStdout()
 {
-    if (std::fflush(stdout) == 0 || errno == EPIPE)
+    // A text longer than the stream's buffer goes out in part while it is printed: a failure then
+    // shows only in the stream's error flag, and errno still says why.
+    if ((std::fflush(stdout) == 0 && !std::ferror(stdout)) || errno == EPIPE)
         return 0;
     std::fprintf(stderr, "vdlc: %s\n", consoleFormat(IDS_WRITEERROR, std::strerror(errno)).c_str());
     return kEndedEarly;

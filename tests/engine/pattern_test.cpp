@@ -19,7 +19,7 @@ using namespace scannertest;
 struct Hit {
     std::int64_t offset;
     std::uint32_t length;
-    std::uint32_t line;
+    std::uint64_t line;
     bool operator==(const Hit&) const = default;
 };
 
@@ -126,7 +126,7 @@ std::vector<Hit> reference(const Case& c)
     EXPECT_TRUE(plain.ok()) << plain.error();
     std::vector<Hit> hits;
     std::size_t ls = 0;
-    std::uint32_t line = 1;
+    std::uint64_t line = 1;
     while (ls < c.content.size()) {
         std::size_t le = c.content.find('\n', ls);
         if (le == std::string::npos)
