@@ -7,9 +7,12 @@
 #include "pathspec.h"
 #include "searchsink.h"
 #include "sharedrecords.h"
+#include "textdecode.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
+#include <vector>
 
 unsigned char* ReadBuffer = nullptr;
 
@@ -84,13 +87,140 @@ int catchUp(dos::HFILE file, unsigned char* buffer, std::size_t blockSize, std::
     return readBlock(file, state->blockOffset, buffer, *n, n);
 }
 
-// The bytes around a block that a kept text reaches into.
+// The file a kept text reaches into, beyond its block: its text begins at `start` (after a mark).
+struct AroundFile {
+    dos::HFILE file;
+    std::uint64_t start;
+};
+
 std::size_t readAround(void* context, std::uint64_t at, unsigned char* out, std::size_t n)
 {
+    const auto& around = *static_cast<const AroundFile*>(context);
     std::size_t got = 0;
-    if (dos::readAt(*static_cast<dos::HFILE*>(context), at, out, n, &got) != 0)
+    if (dos::readAt(around.file, around.start + at, out, n, &got) != 0)
         return 0;
     return got;
+}
+
+}  // namespace
+
+// The decoded text of a file in a form other than raw bytes: the block being scanned, followed by
+// as much as the kept text of a match near its end may reach, and the checkpoints that map it
+// back to the file. Owned by the scan's state, so a paused scan resumes on any buffer and thread.
+struct DecodedText {
+    DecodedText(TextForm form, std::uint64_t mark, std::size_t blockSize)
+        : decoder(form, FileEncoding), raw(std::max<std::size_t>(blockSize, 4)), next(mark)
+    {
+    }
+    TextDecoder decoder;
+    std::vector<unsigned char> raw;       // the file's bytes as read, one read at a time
+    std::vector<unsigned char> text;      // the decoded bytes: [0, length)
+    std::size_t length = 0;
+    std::vector<DecodeCheckpoint> checkpoints;   // in text; the first at 0
+    std::uint64_t base = 0;               // position of text[0] in the whole decoded text
+    std::uint64_t next;                   // file offset of the first byte not yet decoded
+    bool ended = false;                   // the file's last byte is decoded
+    bool inBlock = false;                 // a block is being scanned: a pause resumes in it
+    std::size_t scanned = 0;              // the block: text[0, scanned)
+};
+
+namespace {
+
+// Decodes on until the text holds a block from `from` on and what its kept texts may reach, or
+// the file ends.
+int fillDecoded(dos::HFILE file, std::size_t from, std::size_t blockSize, DecodedText& d)
+{
+    const std::size_t want = from + blockSize + kKeptMax;
+    while (!d.ended && d.length < want) {
+        std::size_t got = 0;
+        if (const int rc = readBlock(file, d.next, d.raw.data(), d.raw.size(), &got); rc != 0)
+            return rc;
+        const bool last = got < d.raw.size();
+        if (d.text.size() < d.length + 3 * got + 4)
+            d.text.resize(std::max(2 * d.text.size(), d.length + 3 * got + 4));
+        std::size_t consumed = 0;
+        d.length += d.decoder.decode(d.raw.data(), got, d.next, last, d.text.data() + d.length, d.length,
+                                     &d.checkpoints, &consumed);
+        d.next += consumed;   // a character cut by the read is read again whole
+        d.ended = last;
+    }
+    d.scanned = d.ended ? d.length : d.length - kKeptMax;
+    return 0;
+}
+
+// Kept texts read beyond the block from the decoded text that follows it.
+std::size_t readDecoded(void* context, std::uint64_t at, unsigned char* out, std::size_t n)
+{
+    const auto& d = *static_cast<const DecodedText*>(context);
+    if (at < d.base || at - d.base >= d.length)
+        return 0;
+    const std::size_t from = static_cast<std::size_t>(at - d.base);
+    const std::size_t got = std::min(n, d.length - from);
+    std::memcpy(out, d.text.data() + from, got);
+    return got;
+}
+
+struct MappedHandler {
+    MatchHandler handler;
+    void* context;
+    const DecodedText* text;
+};
+
+// Hands a match on with its position replaced by its file offset.
+bool mapMatch(void* context, const BlockMatch& match)
+{
+    const auto& h = *static_cast<const MappedHandler*>(context);
+    const auto& cps = h.text->checkpoints;
+    const auto after = std::upper_bound(cps.begin(), cps.end(), match.pos,
+                                        [](std::size_t pos, const DecodeCheckpoint& c) { return pos < c.decoded; });
+    BlockMatch mapped = match;
+    mapped.pos = static_cast<std::size_t>(h.text->decoder.fileOffsetOf(h.text->text.data(), *(after - 1), match.pos));
+    return h.handler(h.context, mapped);
+}
+
+// The block loop of a decoded file: as for raw bytes, except that consecutive blocks overlap in
+// memory, and every block is counted to its end, so no earlier text is ever read again.
+int scanDecoded(dos::HFILE file, std::size_t blockSize, const ScanPattern& pattern, FileScanState* state,
+                MatchHandler handler, void* context, const std::atomic<bool>* running)
+{
+    DecodedText& d = *state->decoded;
+    MappedHandler mapped{handler, context, &d};
+    ScanCursor& cursor = state->cursor;
+    for (;;) {
+        if (!d.inBlock) {
+            if (const int rc = fillDecoded(file, cursor.pos, blockSize, d); rc != 0)
+                return rc;
+            d.inBlock = true;
+        }
+        if (d.scanned < pattern.length)
+            return kScanEnded;
+        const BlockSource source{d.base, readDecoded, &d};
+        if (scanBlock(pattern, d.text.data(), d.scanned, &cursor, mapMatch, &mapped, running, &source) ==
+            BlockScan::Stopped)
+            return kScanStopped;
+        const bool stopped = running && !running->load(std::memory_order_relaxed);
+        if (d.ended)
+            return stopped ? kScanStopped : kScanEnded;
+        const std::size_t q = cursor.pos;
+        if (q > cursor.counted)
+            countLookedAt(d.text.data() + cursor.counted, q - cursor.counted, &cursor);
+        // The next block keeps what a kept text may reach back to, from a character's start.
+        const std::size_t keep = q > kKeptMax ? q - kKeptMax : 0;
+        const auto from = std::upper_bound(d.checkpoints.begin(), d.checkpoints.end(), keep,
+                                           [](std::size_t pos, const DecodeCheckpoint& c) { return pos < c.decoded; }) -
+                          1;
+        const std::size_t cut = from->decoded;
+        d.checkpoints.erase(d.checkpoints.begin(), from);
+        for (DecodeCheckpoint& c : d.checkpoints)
+            c.decoded -= cut;
+        std::memmove(d.text.data(), d.text.data() + cut, d.length - cut);
+        d.length -= cut;
+        d.base += cut;
+        cursor.pos = cursor.counted = q - cut;
+        d.inBlock = false;
+        if (stopped)
+            return kScanStopped;
+    }
 }
 
 }  // namespace
@@ -98,9 +228,12 @@ std::size_t readAround(void* context, std::uint64_t at, unsigned char* out, std:
 int scanOpenFile(dos::HFILE file, unsigned char* buffer, std::size_t blockSize, const ScanPattern& pattern,
                  FileScanState* state, MatchHandler handler, void* context, const std::atomic<bool>* running)
 {
-    BlockSource source{0, readAround, &file};
+    if (state->decoded)
+        return scanDecoded(file, blockSize, pattern, state, handler, context, running);
+    AroundFile around{file, state->textStart};
+    BlockSource source{0, readAround, &around};
     for (;;) {
-        source.offset = state->blockOffset;
+        source.offset = state->blockOffset - state->textStart;
         std::size_t n = 0;
         const std::uint64_t left = state->fileSize > state->blockOffset ? state->fileSize - state->blockOffset : 0;
         int rc;
@@ -120,6 +253,28 @@ int scanOpenFile(dos::HFILE file, unsigned char* buffer, std::size_t blockSize, 
         }
         if (rc != 0)
             return rc;
+        if (!state->formKnown) {
+            // The first bytes say how the file is read.
+            state->formKnown = true;
+            unsigned char head[4];
+            std::size_t got = std::min<std::size_t>(n, sizeof head);
+            if (got == sizeof head || n < blockSize)
+                std::memcpy(head, buffer, got);
+            else if (const int hrc = dos::readAt(file, 0, head, sizeof head, &got); hrc != 0)
+                return hrc;
+            std::size_t mark = 0;
+            const TextForm form = textFormOf(FileEncoding, head, got, &mark);
+            if (form == TextForm::Utf8Mark) {
+                state->textStart = state->blockOffset = state->countedTo = mark;
+                source.offset = 0;
+                around.start = mark;
+                continue;
+            }
+            if (form != TextForm::Raw) {
+                state->decoded = std::make_shared<DecodedText>(form, mark, blockSize);
+                return scanDecoded(file, blockSize, pattern, state, handler, context, running);
+            }
+        }
         if (n < pattern.length)
             return kScanEnded;
         BlockScan r = scanBlock(pattern, buffer, n, &state->cursor, handler, context, running, &source);

@@ -196,7 +196,7 @@ print(matches, ' '.join(sorted(set(kinds))), o['complete'], o['matches'])
 TEST_F(FormsTest, JsonParsesAndCarriesBytesThatAreNotUtf8)
 {
     tree.file("j/caf\xe9.txt", "latin-1 name: a needle\n");
-    tree.file("j/bytes.txt", "\xff\xfe needle \x80\n");
+    tree.file("j/bytes.txt", "\xfe\x80 needle \xff\n");
     tree.file("j/utf8\xe2\x81\xa6.txt", "\"quoted\" \\ needle \xe2\x82\xac\ttab \xe2\x80\xae!\n");
     tree.file("j/bin.dat", std::string("\0\1\2 NEEDLE\n", 11));
     ProgramResult v = vdlc({"--json", "/S", "/I", tree.path("j"), "needle"});
