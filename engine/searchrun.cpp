@@ -1,5 +1,7 @@
 #include "searchrun.h"
 
+#include "exclude.h"
+
 #include "dos.h"
 #include "enginetexts.h"
 #include "matchstore.h"
@@ -209,6 +211,11 @@ std::string statusText()
             text += formatCounts(engineText(IDS_MATCHESFOUND), {App.MatchCount, NameCount + StreamedNames});
         else
             text += engineText(IDS_NOMATCHES);
+    }
+    if (const std::uint32_t excluded = ExcludedCount.load(std::memory_order_relaxed); excluded > 0) {
+        if (text.back() != ' ')
+            text += ' ';
+        text += formatCounts(engineText(MSG_EXCLUDED), {static_cast<long long>(excluded)});
     }
     if (SearchEnd.readersWanted > 0) {
         // A sentence of its own behind the statistics, which end with a blank in files-only mode.

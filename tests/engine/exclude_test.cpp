@@ -115,10 +115,12 @@ TEST_P(Exclude, ExcludedDirectoryIsNeverOpened)
         run("node_modules;*.o;build/out", with);
         if (!with.unreadable.empty() || App.FileCount != 3 || App.MatchCount != 3 || ExcludedCount != 4)
             return 10;
+        if (with.status != "3 files searched. 3 matches found in 3 files. 4 entries left out.")
+            return 11;
         // Without the list the shut directories are tried and told of.
         UnreadableSink without;
         run("", without);
-        if (without.unreadable.size() != 3 || App.FileCount != 4)
+        if (without.unreadable.size() != 3 || App.FileCount != 4 || without.status.find("left out") != std::string::npos)
             return 20 + static_cast<int>(without.unreadable.size());
         return 0;
     };
@@ -136,7 +138,7 @@ TEST_P(Exclude, ExcludedDirectoryIsNeverOpened)
     int status = 0;
     waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "10: the list opened or counted something; 2x: x shut directories told of";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10: the list opened or counted something; 11: the status; 2x: x shut directories told of";
 }
 
 INSTANTIATE_TEST_SUITE_P(Readers, Exclude, ::testing::Values(1, 4),
