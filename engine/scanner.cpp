@@ -3,6 +3,7 @@
 #include "blockscan.h"
 #include "dos.h"
 #include "filescan.h"
+#include "matcher.h"
 #include "matchstore.h"
 #include "pathspec.h"
 #include "searchsink.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <string_view>
 #include <vector>
 
@@ -32,13 +34,15 @@ int scanOpened(SearchSink& sink, dos::HFILE file, const std::string& path, std::
     sink.postProgress(App.MatchCount, path);
     ScanPattern pattern;
     makeSearchPattern(length, &pattern);
-    const std::size_t block = std::clamp(blockSize, std::max<std::size_t>(pattern.length, 1), kReadBufferSize);
+    // Whole words look one byte beyond a literal, so its blocks are one byte longer at least.
+    const std::size_t least = pattern.matcher ? 1 : pattern.length + (pattern.wholeWords ? 1 : 0);
+    const std::size_t block = std::clamp(blockSize, std::max<std::size_t>(least, 1), kReadBufferSize);
 
     FileScanState state;
     state.fileSize = fileSize;
     DirectCommit commit{&sink, path, &entry, &state};
     int code = 0;
-    if (pattern.length > 0) {
+    if (pattern.length > 0 || pattern.matcher) {
         const int rc = scanOpenFile(file, ReadBuffer, block, pattern, &state, commitDirect, &commit, &RequestRun.Running);
         code = commit.code != 0 ? commit.code : rc > 0 ? rc : 0;
     }
@@ -57,6 +61,8 @@ int scanOpened(SearchSink& sink, dos::HFILE file, const std::string& path, std::
 void makeSearchPattern(std::size_t length, ScanPattern* out)
 {
     makeScanPattern(Settings.LastSearch, std::min(length, kMaxSearchText), Settings.IgnoreCase != 0, out);
+    out->wholeWords = Settings.WholeWords != 0;
+    out->matcher = ActiveMatcher;
 }
 
 namespace {
@@ -100,6 +106,50 @@ std::size_t readAround(void* context, std::uint64_t at, unsigned char* out, std:
     if (dos::readAt(around.file, around.start + at, out, n, &got) != 0)
         return 0;
     return got;
+}
+
+// The longest line a pattern search holds in memory whole: a longer one is searched in parts of
+// this size, each as if a line (matches across a cut are not found), as when memory runs out.
+constexpr std::size_t kLongLineMax = std::size_t(1) << 30;
+
+// A line longer than the block, for a matcher whose matches stay inside lines: the block's n bytes
+// and what follows up to and with the next line feed are read into `line`, a block at a time; at
+// the end of the file *ends is set. The flag is read between reads.
+int readLongLine(dos::HFILE file, const unsigned char* block, std::size_t n, std::size_t blockSize,
+                 std::uint64_t offset, const std::atomic<bool>* running, std::vector<unsigned char>* line, bool* ends)
+{
+    std::size_t have = 0;
+    try {
+        line->assign(block, block + n);
+        for (;;) {
+            if (running && !running->load(std::memory_order_relaxed))
+                return kScanStopped;
+            have = line->size();
+            if (have + blockSize > kLongLineMax)
+                return 0;
+            line->resize(have + blockSize);
+            std::size_t got = 0;
+            if (const int rc = readBlock(file, offset + have, line->data() + have, blockSize, &got); rc != 0)
+                return rc;
+            line->resize(have + got);
+            if (const void* lf = std::memchr(line->data() + have, '\n', got)) {
+                line->resize(static_cast<std::size_t>(static_cast<const unsigned char*>(lf) - line->data()) + 1);
+                return 0;
+            }
+            if (got < blockSize) {
+                *ends = true;
+                return 0;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        line->resize(std::min(have, line->size()));
+        return line->empty() ? dos::kNoMemory : 0;
+    }
+}
+
+std::size_t shortestBlock(const ScanPattern& pattern)
+{
+    return pattern.matcher ? pattern.matcher->shortest() : pattern.length;
 }
 
 }  // namespace
@@ -174,7 +224,11 @@ bool mapMatch(void* context, const BlockMatch& match)
     const auto after = std::upper_bound(cps.begin(), cps.end(), match.pos,
                                         [](std::size_t pos, const DecodeCheckpoint& c) { return pos < c.decoded; });
     BlockMatch mapped = match;
-    mapped.pos = static_cast<std::size_t>(h.text->decoder.fileOffsetOf(h.text->text.data(), *(after - 1), match.pos));
+    const std::uint64_t start = h.text->decoder.fileOffsetOf(h.text->text.data(), *(after - 1), match.pos);
+    const std::uint64_t end =
+        h.text->decoder.fileOffsetOf(h.text->text.data(), {match.pos, start}, match.pos + match.length);
+    mapped.pos = static_cast<std::size_t>(start);
+    mapped.length = static_cast<std::size_t>(end - start);
     return h.handler(h.context, mapped);
 }
 
@@ -192,9 +246,9 @@ int scanDecoded(dos::HFILE file, std::size_t blockSize, const ScanPattern& patte
                 return rc;
             d.inBlock = true;
         }
-        if (d.scanned < pattern.length)
+        if (d.scanned < shortestBlock(pattern))
             return kScanEnded;
-        const BlockSource source{d.base, readDecoded, &d};
+        const BlockSource source{d.base, readDecoded, &d, d.ended};
         if (scanBlock(pattern, d.text.data(), d.scanned, &cursor, mapMatch, &mapped, running, &source) ==
             BlockScan::Stopped)
             return kScanStopped;
@@ -232,6 +286,9 @@ int scanOpenFile(dos::HFILE file, unsigned char* buffer, std::size_t blockSize, 
         return scanDecoded(file, blockSize, pattern, state, handler, context, running);
     AroundFile around{file, state->textStart};
     BlockSource source{0, readAround, &around};
+    const bool linewise = pattern.matcher && pattern.matcher->linewise();
+    const std::size_t shortest = shortestBlock(pattern);
+    std::vector<unsigned char> longLine;
     for (;;) {
         source.offset = state->blockOffset - state->textStart;
         std::size_t n = 0;
@@ -275,20 +332,35 @@ int scanOpenFile(dos::HFILE file, unsigned char* buffer, std::size_t blockSize, 
                 return scanDecoded(file, blockSize, pattern, state, handler, context, running);
             }
         }
-        if (n < pattern.length)
+        if (n < shortest)
             return kScanEnded;
-        BlockScan r = scanBlock(pattern, buffer, n, &state->cursor, handler, context, running, &source);
+        bool ends = n < blockSize;
+        bool whole = ends;   // the block's last line is complete
+        const unsigned char* data = buffer;
+        if (linewise && !ends && !std::memchr(buffer, '\n', n)) {
+            if (const int lrc = readLongLine(file, buffer, n, blockSize, state->blockOffset, running, &longLine, &ends);
+                lrc != 0)
+                return lrc;
+            data = longLine.data();
+            n = longLine.size();
+            whole = true;
+        }
+        source.endsFile = whole;
+        BlockScan r = scanBlock(pattern, data, n, &state->cursor, handler, context, running, &source);
         if (r == BlockScan::Behind) {
-            if (const int crc = catchUp(file, buffer, blockSize, &n, state, running); crc != 0)
+            std::size_t reread = data == buffer ? n : std::min(n, blockSize);
+            if (const int crc = catchUp(file, buffer, blockSize, &reread, state, running); crc != 0)
                 return crc;   // stopped between reads: the state resumes with this block
-            if (n < pattern.length)
+            if (data == buffer)
+                n = reread;
+            if (n < shortest)
                 return kScanEnded;
-            r = scanBlock(pattern, buffer, n, &state->cursor, handler, context, running, &source);
+            r = scanBlock(pattern, data, n, &state->cursor, handler, context, running, &source);
         }
         if (r == BlockScan::Stopped)
             return kScanStopped;   // the state resumes inside this block, read again
         const bool stopped = running && !running->load(std::memory_order_relaxed);
-        if (n < blockSize)
+        if (ends)
             return stopped ? kScanStopped : kScanEnded;
         // The next block begins at the first position this one could not test.
         const std::size_t q = state->cursor.pos;
@@ -297,7 +369,7 @@ int scanOpenFile(dos::HFILE file, unsigned char* buffer, std::size_t blockSize, 
         if (!state->cursor.behind && (state->matched || state->cursor.counted > 0)) {
             state->matched = true;
             if (q > state->cursor.counted)
-                countLookedAt(buffer + state->cursor.counted, q - state->cursor.counted, &state->cursor);
+                countLookedAt(data + state->cursor.counted, q - state->cursor.counted, &state->cursor);
             state->cursor.counted = q;
         }
         if (!state->cursor.behind)
@@ -306,6 +378,8 @@ int scanOpenFile(dos::HFILE file, unsigned char* buffer, std::size_t blockSize, 
         state->cursor.pos = 0;
         state->cursor.counted = 0;
         state->cursor.behind = state->countedTo < state->blockOffset;
+        if (longLine.capacity() > 4 * blockSize)
+            std::vector<unsigned char>().swap(longLine);
         // Stopped here, the state resumes with the next block.
         if (stopped)
             return kScanStopped;
@@ -328,6 +402,7 @@ int commitMatch(SearchSink& sink, std::string_view path, const dos::FindEntry& e
     MatchRecord& rec = MatchTable[static_cast<std::size_t>(App.RecordCount)];
     rec.line = match.line;
     rec.binary = match.binary ? 1 : 0;
+    rec.length = static_cast<std::uint32_t>(match.length);
     // A match the full store cannot take is not counted: every counted match is listed.
     if (App.RecordCount < kMaxRecords)
         ++App.MatchCount;
