@@ -49,6 +49,11 @@ bool matchAnchored(std::string_view pattern, std::string_view below, std::string
 void setExcludes(std::string_view list)
 {
     ExcludePatterns.clear();
+    addExcludes(list);
+}
+
+void addExcludes(std::string_view list)
+{
     std::size_t at = 0;
     while (at <= list.size()) {
         std::size_t end = list.find(';', at);

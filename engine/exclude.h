@@ -21,6 +21,8 @@ extern std::atomic<std::uint32_t> ExcludedCount;
 // Splits a list written as one text ("; "-separated, blanks around each pattern dropped) into
 // ExcludePatterns; joinExcludes writes the patterns back as such a text.
 void setExcludes(std::string_view list);
+// Adds the patterns of such a text to ExcludePatterns (a command line's, over the profile's).
+void addExcludes(std::string_view list);
 std::string joinExcludes(const std::vector<std::string>& patterns);
 
 // Whether the entry `name` of the directory `directory` (a DOS path ending in "\") is left out;

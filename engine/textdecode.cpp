@@ -153,6 +153,19 @@ TextForm textFormOf(TextEncoding encoding, const unsigned char* head, std::size_
     return TextForm::Raw;
 }
 
+std::size_t afterLastLineFeed(TextForm form, const unsigned char* bytes, std::size_t n)
+{
+    if (form == TextForm::Utf16LE || form == TextForm::Utf16BE) {
+        const std::size_t low = form == TextForm::Utf16LE ? 0 : 1;
+        for (std::size_t j = n & ~std::size_t{1}; j >= 2; j -= 2)
+            if (bytes[j - 2 + low] == '\n' && bytes[j - 1 - low] == 0)
+                return j;
+        return std::string_view::npos;
+    }
+    const auto* hit = static_cast<const unsigned char*>(memrchr(bytes, '\n', n));
+    return hit ? static_cast<std::size_t>(hit - bytes) + 1 : std::string_view::npos;
+}
+
 TextDecoder::TextDecoder(TextForm form, TextEncoding encoding) : form_(form)
 {
     if (form == TextForm::CodePage)

@@ -28,6 +28,10 @@ enum class TextForm { Raw, Utf8Mark, Utf16LE, Utf16BE, CodePage };
 // over. FF FE 00 00 (UTF-32) is no UTF-16 mark: such a file stays raw bytes, and binary.
 TextForm textFormOf(TextEncoding encoding, const unsigned char* head, std::size_t n, std::size_t* markLength);
 
+// Where the line after the last line feed among `n` bytes of a file of the form `form` begins, as
+// an index into `bytes`; npos when they hold none. For UTF-16 the bytes begin at a unit.
+std::size_t afterLastLineFeed(TextForm form, const unsigned char* bytes, std::size_t n);
+
 // A decoded position and the file offset of the character that starts there.
 struct DecodeCheckpoint {
     std::size_t decoded;
