@@ -157,11 +157,39 @@ std::size_t shortestBlock(const ScanPattern& pattern)
 // The decoded text of a file in a form other than raw bytes: the block being scanned, followed by
 // as much as the kept text of a match near its end may reach, and the checkpoints that map it
 // back to the file. Owned by the scan's state, so a paused scan resumes on any buffer and thread.
+namespace {
+
+// The buffers of the last decoded file a thread finished, for its next one: a decoded file needs
+// a few hundred kilobytes, which fresh from the heap are fresh pages, and a tree of UTF-16 files
+// spent more time faulting them in than decoding.
+struct DecodeBuffers {
+    std::vector<unsigned char> raw, text;
+    std::vector<DecodeCheckpoint> checkpoints;
+};
+thread_local DecodeBuffers tSpare;
+
+}  // namespace
+
 struct DecodedText {
-    DecodedText(TextForm form, std::uint64_t mark, std::size_t blockSize)
-        : decoder(form, FileEncoding), raw(std::max<std::size_t>(blockSize, 4)), next(mark)
+    DecodedText(TextForm form, std::uint64_t mark, std::size_t blockSize) : decoder(form, FileEncoding), next(mark)
     {
+        raw.swap(tSpare.raw);
+        text.swap(tSpare.text);
+        checkpoints.swap(tSpare.checkpoints);
+        checkpoints.clear();
+        if (raw.size() != std::max<std::size_t>(blockSize, 4))
+            raw.resize(std::max<std::size_t>(blockSize, 4));
     }
+    ~DecodedText()
+    {
+        if (tSpare.text.empty()) {
+            tSpare.raw.swap(raw);
+            tSpare.text.swap(text);
+            tSpare.checkpoints.swap(checkpoints);
+        }
+    }
+    DecodedText(const DecodedText&) = delete;
+    DecodedText& operator=(const DecodedText&) = delete;
     TextDecoder decoder;
     std::vector<unsigned char> raw;       // the file's bytes as read, one read at a time
     std::vector<unsigned char> text;      // the decoded bytes: [0, length)
@@ -172,6 +200,11 @@ struct DecodedText {
     bool ended = false;                   // the file's last byte is decoded
     bool inBlock = false;                 // a block is being scanned: a pause resumes in it
     std::size_t scanned = 0;              // the block: text[0, scanned)
+    // The file's first bytes after the mark, already read when the mark was seen, for the first
+    // decode (`last`: they end the file), so that no file is read twice.
+    const unsigned char* first = nullptr;
+    std::size_t firstLength = 0;
+    bool firstIsLast = false;
 };
 
 namespace {
@@ -183,13 +216,22 @@ int fillDecoded(dos::HFILE file, std::size_t from, std::size_t blockSize, Decode
     const std::size_t want = from + blockSize + kKeptMax;
     while (!d.ended && d.length < want) {
         std::size_t got = 0;
-        if (const int rc = readBlock(file, d.next, d.raw.data(), d.raw.size(), &got); rc != 0)
-            return rc;
-        const bool last = got < d.raw.size();
+        const unsigned char* in = d.raw.data();
+        bool last;
+        if (d.first) {
+            in = d.first;
+            got = d.firstLength;
+            last = d.firstIsLast;
+            d.first = nullptr;
+        } else {
+            if (const int rc = readBlock(file, d.next, d.raw.data(), d.raw.size(), &got); rc != 0)
+                return rc;
+            last = got < d.raw.size();
+        }
         if (d.text.size() < d.length + 3 * got + 4)
             d.text.resize(std::max(2 * d.text.size(), d.length + 3 * got + 4));
         std::size_t consumed = 0;
-        d.length += d.decoder.decode(d.raw.data(), got, d.next, last, d.text.data() + d.length, d.length,
+        d.length += d.decoder.decode(in, got, d.next, last, d.text.data() + d.length, d.length,
                                      &d.checkpoints, &consumed);
         d.next += consumed;   // a character cut by the read is read again whole
         d.ended = last;
@@ -246,15 +288,21 @@ int scanDecoded(dos::HFILE file, std::size_t blockSize, const ScanPattern& patte
                 return rc;
             d.inBlock = true;
         }
-        if (d.scanned < shortestBlock(pattern))
+        if (d.scanned < shortestBlock(pattern)) {
+            state->decoded.reset();
             return kScanEnded;
+        }
         const BlockSource source{d.base, readDecoded, &d, d.ended};
         if (scanBlock(pattern, d.text.data(), d.scanned, &cursor, mapMatch, &mapped, running, &source) ==
             BlockScan::Stopped)
             return kScanStopped;
         const bool stopped = running && !running->load(std::memory_order_relaxed);
+        if (d.ended && !stopped) {
+            state->decoded.reset();   // done: its buffers go back to this thread
+            return kScanEnded;
+        }
         if (d.ended)
-            return stopped ? kScanStopped : kScanEnded;
+            return kScanStopped;
         const std::size_t q = cursor.pos;
         if (q > cursor.counted)
             countLookedAt(d.text.data() + cursor.counted, q - cursor.counted, &cursor);
@@ -329,6 +377,11 @@ int scanOpenFile(dos::HFILE file, unsigned char* buffer, std::size_t blockSize, 
             }
             if (form != TextForm::Raw) {
                 state->decoded = std::make_shared<DecodedText>(form, mark, blockSize);
+                if (n >= mark && blockSize >= sizeof head) {
+                    state->decoded->first = buffer + mark;
+                    state->decoded->firstLength = n - mark;
+                    state->decoded->firstIsLast = n < blockSize;
+                }
                 return scanDecoded(file, blockSize, pattern, state, handler, context, running);
             }
         }

@@ -26,7 +26,7 @@ constexpr EncodingName kEncodings[] = {
 };
 
 constexpr unsigned kReplacement = 0xFFFD;
-constexpr std::size_t kCheckpointEvery = 64;   // characters between checkpoints
+constexpr std::size_t kCheckpointEvery = 64;    // characters between checkpoints
 
 std::size_t putUtf8(unsigned cp, unsigned char* out)
 {
@@ -199,50 +199,57 @@ std::size_t TextDecoder::decode(const unsigned char* in, std::size_t n, std::uin
         // A stretch of 64 units, more when it ends within a surrogate pair.
         const std::size_t end = std::min(n & ~std::size_t{1}, i + 2 * kCheckpointEvery);
 #if defined(__SSE2__)
-        // Sixteen units at a time while they are all ASCII: two loads narrowed to one store.
         const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
         const __m128i zero = _mm_setzero_si128();
-        while (i + 32 <= end) {
-            __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-            __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 16));
-            if (big) {
-                a = _mm_or_si128(_mm_slli_epi16(a, 8), _mm_srli_epi16(a, 8));
-                b = _mm_or_si128(_mm_slli_epi16(b, 8), _mm_srli_epi16(b, 8));
-            }
-            const __m128i wide = _mm_or_si128(_mm_and_si128(a, high), _mm_and_si128(b, high));
-            if (_mm_movemask_epi8(_mm_cmpeq_epi16(wide, zero)) != 0xFFFF)
-                break;
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o), _mm_packus_epi16(a, b));
-            i += 32;
-            o += 16;
-        }
 #endif
         while (i < end) {
-            const unsigned u = unit(i);
-            if (u < 0x80) {
-                out[o++] = static_cast<unsigned char>(u);
-                i += 2;
-            } else if (u < 0xD800 || u >= 0xE000) {
-                o += putUtf8(u, out + o);
-                i += 2;
-            } else if (u >= 0xDC00) {
-                o += putUtf8(kReplacement, out + o);
-                i += 2;
-            } else if (i + 3 < n) {
-                const unsigned low = unit(i + 2);
-                if (low >= 0xDC00 && low < 0xE000) {
-                    o += putUtf8(0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00), out + o);
-                    i += 4;
-                } else {
+#if defined(__SSE2__)
+            // Sixteen units at a time while they are all ASCII: two loads narrowed to one store.
+            if (i + 32 <= end) {
+                __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+                __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 16));
+                if (big) {
+                    a = _mm_or_si128(_mm_slli_epi16(a, 8), _mm_srli_epi16(a, 8));
+                    b = _mm_or_si128(_mm_slli_epi16(b, 8), _mm_srli_epi16(b, 8));
+                }
+                const __m128i wide = _mm_or_si128(_mm_and_si128(a, high), _mm_and_si128(b, high));
+                if (_mm_movemask_epi8(_mm_cmpeq_epi16(wide, zero)) == 0xFFFF) {
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o), _mm_packus_epi16(a, b));
+                    i += 32;
+                    o += 16;
+                    continue;
+                }
+            }
+#endif
+            // Sixteen units one by one, then the vector loop again.
+            const std::size_t stop = std::min(end, i + 32);
+            while (i < stop) {
+                const unsigned u = unit(i);
+                if (u < 0x80) {
+                    out[o++] = static_cast<unsigned char>(u);
+                    i += 2;
+                } else if (u < 0xD800 || u >= 0xE000) {
+                    o += putUtf8(u, out + o);
+                    i += 2;
+                } else if (u >= 0xDC00) {
                     o += putUtf8(kReplacement, out + o);
                     i += 2;
+                } else if (i + 3 < n) {
+                    const unsigned low = unit(i + 2);
+                    if (low >= 0xDC00 && low < 0xE000) {
+                        o += putUtf8(0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00), out + o);
+                        i += 4;
+                    } else {
+                        o += putUtf8(kReplacement, out + o);
+                        i += 2;
+                    }
+                } else if (last) {
+                    o += putUtf8(kReplacement, out + o);
+                    i += 2;
+                } else {
+                    *consumed = i;   // the pair's second half comes with the next stretch
+                    return o;
                 }
-            } else if (last) {
-                o += putUtf8(kReplacement, out + o);
-                i += 2;
-            } else {
-                *consumed = i;   // the pair's second half comes with the next stretch
-                return o;
             }
         }
     }
