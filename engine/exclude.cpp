@@ -87,7 +87,14 @@ bool isExcluded(std::string_view directory, std::size_t startLength, std::string
         return false;
     const std::string_view below = startLength < directory.size() ? directory.substr(startLength) : std::string_view();
     for (const std::string& pattern : ExcludePatterns) {
-        const bool anchored = pattern.find_first_of("\\/") != std::string::npos;
+        const std::size_t special = pattern.find_first_of("*?\\/");
+        if (special == std::string::npos) {
+            // A plain name, the common case: most entries differ from it in length.
+            if (pattern.size() == name.size() && dos::matchPattern(pattern, name))
+                return true;
+            continue;
+        }
+        const bool anchored = pattern.find_first_of("\\/", special) != std::string::npos;
         if (anchored ? matchAnchored(pattern, below, name) : dos::matchPattern(pattern, name))
             return true;
     }
