@@ -284,6 +284,9 @@ TEST_F(FormsTest, EncodedFilesReportTheFilesOwnPlaces)
     EXPECT_EQ(cp.out, e + "/cp.txt:1:6:caf\xC3\xA9 hit\n");
     ProgramResult json = vdlc({"--json", e + "/u16.txt", "hit"});
     EXPECT_NE(json.out.find("\"line\":2,\"column\":19,\"offset\":44,\"length\":6"), std::string::npos) << json.out;
+    // A pattern's match is as long as its characters are in the file: "é h" is three units.
+    ProgramResult pattern = vdlc({"--json", "/R", e + "/u16.txt", "\xC3\xA9 h"});
+    EXPECT_NE(pattern.out.find("\"offset\":40,\"length\":6"), std::string::npos) << pattern.out;
     EXPECT_EQ(vdlc({"--encoding=ebcdic", e, "hit"}).status, kUsageError);
 }
 
