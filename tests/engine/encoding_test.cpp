@@ -177,4 +177,64 @@ TEST_F(Scanner, Utf16CopyFindsWhatItsOriginalFinds)
     }
 }
 
+// A scan paused at every match, or stopped by the flag, resumes in the decoded text where it
+// stopped, on another buffer, and finds what one scan finds.
+TEST_F(Scanner, PausedDecodedScansResumeWhereTheyStopped)
+{
+    std::u16string text;
+    for (int i = 0; i < 3000; ++i)
+        text += (i % 7 == 0 ? u"na\u00efve NEEDLE " : u"filler \U0001F600 ") + std::u16string(i % 13, u'x') + u"\n";
+    file("F.BIN", kLeMark + le(text));
+    ScanPattern pattern;
+    makeScanPattern("NEEDLE", 6, false, &pattern);
+    struct Seen {
+        std::uint64_t offset;
+        std::uint64_t line;
+        std::string kept;
+        bool operator==(const Seen&) const = default;
+    };
+    struct Run {
+        const FileScanState* state;
+        std::vector<Seen> seen;
+        bool pause;
+        std::atomic<bool>* running;
+    };
+    auto collect = [](void* ctx, const BlockMatch& m) {
+        auto& run = *static_cast<Run*>(ctx);
+        run.seen.push_back({run.state->blockOffset + m.pos, m.line, std::string(m.kept, m.keptLength)});
+        if (run.running)
+            run.running->store(false);
+        return !run.pause;
+    };
+    std::unique_ptr<unsigned char[]> other(new unsigned char[kReadBufferSize]);
+    for (std::size_t block : {kReadBufferSize, std::size_t{61}}) {
+        SCOPED_TRACE("block size " + std::to_string(block));
+        std::vector<Seen> once;
+        for (int mode = 0; mode < 3; ++mode) {
+            dos::HFILE f = dos::kNoFile;
+            ASSERT_EQ(dos::openFile("D:\\F.BIN", &f), 0);
+            std::atomic<bool> running{true};
+            FileScanState state{};
+            Run run{&state, {}, mode == 1, mode == 2 ? &running : nullptr};
+            int rc = kScanStopped;
+            for (int stops = 0; rc == kScanStopped; ++stops) {
+                ASSERT_LT(stops, 10000);
+                running = true;
+                rc = scanOpenFile(f, stops % 2 ? other.get() : buffer.get(), block, pattern, &state, collect, &run,
+                                  &running);
+            }
+            dos::closeFile(f);
+            EXPECT_EQ(rc, kScanEnded);
+            if (mode == 0)
+                once = run.seen;
+            else
+                EXPECT_EQ(run.seen, once) << "mode " << mode;
+        }
+        ASSERT_EQ(once.size(), 429u);
+        EXPECT_EQ(once[1].line, 8u);
+        EXPECT_EQ(once[0].kept, "na\xC3\xAFve NEEDLE ");
+        EXPECT_EQ(once[0].offset, 2u + 2 * 6);
+    }
+}
+
 }  // namespace
