@@ -167,6 +167,7 @@ struct DecodeBuffers {
     std::vector<DecodeCheckpoint> checkpoints;
 };
 thread_local DecodeBuffers tSpare;
+constexpr std::size_t kKeepDecoded = std::size_t(1) << 20;
 
 }  // namespace
 
@@ -182,7 +183,8 @@ struct DecodedText {
     }
     ~DecodedText()
     {
-        if (tSpare.text.empty()) {
+        // The text a long line needed is not kept.
+        if (tSpare.text.empty() && text.capacity() <= kKeepDecoded) {
             tSpare.raw.swap(raw);
             tSpare.text.swap(text);
             tSpare.checkpoints.swap(checkpoints);
@@ -281,6 +283,7 @@ int scanDecoded(dos::HFILE file, std::size_t blockSize, const ScanPattern& patte
 {
     DecodedText& d = *state->decoded;
     MappedHandler mapped{handler, context, &d};
+    const bool linewise = pattern.matcher && pattern.matcher->linewise();
     ScanCursor& cursor = state->cursor;
     for (;;) {
         if (!d.inBlock) {
@@ -288,11 +291,27 @@ int scanDecoded(dos::HFILE file, std::size_t blockSize, const ScanPattern& patte
                 return rc;
             d.inBlock = true;
         }
+        bool whole = d.ended;
+        if (linewise && !d.ended &&
+            !std::memchr(d.text.data() + cursor.pos, '\n', d.scanned - cursor.pos)) {
+            // A line longer than the block: decoded on to its end, as the raw scan reads it whole.
+            while (!d.ended && d.length < kLongLineMax) {
+                const std::size_t before = d.length;
+                if (const int rc = fillDecoded(file, d.length, blockSize, d); rc != 0)
+                    return rc;
+                if (std::memchr(d.text.data() + before, '\n', d.length - before))
+                    break;
+            }
+            const auto* lf = static_cast<const unsigned char*>(
+                std::memchr(d.text.data() + cursor.pos, '\n', d.length - cursor.pos));
+            d.scanned = lf ? static_cast<std::size_t>(lf - d.text.data()) + 1 : d.length;
+            whole = true;
+        }
         if (d.scanned < shortestBlock(pattern)) {
             state->decoded.reset();
             return kScanEnded;
         }
-        const BlockSource source{d.base, readDecoded, &d, d.ended};
+        const BlockSource source{d.base, readDecoded, &d, whole};
         if (scanBlock(pattern, d.text.data(), d.scanned, &cursor, mapMatch, &mapped, running, &source) ==
             BlockScan::Stopped)
             return kScanStopped;

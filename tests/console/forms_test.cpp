@@ -287,6 +287,15 @@ TEST_F(FormsTest, EncodedFilesReportTheFilesOwnPlaces)
     // A pattern's match is as long as its characters are in the file: "é h" is three units.
     ProgramResult pattern = vdlc({"--json", "/R", e + "/u16.txt", "\xC3\xA9 h"});
     EXPECT_NE(pattern.out.find("\"offset\":40,\"length\":6"), std::string::npos) << pattern.out;
+    // A line longer than a block is held whole for a pattern, as in a file of bytes.
+    std::string longLine = "\xFF\xFE";
+    for (char c : std::string(100000, 'a') + "needle\n") {
+        longLine += c;
+        longLine += '\0';
+    }
+    tree.file("long/u16.txt", longLine);
+    ProgramResult longer = vdlc({"--json", "/R", tree.path("long"), "ne+dle"});
+    EXPECT_NE(longer.out.find("\"offset\":200002,\"length\":12"), std::string::npos) << longer.out;
     EXPECT_EQ(vdlc({"--encoding=ebcdic", e, "hit"}).status, kUsageError);
 }
 
