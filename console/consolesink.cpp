@@ -329,7 +329,7 @@ void ConsoleSink::endFile()
 }
 
 // The column of a match, in bytes from 1 as editors count them: the distance from the line feed
-// before it. The record keeps the line and the offset, not where the line begins, so that is read
+// before it (in UTF-16 a unit), or from where the text begins after a byte-order mark. The record keeps the line and the offset, not where the line begins, so that is read
 // back from the file: from the match towards the last match of the same file at most, so a file is
 // read once however many matches it has. 0 when the file cannot be read any more.
 std::uint64_t ConsoleSink::columnOf(const MatchRecord& rec)
@@ -337,20 +337,27 @@ std::uint64_t ConsoleSink::columnOf(const MatchRecord& rec)
     const auto offset = static_cast<std::uint64_t>(rec.value);
     if (columnKnown_ && rec.line == columnLine_ && offset >= columnStart_)
         return offset - columnStart_ + 1;
-    if (columnFd_ < 0)
+    if (columnFd_ < 0) {
         columnFd_ = ::open(fileHost_.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (columnFd_ < 0)
-        return 0;
-    const std::uint64_t floor = columnKnown_ && columnAfter_ <= offset ? columnAfter_ : 0;
+        if (columnFd_ < 0)
+            return 0;
+        // The file's form as the scan chose it, from the same first bytes.
+        unsigned char head[4];
+        const ssize_t got = ::pread(columnFd_, head, sizeof head, 0);
+        std::size_t mark = 0;
+        columnForm_ = textFormOf(FileEncoding, head, got > 0 ? static_cast<std::size_t>(got) : 0, &mark);
+        columnText_ = mark;
+    }
+    const std::uint64_t floor = columnKnown_ && columnAfter_ <= offset ? columnAfter_ : columnText_;
     std::uint64_t start = floor;
     char buffer[4096];
     for (std::uint64_t pos = offset; pos > floor;) {
         const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buffer, pos - floor));
         if (::pread(columnFd_, buffer, n, static_cast<off_t>(pos - n)) != static_cast<ssize_t>(n))
             return 0;
-        const auto* hit = static_cast<const char*>(memrchr(buffer, '\n', n));
-        if (hit) {
-            start = pos - n + static_cast<std::uint64_t>(hit - buffer) + 1;
+        const std::size_t after = afterLastLineFeed(columnForm_, reinterpret_cast<const unsigned char*>(buffer), n);
+        if (after != std::string_view::npos) {
+            start = pos - n + after;
             break;
         }
         pos -= n;

@@ -13,6 +13,8 @@
 // records, and printed by finish().
 #pragma once
 
+#include "textdecode.h"
+
 #include "matchrecord.h"
 #include "options.h"
 #include "output.h"
@@ -107,6 +109,8 @@ private:
     std::uint64_t columnLine_ = 0;
     std::uint64_t columnStart_ = 0, columnAfter_ = 0;
     bool columnKnown_ = false;
+    TextForm columnForm_ = TextForm::Raw;   // how the file is read: where its lines begin
+    std::uint64_t columnText_ = 0;          // where its text begins, after a byte-order mark
 
     // --all with a sort: the records kept for it, with their own copies of the paths.
     std::vector<MatchRecord> sorted_;

@@ -31,6 +31,8 @@ bool isSwitch(std::string_view arg)
     }
     if (key == '?')
         return arg.size() == 2;
+    if (key == 'X')
+        return arg.size() > 3 && arg[2] == ':';   // "/X:PATTERN"
     if (key != 'S' && key != 'I' && key != 'R' && key != 'W' && key != 'E' && key != '1')
         return false;
     return arg.size() == 2 || (arg.size() == 3 && arg[2] == '-');
@@ -172,6 +174,13 @@ int setValued(VdlcOptions& o, std::string_view name, const std::string& value, c
     } else if (name == "threads") {
         ok = parseNumber(value, 1024, &n);
         o.threads = static_cast<int>(n);
+    } else if (name == "exclude") {
+        ok = !value.empty();
+        o.switches.push_back("/X:" + value);
+    } else if (name == "encoding") {
+        TextEncoding encoding = TextEncoding::Auto;
+        ok = parseTextEncoding(value, &encoding);
+        o.encoding = encoding;
     } else if (name == "drives") {
         const std::string sw = "/D" + value;
         ok = isSwitch(sw);
@@ -188,7 +197,7 @@ int setValued(VdlcOptions& o, std::string_view name, const std::string& value, c
 }
 
 const char* const kValued[] = {"text",   "file",    "paths",   "columns", "sort",    "order",  "newer",
-                               "older",  "larger",  "smaller", "threads", "drives"};
+                               "older",  "larger",  "smaller", "threads", "drives", "exclude", "encoding"};
 
 bool isValued(std::string_view name)
 {
@@ -488,6 +497,8 @@ int applyOptions(const VdlcOptions& o, std::string* error)
     if (o.threads)
         SearchThreads = *o.threads;
     // On a console the bell is noise: it rings when asked for, whatever the profile says.
+    if (o.encoding)
+        FileEncoding = *o.encoding;
     Settings.Sound = o.bell ? 1 : 0;
     return met;
 }

@@ -4,7 +4,7 @@
 //
 // Rules, read left to right:
 // - "--" ends the options: every later argument is a text.
-// - "/S" "/S-" "/I" "/I-" "/R" "/R-" "/W" "/W-" "/E" "/E-" "/1" "/1-" "/?" and "/D" followed by letters alone are the
+// - "/S" "/S-" "/I" "/I-" "/R" "/R-" "/W" "/W-" "/E" "/E-" "/1" "/1-" "/?", "/X:" followed by a pattern and "/D" followed by letters alone are the
 //   vdl2 switches (any case; "/D" alone empties the drive list, as in vdl2); so are the same with "-" in place of "/", except "-e", which gives
 //   the search text. Any other argument beginning with "/" is a host path.
 // - "-e TEXT", "-eTEXT", "--text=TEXT" and "--text TEXT" give a search text, and may be repeated
@@ -13,6 +13,8 @@
 //   filespec. More than one filespec is an error (a wildcard the shell expanded, mostly).
 // - Any other argument beginning with "-" is an option; an unknown one is an error.
 #pragma once
+
+#include "textdecode.h"
 
 #include <cstdint>
 #include <optional>
@@ -46,6 +48,7 @@ struct VdlcOptions {
     std::optional<std::uint16_t> dateAfter, dateBefore;
     std::optional<std::uint32_t> minSize, maxSize;
     std::optional<int> threads;
+    std::optional<TextEncoding> encoding;   // --encoding; the exclude patterns are /X: switches
 };
 
 // Exit status for a bad command line.

@@ -8,6 +8,7 @@ _vdlc()
         --paths=*) COMPREPLY=($(compgen -P --paths= -W 'host dos' -- "${cur#*=}")); return ;;
         --sort=*) COMPREPLY=($(compgen -P --sort= -W 'none path name ext date size' -- "${cur#*=}")); return ;;
         --order=*) COMPREPLY=($(compgen -P --order= -W 'ascending descending' -- "${cur#*=}")); return ;;
+        --encoding=*) COMPREPLY=($(compgen -P --encoding= -W 'auto none cp437 cp850 cp1252 latin1' -- "${cur#*=}")); return ;;
         --columns=*) COMPREPLY=($(compgen -P --columns= -W 'size,date,text size,date,attributes,text none' -- "${cur#*=}")); return ;;
         --*=*) COMPREPLY=(); return ;;
     esac
@@ -21,13 +22,13 @@ _vdlc()
             --no-directories --normal --no-normal --one-per-line --no-one-per-line --path-first --name-first
             --subdirectories --no-subdirectories --ignore-case --case-sensitive --entire-drive
             --no-entire-drive --first-only --no-first-only --regex --fixed-strings --word --text= --file= --paths= --columns= --sort= --order=
-            --newer= --older= --larger= --smaller= --threads= --drives="
+            --newer= --older= --larger= --smaller= --threads= --drives= --exclude= --encoding="
         COMPREPLY=($(compgen -W "$long -e -f -F -w -l -c -0 -j -h -i" -- "$cur"))
         [[ ${COMPREPLY[0]} == *= ]] && compopt -o nospace 2>/dev/null
         return
     fi
     if [[ $cur == /* && ${#cur} -le 3 && $cur != */*/* ]]; then
-        COMPREPLY=($(compgen -W '/S /S- /I /I- /R /R- /W /W- /E /E- /1 /1- /?' -- "$cur"))
+        COMPREPLY=($(compgen -W '/S /S- /I /I- /R /R- /W /W- /E /E- /1 /1- /X: /?' -- "$cur"))
     fi
     COMPREPLY+=($(compgen -f -- "$cur"))
 }

@@ -18,6 +18,7 @@ constexpr unsigned short IDD_FILESSEARCHED = 242;
 constexpr unsigned short IDD_MATCHES = 243;
 constexpr unsigned short IDD_LISTITEMS = 244;
 constexpr unsigned short IDD_SEARCHTIME = 245;
+constexpr unsigned short IDD_EXCLUDED = 246;     // search information: entries left out (ours)
 constexpr unsigned short IDD_DRIVELIST = 281;
 constexpr unsigned short IDD_DIRLIST = 282;
 constexpr unsigned short IDD_STATUS = 283;       // red status text of the drive and directory dialogs

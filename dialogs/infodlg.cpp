@@ -5,6 +5,7 @@
 #include "dialogtexts.h"
 
 #include "appstate.h"
+#include "exclude.h"
 #include "searchsettings.h"
 
 #include "pm.h"
@@ -81,6 +82,7 @@ MRESULT wpSearchInfoDlg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
             setNumber(hwnd, IDD_MATCHES, long(App.MatchCount));
         }
         setNumber(hwnd, IDD_LISTITEMS, App.ListCount);
+        setNumber(hwnd, IDD_EXCLUDED, long(ExcludedCount.load(std::memory_order_relaxed)));
         WinSetDlgItemText(hwnd, IDD_SEARCHTIME, formatSearchTime(App.SearchTime).c_str());
         return FALSE;
     case WM_COMMAND:

@@ -1,10 +1,13 @@
 #include "commandline.h"
 
 #include "dos.h"
+#include "exclude.h"
 #include "pathspec.h"
 #include "sharedrecords.h"
 
 #include <cstring>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -20,6 +23,7 @@ int parseCommandLine(int argc, const char* const* argv)
 {
     int met = 0;
     bool searchTextSet = false;
+    std::vector<std::string_view> excludes;
     // Right to left: of repeated switches the leftmost is applied last and decides.
     for (int i = argc - 1; i >= 1; --i) {
         const char* arg = argv[i];
@@ -65,6 +69,13 @@ int parseCommandLine(int argc, const char* const* argv)
                 copyBounded(StartDir, start.c_str(), sizeof StartDir - 1);
                 break;
             }
+            case 'X':
+                // Read right to left, kept to be added in the order typed.
+                if (arg[2] == ':') {
+                    excludes.push_back(arg + 3);
+                    met |= CMD_EXCLUDE;
+                }
+                break;
             case '?':
                 met |= CMD_USAGE;
                 break;
@@ -89,5 +100,7 @@ int parseCommandLine(int argc, const char* const* argv)
             met |= CMD_SPECTOOLONG;
         }
     }
+    for (auto e = excludes.rbegin(); e != excludes.rend(); ++e)
+        addExcludes(*e);
     return met;
 }

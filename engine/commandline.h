@@ -9,6 +9,7 @@ constexpr int CMD_ENTIREDRIVE = 0x08;  // /E
 constexpr int CMD_FIRSTONLY = 0x10;    // /1
 constexpr int CMD_REGEX = 0x200;       // /R
 constexpr int CMD_WORDS = 0x400;       // /W
+constexpr int CMD_EXCLUDE = 0x800;     // /X:pattern
 constexpr int CMD_TEXT = 0x20;         // an argument that is not a switch: a search starts by itself
 constexpr int CMD_USAGE = 0x40;        // /?: the caller shows the usage dialog
 // A text too long for its field, left out rather than cut: the caller shows the message (707 or
@@ -22,5 +23,6 @@ constexpr int CMD_SPECTOOLONG = 0x100; // the filespec has more than kMaxFilespe
 // each further text replaces Settings.LastPath; a text too long for its field sets nothing and is
 // flagged (CMD_TEXTTOOLONG, CMD_SPECTOOLONG). Switches set Recurse,
 // IgnoreCase, RegularExpression, WholeWords, EntireDrive and FirstOnly ("-" as third character: off); /Dabc sets DriveList,
-// makes its first drive current and sets StartDir. Shows nothing; returns the CMD_* flags met.
+// makes its first drive current and sets StartDir; each /X:pattern adds its patterns (";"-separated)
+// to the exclude list, in the order typed. Shows nothing; returns the CMD_* flags met.
 int parseCommandLine(int argc, const char* const* argv);

@@ -22,6 +22,7 @@ constexpr Text kTexts[] = {
     {MSG_NODIRECTORY, "Directory not found: %s"},
     {MSG_STOPPED, "Search stopped. "},
     {MSG_FEWERTHREADS, "Only %d of %d search threads could start."},
+    {MSG_EXCLUDED, "%d entries left out."},
     {IDS_DRIVEOPENERROR, "Drive open error: %d"},
 };
 

@@ -7,9 +7,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 class SearchSink;
+struct DecodedText;
 
 // Where the scan of an open file stands between blocks, or inside a block after a pause.
 struct FileScanState {
@@ -25,6 +27,12 @@ struct FileScanState {
     // A file of another size (a pseudo file lists 0) is read to its end all the same.
     std::uint64_t fileSize = kUnknownSize;
     static constexpr std::uint64_t kUnknownSize = ~std::uint64_t(0);
+    // Set once the file's first bytes have chosen how it is read (FileEncoding). A file read as
+    // raw bytes after a UTF-8 mark begins at textStart; a decoded file is scanned in decoded's
+    // blocks, and blockOffset stays 0 so that blockOffset + a match's pos is its file offset.
+    bool formKnown = false;
+    std::uint64_t textStart = 0;
+    std::shared_ptr<DecodedText> decoded;
 };
 
 // scanOpenFile's answers besides the platform's code of a failed read or seek (above 0).

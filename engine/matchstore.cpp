@@ -1,5 +1,7 @@
 #include "matchstore.h"
 
+#include "exclude.h"
+
 #include "dos.h"
 #include "sharedrecords.h"
 #include "searchsink.h"
@@ -145,6 +147,7 @@ int createStore()
     ListSorted = 0;
     NameWidth = 0;
     App.FileCount = 0;
+    ExcludedCount = 0;
     App.MatchCount = 0;
     App.RecordCount = 0;
     App.ListCount = 0;
@@ -165,6 +168,7 @@ int resetStore()
 {
     freeNames();
     App.FileCount = 0;
+    ExcludedCount = 0;
     App.MatchCount = 0;
     App.RecordCount = 0;
     NameCount = 0;

@@ -1,5 +1,6 @@
 #include "readahead.h"
 
+#include "exclude.h"
 #include "matchstore.h"
 #include "pathspec.h"
 #include "scanner.h"
@@ -434,7 +435,11 @@ void ReadAhead::makeListing(Listing& listing, bool foreseen)
             std::vector<std::uint32_t> pass;
             for (std::size_t i = 0; i < listing.files.size(); ++i) {
                 listing.files.entryAt(i, &e);
-                if (passesCriteria(e))
+                if (!passesCriteria(e))
+                    continue;
+                if (isExcluded(std::string_view(spec.searchPath).substr(0, spec.namePos), spec.startLength, e.name))
+                    ExcludedCount.fetch_add(1, std::memory_order_relaxed);
+                else
                     pass.push_back(static_cast<std::uint32_t>(i));
             }
             listing.jobs.reset(new Job[pass.size()]);
@@ -451,7 +456,8 @@ void ReadAhead::makeListing(Listing& listing, bool foreseen)
             std::uint32_t child = 0;
             for (std::size_t i = 0; i < listing.dirs.size(); ++i) {
                 listing.dirs.entryAt(i, &e);
-                if (!(e.attr & dos::kAttrDirectory) || isSelfOrParent(e.name))
+                if (!(e.attr & dos::kAttrDirectory) || isSelfOrParent(e.name) ||
+                    isExcluded(prefix, spec.startLength, e.name))
                     continue;
                 auto next = std::make_shared<Listing>();
                 next->key = listing.key;

@@ -86,6 +86,7 @@ public:
         std::uint32_t mask = 0;
         dos::FindScope scope = dos::FindScope::All;
         bool recurse = false;
+        std::size_t startLength = 0;   // the start directory: searchPath's first characters
         // Where the walk opens the level's directory when it makes the listing itself without a
         // parent listing: the subdirectory `parentIndex` of the listing `parentDirs` of the open
         // directory `parentDirectory`; a top level (no parentDirs) by its search path.

@@ -8,6 +8,7 @@
 #include "pathspec.h"
 #include "searchsink.h"
 #include "sharedrecords.h"
+#include "textdecode.h"
 
 #include <algorithm>
 #include <cstring>
@@ -92,11 +93,17 @@ int catchUp(dos::HFILE file, unsigned char* buffer, std::size_t blockSize, std::
     return readBlock(file, state->blockOffset, buffer, *n, n);
 }
 
-// The bytes around a block that a kept text reaches into.
+// The file a kept text reaches into, beyond its block: its text begins at `start` (after a mark).
+struct AroundFile {
+    dos::HFILE file;
+    std::uint64_t start;
+};
+
 std::size_t readAround(void* context, std::uint64_t at, unsigned char* out, std::size_t n)
 {
+    const auto& around = *static_cast<const AroundFile*>(context);
     std::size_t got = 0;
-    if (dos::readAt(*static_cast<dos::HFILE*>(context), at, out, n, &got) != 0)
+    if (dos::readAt(around.file, around.start + at, out, n, &got) != 0)
         return 0;
     return got;
 }
@@ -147,15 +154,210 @@ std::size_t shortestBlock(const ScanPattern& pattern)
 
 }  // namespace
 
+// The decoded text of a file in a form other than raw bytes: the block being scanned, followed by
+// as much as the kept text of a match near its end may reach, and the checkpoints that map it
+// back to the file. Owned by the scan's state, so a paused scan resumes on any buffer and thread.
+namespace {
+
+// The buffers of the last decoded file a thread finished, for its next one: a decoded file needs
+// a few hundred kilobytes, which fresh from the heap are fresh pages, and a tree of UTF-16 files
+// spent more time faulting them in than decoding.
+struct DecodeBuffers {
+    std::vector<unsigned char> raw, text;
+    std::vector<DecodeCheckpoint> checkpoints;
+};
+thread_local DecodeBuffers tSpare;
+constexpr std::size_t kKeepDecoded = std::size_t(1) << 20;
+
+}  // namespace
+
+struct DecodedText {
+    DecodedText(TextForm form, std::uint64_t mark, std::size_t blockSize) : decoder(form, FileEncoding), next(mark)
+    {
+        raw.swap(tSpare.raw);
+        text.swap(tSpare.text);
+        checkpoints.swap(tSpare.checkpoints);
+        checkpoints.clear();
+        if (raw.size() != std::max<std::size_t>(blockSize, 4))
+            raw.resize(std::max<std::size_t>(blockSize, 4));
+    }
+    ~DecodedText()
+    {
+        // The text a long line needed is not kept.
+        if (tSpare.text.empty() && text.capacity() <= kKeepDecoded) {
+            tSpare.raw.swap(raw);
+            tSpare.text.swap(text);
+            tSpare.checkpoints.swap(checkpoints);
+        }
+    }
+    DecodedText(const DecodedText&) = delete;
+    DecodedText& operator=(const DecodedText&) = delete;
+    TextDecoder decoder;
+    std::vector<unsigned char> raw;       // the file's bytes as read, one read at a time
+    std::vector<unsigned char> text;      // the decoded bytes: [0, length)
+    std::size_t length = 0;
+    std::vector<DecodeCheckpoint> checkpoints;   // in text; the first at 0
+    std::uint64_t base = 0;               // position of text[0] in the whole decoded text
+    std::uint64_t next;                   // file offset of the first byte not yet decoded
+    bool ended = false;                   // the file's last byte is decoded
+    bool inBlock = false;                 // a block is being scanned: a pause resumes in it
+    std::size_t scanned = 0;              // the block: text[0, scanned)
+    // The file's first bytes after the mark, already read when the mark was seen, for the first
+    // decode (`last`: they end the file), so that no file is read twice.
+    const unsigned char* first = nullptr;
+    std::size_t firstLength = 0;
+    bool firstIsLast = false;
+};
+
+namespace {
+
+// Decodes on until the text holds a block from `from` on and what its kept texts may reach, or
+// the file ends.
+int fillDecoded(dos::HFILE file, std::size_t from, std::size_t blockSize, DecodedText& d)
+{
+    const std::size_t want = from + blockSize + kKeptMax;
+    while (!d.ended && d.length < want) {
+        std::size_t got = 0;
+        const unsigned char* in = d.raw.data();
+        bool last;
+        if (d.first) {
+            in = d.first;
+            got = d.firstLength;
+            last = d.firstIsLast;
+            d.first = nullptr;
+        } else {
+            if (const int rc = readBlock(file, d.next, d.raw.data(), d.raw.size(), &got); rc != 0)
+                return rc;
+            last = got < d.raw.size();
+        }
+        if (d.text.size() < d.length + 3 * got + 4)
+            d.text.resize(std::max(2 * d.text.size(), d.length + 3 * got + 4));
+        std::size_t consumed = 0;
+        d.length += d.decoder.decode(in, got, d.next, last, d.text.data() + d.length, d.length,
+                                     &d.checkpoints, &consumed);
+        d.next += consumed;   // a character cut by the read is read again whole
+        d.ended = last;
+    }
+    d.scanned = d.ended ? d.length : d.length - kKeptMax;
+    return 0;
+}
+
+// Kept texts read beyond the block from the decoded text that follows it.
+std::size_t readDecoded(void* context, std::uint64_t at, unsigned char* out, std::size_t n)
+{
+    const auto& d = *static_cast<const DecodedText*>(context);
+    if (at < d.base || at - d.base >= d.length)
+        return 0;
+    const std::size_t from = static_cast<std::size_t>(at - d.base);
+    const std::size_t got = std::min(n, d.length - from);
+    std::memcpy(out, d.text.data() + from, got);
+    return got;
+}
+
+struct MappedHandler {
+    MatchHandler handler;
+    void* context;
+    const DecodedText* text;
+};
+
+// Hands a match on with its position replaced by its file offset.
+bool mapMatch(void* context, const BlockMatch& match)
+{
+    const auto& h = *static_cast<const MappedHandler*>(context);
+    const auto& cps = h.text->checkpoints;
+    const auto after = std::upper_bound(cps.begin(), cps.end(), match.pos,
+                                        [](std::size_t pos, const DecodeCheckpoint& c) { return pos < c.decoded; });
+    BlockMatch mapped = match;
+    const std::uint64_t start = h.text->decoder.fileOffsetOf(h.text->text.data(), *(after - 1), match.pos);
+    const std::uint64_t end =
+        h.text->decoder.fileOffsetOf(h.text->text.data(), {match.pos, start}, match.pos + match.length);
+    mapped.pos = static_cast<std::size_t>(start);
+    mapped.length = static_cast<std::size_t>(end - start);
+    return h.handler(h.context, mapped);
+}
+
+// The block loop of a decoded file: as for raw bytes, except that consecutive blocks overlap in
+// memory, and every block is counted to its end, so no earlier text is ever read again.
+int scanDecoded(dos::HFILE file, std::size_t blockSize, const ScanPattern& pattern, FileScanState* state,
+                MatchHandler handler, void* context, const std::atomic<bool>* running)
+{
+    DecodedText& d = *state->decoded;
+    MappedHandler mapped{handler, context, &d};
+    const bool linewise = pattern.matcher && pattern.matcher->linewise();
+    ScanCursor& cursor = state->cursor;
+    for (;;) {
+        if (!d.inBlock) {
+            if (const int rc = fillDecoded(file, cursor.pos, blockSize, d); rc != 0)
+                return rc;
+            d.inBlock = true;
+        }
+        bool whole = d.ended;
+        if (linewise && !d.ended &&
+            !std::memchr(d.text.data() + cursor.pos, '\n', d.scanned - cursor.pos)) {
+            // A line longer than the block: decoded on to its end, as the raw scan reads it whole.
+            while (!d.ended && d.length < kLongLineMax) {
+                const std::size_t before = d.length;
+                if (const int rc = fillDecoded(file, d.length, blockSize, d); rc != 0)
+                    return rc;
+                if (std::memchr(d.text.data() + before, '\n', d.length - before))
+                    break;
+            }
+            const auto* lf = static_cast<const unsigned char*>(
+                std::memchr(d.text.data() + cursor.pos, '\n', d.length - cursor.pos));
+            d.scanned = lf ? static_cast<std::size_t>(lf - d.text.data()) + 1 : d.length;
+            whole = true;
+        }
+        if (d.scanned < shortestBlock(pattern)) {
+            state->decoded.reset();
+            return kScanEnded;
+        }
+        const BlockSource source{d.base, readDecoded, &d, whole};
+        if (scanBlock(pattern, d.text.data(), d.scanned, &cursor, mapMatch, &mapped, running, &source) ==
+            BlockScan::Stopped)
+            return kScanStopped;
+        const bool stopped = running && !running->load(std::memory_order_relaxed);
+        if (d.ended && !stopped) {
+            state->decoded.reset();   // done: its buffers go back to this thread
+            return kScanEnded;
+        }
+        if (d.ended)
+            return kScanStopped;
+        const std::size_t q = cursor.pos;
+        if (q > cursor.counted)
+            countLookedAt(d.text.data() + cursor.counted, q - cursor.counted, &cursor);
+        // The next block keeps what a kept text may reach back to, from a character's start.
+        const std::size_t keep = q > kKeptMax ? q - kKeptMax : 0;
+        const auto from = std::upper_bound(d.checkpoints.begin(), d.checkpoints.end(), keep,
+                                           [](std::size_t pos, const DecodeCheckpoint& c) { return pos < c.decoded; }) -
+                          1;
+        const std::size_t cut = from->decoded;
+        d.checkpoints.erase(d.checkpoints.begin(), from);
+        for (DecodeCheckpoint& c : d.checkpoints)
+            c.decoded -= cut;
+        std::memmove(d.text.data(), d.text.data() + cut, d.length - cut);
+        d.length -= cut;
+        d.base += cut;
+        cursor.pos = cursor.counted = q - cut;
+        d.inBlock = false;
+        if (stopped)
+            return kScanStopped;
+    }
+}
+
+}  // namespace
+
 int scanOpenFile(dos::HFILE file, unsigned char* buffer, std::size_t blockSize, const ScanPattern& pattern,
                  FileScanState* state, MatchHandler handler, void* context, const std::atomic<bool>* running)
 {
-    BlockSource source{0, readAround, &file};
+    if (state->decoded)
+        return scanDecoded(file, blockSize, pattern, state, handler, context, running);
+    AroundFile around{file, state->textStart};
+    BlockSource source{0, readAround, &around};
     const bool linewise = pattern.matcher && pattern.matcher->linewise();
     const std::size_t shortest = shortestBlock(pattern);
     std::vector<unsigned char> longLine;
     for (;;) {
-        source.offset = state->blockOffset;
+        source.offset = state->blockOffset - state->textStart;
         std::size_t n = 0;
         const std::uint64_t left = state->fileSize > state->blockOffset ? state->fileSize - state->blockOffset : 0;
         int rc;
@@ -175,6 +377,33 @@ int scanOpenFile(dos::HFILE file, unsigned char* buffer, std::size_t blockSize, 
         }
         if (rc != 0)
             return rc;
+        if (!state->formKnown) {
+            // The first bytes say how the file is read.
+            state->formKnown = true;
+            unsigned char head[4];
+            std::size_t got = std::min<std::size_t>(n, sizeof head);
+            if (got == sizeof head || n < blockSize)
+                std::memcpy(head, buffer, got);
+            else if (const int hrc = dos::readAt(file, 0, head, sizeof head, &got); hrc != 0)
+                return hrc;
+            std::size_t mark = 0;
+            const TextForm form = textFormOf(FileEncoding, head, got, &mark);
+            if (form == TextForm::Utf8Mark) {
+                state->textStart = state->blockOffset = state->countedTo = mark;
+                source.offset = 0;
+                around.start = mark;
+                continue;
+            }
+            if (form != TextForm::Raw) {
+                state->decoded = std::make_shared<DecodedText>(form, mark, blockSize);
+                if (n >= mark && blockSize >= sizeof head) {
+                    state->decoded->first = buffer + mark;
+                    state->decoded->firstLength = n - mark;
+                    state->decoded->firstIsLast = n < blockSize;
+                }
+                return scanDecoded(file, blockSize, pattern, state, handler, context, running);
+            }
+        }
         if (n < shortest)
             return kScanEnded;
         bool ends = n < blockSize;

@@ -1,5 +1,7 @@
 #include "searchrun.h"
 
+#include "exclude.h"
+
 #include "dos.h"
 #include "enginetexts.h"
 #include "matcher.h"
@@ -249,6 +251,11 @@ std::string statusText()
         // Last, so that the counts stay in sight in a narrow status line.
         if (Settings.RegularExpression)
             text += engineText(IDS_BYPATTERN);
+    }
+    if (const std::uint32_t excluded = ExcludedCount.load(std::memory_order_relaxed); excluded > 0) {
+        if (text.back() != ' ')
+            text += ' ';
+        text += formatCounts(engineText(MSG_EXCLUDED), {static_cast<long long>(excluded)});
     }
     if (SearchEnd.readersWanted > 0) {
         // A sentence of its own behind the statistics, which end with a blank in files-only mode.

@@ -1,5 +1,8 @@
 #include "sharedrecords.h"
 
+#include "exclude.h"
+#include "textdecode.h"
+
 #include <cstring>
 
 SearchSettings Settings;
@@ -47,6 +50,9 @@ void resetSharedRecords()
     SearchEndDrive = 0;
     SearchEnd = SearchEnding{};
     App = AppState{};
+    ExcludePatterns.clear();
+    ExcludedCount = 0;
+    FileEncoding = TextEncoding::Auto;
     DateOrder = 0;
     DateSeparator[0] = '/';
     DateSeparator[1] = '\0';

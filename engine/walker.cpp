@@ -1,6 +1,7 @@
 #include "walker.h"
 
 #include "dos.h"
+#include "exclude.h"
 #include "matchstore.h"
 #include "filescan.h"
 #include "pathspec.h"
@@ -113,6 +114,7 @@ struct Walk {
     std::string host;      // the level's directory on the host
     std::string topPath;   // the top level's search path, by which it is opened again
     ReadAhead::Key& key;
+    std::size_t startLength = 0;   // the start directory: path's first characters, to its "\"
 };
 
 // One level of the walk while the walk is in it or below it.
@@ -215,6 +217,18 @@ bool reopenLevel(const Walk& walk, std::vector<std::unique_ptr<Level>>& levels, 
     return true;
 }
 
+// Whether the exclude list leaves out the entry of a level's own listing, counted once: a
+// directory is counted where the walk would enter it, unless it does not recurse.
+bool excludedFile(const std::string& path, std::size_t namePos, std::size_t startLength, const dos::FindEntry& e,
+                  int recurse)
+{
+    if (!isExcluded(std::string_view(path).substr(0, namePos), startLength, e.name))
+        return false;
+    if (!(recurse && (e.attr & dos::kAttrDirectory)))
+        ExcludedCount.fetch_add(1, std::memory_order_relaxed);
+    return true;
+}
+
 // Names the walk passes over because no DOS path can hold them: entries that could not be read,
 // of the kinds the walk would have taken from the listing.
 void reportUnnamed(SearchSink& sink, const dos::DirSearch& listing, bool files, bool directories)
@@ -248,6 +262,7 @@ int listLevel(SearchSink& sink, Walk& walk, Level& level, const std::string* top
         path = std::move(prepared.searchPath);
         level.namePos = prepared.namePos;
         level.savedPattern = std::move(prepared.savedPattern);
+        walk.startLength = level.namePos;
     } else {
         const std::size_t cut = path.rfind('\\');
         const std::string_view pattern = std::string_view(path).substr(cut + 1);
@@ -282,6 +297,7 @@ int listLevel(SearchSink& sink, Walk& walk, Level& level, const std::string* top
     from.mask = incFlags;
     from.scope = scope;
     from.recurse = recurse != 0;
+    from.startLength = walk.startLength;
     // With read-ahead the level's listings are made by a reader, often before the walk gets here,
     // and its files are being scanned.
     if (readAhead) {
@@ -353,7 +369,7 @@ int listLevel(SearchSink& sink, Walk& walk, Level& level, const std::string* top
     } else {
         for (std::size_t i = 0; i < files.size() && running(); ++i) {
             files.entryAt(i, &entry);
-            if (passesCriteria(entry)) {
+            if (passesCriteria(entry) && !excludedFile(path, namePos, walk.startLength, entry, recurse)) {
                 path.replace(namePos, std::string::npos, entry.name);
                 if (FilesOnly) {
                     const bool isDir = (entry.attr & dos::kAttrDirectory) != 0;
@@ -422,6 +438,10 @@ int walkTree(SearchSink& sink, const std::string& spec, int recurse, ReadAhead::
             dirs.entryAt(i, &entry);
             if (!(entry.attr & dos::kAttrDirectory) || isSelfOrParent(entry.name))
                 continue;
+            if (isExcluded(std::string_view(walk.path).substr(0, at.namePos), walk.startLength, entry.name)) {
+                ExcludedCount.fetch_add(1, std::memory_order_relaxed);
+                continue;
+            }
             walk.path.resize(at.namePos);
             walk.path += entry.name;
             if (!at.savedPattern.empty()) {
@@ -431,6 +451,7 @@ int walkTree(SearchSink& sink, const std::string& spec, int recurse, ReadAhead::
             walk.host.resize(at.hostLength);
             appendHostName(walk.host, entry.name);
             ReadAhead::LevelSpec next;
+            next.startLength = walk.startLength;
             next.childPattern = at.savedPattern;
             next.parentDirectory = at.directory;
             next.parentDirs = &dirs;

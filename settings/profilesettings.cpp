@@ -1,12 +1,15 @@
 #include "profilesettings.h"
 
+#include "exclude.h"
 #include "os2prf.h"
 #include "pathspec.h"
 #include "settingswindow.h"
 #include "sharedrecords.h"
+#include "textdecode.h"
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 const char* const kAppName = "Vandrel";
 const char* const kIniPathKey = "IniPath";
@@ -55,6 +58,24 @@ const TextKey kTextKeys[] = {
     {"LastSearch", "", [](SearchSettings& s) { return s.LastSearch; }, sizeof(SearchSettings::LastSearch)},
     {"LastPath", "", [](SearchSettings& s) { return s.LastPath; }, sizeof(SearchSettings::LastPath)},
     {"Editor", "E.EXE", [](SearchSettings& s) { return s.Editor; }, sizeof(SearchSettings::Editor)},
+};
+
+// The engine's settings that are no fields of SearchSettings, stored as texts of any length.
+struct EngineKey {
+    const char* key;
+    const char* defaultText;
+    std::string (*get)();
+    void (*set)(std::string_view text);
+};
+
+const EngineKey kEngineKeys[] = {
+    {"Exclude", "", [] { return joinExcludes(ExcludePatterns); }, [](std::string_view t) { setExcludes(t); }},
+    // An encoding this program does not know is read as the default.
+    {"Encoding", "auto", [] { return std::string(textEncodingName(FileEncoding)); },
+     [](std::string_view t) {
+         TextEncoding e = TextEncoding::Auto;
+         FileEncoding = parseTextEncoding(t, &e) ? e : TextEncoding::Auto;
+     }},
 };
 
 struct ColourKey {
@@ -149,6 +170,14 @@ bool loadSettings(SettingsWindow* window, const char* appName, bool readOnly)
         else
             PrfQueryProfileString(ini, appName, k.key, k.defaultText, k.field(Settings), static_cast<std::uint32_t>(k.size));
     }
+    for (const EngineKey& k : kEngineKeys) {
+        std::uint32_t size = 0;
+        std::vector<char> text(1, '\0');
+        if (PrfQueryProfileSize(ini, appName, k.key, &size))
+            text.resize(size + 1, '\0');
+        PrfQueryProfileString(ini, appName, k.key, k.defaultText, text.data(), static_cast<std::uint32_t>(text.size()));
+        k.set(text.size() > 1 ? std::string_view(text.data()) : std::string_view(k.defaultText));
+    }
     for (const ColourKey& c : kColourKeys)
         readColour(ini, appName, c);
     PrfCloseProfile(ini);
@@ -187,6 +216,8 @@ bool storeSettings(SettingsWindow* window, const char* appName, bool all)
         }
         for (const TextKey& k : kTextKeys)
             ok = ok && writeText(ini, appName, k.key, k.field(Settings));
+        for (const EngineKey& k : kEngineKeys)
+            ok = ok && writeText(ini, appName, k.key, k.get().c_str());
         for (const ColourKey& c : kColourKeys)
             if (ok && Settings.*c.set == 1)
                 ok = writeColour(ini, appName, c);

@@ -7,6 +7,7 @@
 
 #include "pm.h"
 
+#include "exclude.h"
 #include "matchstore.h"
 #include "reporterror.h"
 #include "sharedrecords.h"
@@ -61,6 +62,8 @@ void commitHandover(bool refill = true)
         App.MinSize = v.MinSize;
         App.MaxSize = v.MaxSize;
         App.CriteriaFlags = v.CriteriaFlags;
+        setExcludes(v.Exclude);
+        FileEncoding = v.Encoding;
     }
     if (h.applied[3]) {
         std::memcpy(Settings.Editor, v.Editor, sizeof Settings.Editor);
@@ -325,6 +328,8 @@ void loadPageValues(int page)
         v.DateBefore = kept ? k.DateBefore : App.DateBefore;
         v.MinSize = kept ? k.MinSize : App.MinSize;
         v.MaxSize = kept ? k.MaxSize : App.MaxSize;
+        v.Exclude = kept ? k.Exclude : joinExcludes(ExcludePatterns);
+        v.Encoding = kept ? k.Encoding : FileEncoding;
         break;
     case 2:
         v.ListFlags = kept ? k.ListFlags : Settings.ListFlags;
@@ -355,6 +360,8 @@ void pageApplied(int page, bool listOptionsChanged)
         k.DateBefore = v.DateBefore;
         k.MinSize = v.MinSize;
         k.MaxSize = v.MaxSize;
+        k.Exclude = v.Exclude;
+        k.Encoding = v.Encoding;
         break;
     case 2:
         k.ListFlags = v.ListFlags;

@@ -11,6 +11,9 @@
 namespace {
 
 // What each page showed when its dialog was created ("~Undo" puts it back).
+// The longest exclude list the page's field takes.
+constexpr std::size_t kMaxExcludeText = 1024;
+
 struct UndoCopies {
     std::int16_t IncFlags = 0;
     std::uint16_t CriteriaFlags = 0;
@@ -18,6 +21,8 @@ struct UndoCopies {
     std::int32_t OnePerLine = 0;
     std::int32_t Sound = 0, SaveSettings = 0;
     char Editor[80] = "";
+    std::string Exclude;
+    TextEncoding Encoding = TextEncoding::Auto;
 };
 UndoCopies gUndo;
 
@@ -167,6 +172,10 @@ void initPage(HWND hwnd, ULONG dialog)
     case DLG_SEARCHOPTIONS: {
         gUndo.IncFlags = v.IncFlags;
         gUndo.CriteriaFlags = v.CriteriaFlags;
+        gUndo.Exclude = v.Exclude;
+        gUndo.Encoding = v.Encoding;
+        WinSendDlgItemMsg(hwnd, IDP_EXCLUDE, EM_SETTEXTLIMIT, MPFROMSHORT(kMaxExcludeText), 0);
+        WinSendDlgItemMsg(hwnd, IDP_ENCODING, EM_SETTEXTLIMIT, MPFROMSHORT(8), 0);
         struct Limit {
             USHORT id;
             LONG lower, upper;
@@ -215,6 +224,8 @@ void fillPage(HWND hwnd, ULONG dialog)
             showSize(hwnd, IDP_MAXSIZE, v.MaxSize);
         for (const Criterion& c : kCriteria)
             enableCriterion(hwnd, c);
+        WinSetDlgItemText(hwnd, IDP_EXCLUDE, v.Exclude.c_str());
+        WinSetDlgItemText(hwnd, IDP_ENCODING, textEncodingName(v.Encoding));
         break;
     case DLG_LISTOPTIONS:
         for (const IncludeBox& b : kColumnBoxes)
@@ -264,6 +275,15 @@ void applyPage(HWND hwnd, ULONG dialog)
             v.CriteriaFlags |= 8;
             v.MaxSize = readSize(hwnd, IDP_MAXSIZE);
         }
+        char exclude[kMaxExcludeText + 1] = "";
+        WinQueryDlgItemText(hwnd, IDP_EXCLUDE, sizeof exclude, exclude);
+        v.Exclude = exclude;
+        // A name the program does not know leaves the encoding as it was.
+        char encoding[16] = "";
+        WinQueryDlgItemText(hwnd, IDP_ENCODING, sizeof encoding, encoding);
+        TextEncoding e = v.Encoding;
+        if (parseTextEncoding(encoding, &e))
+            v.Encoding = e;
         pageApplied(1, false);
         break;
     }
@@ -315,6 +335,8 @@ void undoPage(HWND hwnd, ULONG dialog)
     case DLG_SEARCHOPTIONS:
         v.IncFlags = gUndo.IncFlags;
         v.CriteriaFlags = gUndo.CriteriaFlags;
+        v.Exclude = gUndo.Exclude;
+        v.Encoding = gUndo.Encoding;
         break;
     case DLG_LISTOPTIONS:
         v.ListFlags = gUndo.ListFlags;

@@ -4,8 +4,11 @@
 
 #include "pmdef.h"
 
+#include "textdecode.h"
+
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // Dialog ids of the pages, and their controls.
 constexpr ULONG DLG_SEARCHOPTIONS = 321;
@@ -33,6 +36,8 @@ constexpr USHORT IDP_DATEAFTER = 341;
 constexpr USHORT IDP_DATEBEFORE = 342;
 constexpr USHORT IDP_SIZEGREATER = 343;
 constexpr USHORT IDP_SIZELESS = 344;
+constexpr USHORT IDP_EXCLUDE = 345;    // the exclude list, patterns separated by ";" (ours)
+constexpr USHORT IDP_ENCODING = 346;   // the encoding by its name (ours)
 // Page 2.
 constexpr USHORT IDP_SHOWSIZE = 272;
 constexpr USHORT IDP_SHOWDATE = 273;
@@ -105,6 +110,8 @@ struct NotebookValues {
     std::int32_t Sound = 0;
     std::int32_t SaveSettings = 0;
     char Editor[80] = "";
+    std::string Exclude;   // page 1: the exclude list as one text, and the encoding
+    TextEncoding Encoding = TextEncoding::Auto;
 };
 // The working copy of the open notebook.
 NotebookValues& editedValues();

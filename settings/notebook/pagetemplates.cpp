@@ -23,6 +23,11 @@ constexpr ULONG kHelpButton = BS_PUSHBUTTON | BS_HELP | WS_DISABLED | kVisible;
 
 // Page 1, "~Search Options" (dialog 321).
 const DlgItem kSearchOptionsItems[] = {
+    {WC_STATIC, "Lea~ve out:", kLabel, 6, 157, 44, 10, 0},
+    {WC_ENTRYFIELD, "", kField, 52, 157, 132, 10, IDP_EXCLUDE},
+    {WC_STATIC, "~Encoding:", kLabel, 6, 144, 44, 10, 0},
+    {WC_ENTRYFIELD, "", kField, 52, 144, 44, 10, IDP_ENCODING},
+    {WC_STATIC, "auto, none, cp850...", kLabel, 100, 144, 86, 10, 0},
     {WC_STATIC, " Include ", kGroupBox, 4, 96, 183, 45, 0},
     {WC_BUTTON, "~Read-only files", kCheck | WS_GROUP, 10, 120, 84, 10, IDP_READONLY},
     {WC_BUTTON, "~Normal files", kCheck, 98, 120, 84, 10, IDP_NORMAL},
@@ -87,7 +92,7 @@ const DlgItem kUserSettingsItems[] = {
 };
 
 const DlgTemplate kPages[] = {
-    {DLG_SEARCHOPTIONS, "", 0, 0, 0, 0, 191, 142, "8.Helv", kSearchOptionsItems,
+    {DLG_SEARCHOPTIONS, "", 0, 0, 0, 0, 191, 170, "8.Helv", kSearchOptionsItems,
      std::size(kSearchOptionsItems)},
     {DLG_LISTOPTIONS, "", 0, 0, 0, 0, 178, 136, "8.Helv", kListOptionsItems,
      std::size(kListOptionsItems)},

@@ -263,10 +263,46 @@ assert kinds[-1] == 'summary', kinds
 print(matches, ' '.join(sorted(set(kinds))), o['complete'], o['matches'])
 )";
 
+// A file in another encoding reports the file's own line, column and offset: in UTF-16 the line
+// feed is a unit and the column counts the file's bytes; after a mark the column starts behind it.
+TEST_F(FormsTest, EncodedFilesReportTheFilesOwnPlaces)
+{
+    std::string u16 = "\xFF\xFE";
+    for (char c : std::string("first line\r\nsecond \xE9 hit\r\n")) {
+        u16 += c;
+        u16 += '\0';
+    }
+    tree.file("e/u16.txt", u16);
+    tree.file("e/mark.txt", "\xEF\xBB\xBFhit");
+    tree.file("e/cp.txt", "caf\x82 hit\n");
+    const std::string e = tree.path("e");
+    ProgramResult v = vdlc({"--vimgrep", e, "hit"});
+    ASSERT_EQ(v.status, 0) << v.err;
+    EXPECT_EQ(v.out, e + "/cp.txt:1:6:caf\x82 hit\n" + e + "/mark.txt:1:1:hit\n" + e + "/u16.txt:2:19:second \xC3\xA9 hit\n")
+        << "the Latin-1 byte of u16.txt is one unit";
+    ProgramResult cp = vdlc({"--vimgrep", "--encoding=cp850", e + "/cp.txt", "HIT", "/I"});
+    EXPECT_EQ(cp.out, e + "/cp.txt:1:6:caf\xC3\xA9 hit\n");
+    ProgramResult json = vdlc({"--json", e + "/u16.txt", "hit"});
+    EXPECT_NE(json.out.find("\"line\":2,\"column\":19,\"offset\":44,\"length\":6"), std::string::npos) << json.out;
+    // A pattern's match is as long as its characters are in the file: "é h" is three units.
+    ProgramResult pattern = vdlc({"--json", "/R", e + "/u16.txt", "\xC3\xA9 h"});
+    EXPECT_NE(pattern.out.find("\"offset\":40,\"length\":6"), std::string::npos) << pattern.out;
+    // A line longer than a block is held whole for a pattern, as in a file of bytes.
+    std::string longLine = "\xFF\xFE";
+    for (char c : std::string(100000, 'a') + "needle\n") {
+        longLine += c;
+        longLine += '\0';
+    }
+    tree.file("long/u16.txt", longLine);
+    ProgramResult longer = vdlc({"--json", "/R", tree.path("long"), "ne+dle"});
+    EXPECT_NE(longer.out.find("\"offset\":200002,\"length\":12"), std::string::npos) << longer.out;
+    EXPECT_EQ(vdlc({"--encoding=ebcdic", e, "hit"}).status, kUsageError);
+}
+
 TEST_F(FormsTest, JsonParsesAndCarriesBytesThatAreNotUtf8)
 {
     tree.file("j/caf\xe9.txt", "latin-1 name: a needle\n");
-    tree.file("j/bytes.txt", "\xff\xfe needle \x80\n");
+    tree.file("j/bytes.txt", "\xfe\x80 needle \xff\n");
     tree.file("j/utf8\xe2\x81\xa6.txt", "\"quoted\" \\ needle \xe2\x82\xac\ttab \xe2\x80\xae!\n");
     tree.file("j/bin.dat", std::string("\0\1\2 NEEDLE\n", 11));
     ProgramResult v = vdlc({"--json", "/S", "/I", tree.path("j"), "needle"});

@@ -5,6 +5,7 @@
 #include "infodlg.h"
 
 #include "appstate.h"
+#include "exclude.h"
 #include "searchsettings.h"
 #include "vandrelversion.h"
 
@@ -41,6 +42,7 @@ TEST_F(InfoTest, SearchInfoShowsTheLastRequestAndItsCounts)
     App.RecordCount = 42;
     App.ListCount = 35;
     App.SearchTime = 61234;
+    ExcludedCount = 7;
     struct Case {
         int filesOnly;
         const char* files;
@@ -55,6 +57,7 @@ TEST_F(InfoTest, SearchInfoShowsTheLastRequestAndItsCounts)
         EXPECT_EQ(text(dlg, IDD_MATCHES), c.matches);
         EXPECT_EQ(text(dlg, IDD_LISTITEMS), "35");
         EXPECT_EQ(text(dlg, IDD_SEARCHTIME), "1 min 1.23 sec");
+        EXPECT_EQ(text(dlg, IDD_EXCLUDED), "7");
         command(dlg, IDD_CANCEL);   // Esc and Enter end it with 1 as OK does
         EXPECT_EQ(result(dlg), 1u);
         WinDestroyWindow(dlg);

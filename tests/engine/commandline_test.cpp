@@ -1,5 +1,6 @@
 #include "commandline.h"
 #include "enginefixture.h"
+#include "exclude.h"
 
 #include <gtest/gtest.h>
 
@@ -77,6 +78,15 @@ TEST_F(CommandLine, UnknownSwitchesChangeNothing)
         EXPECT_EQ(Settings.Recurse, 1);
     }
     EXPECT_EQ(parse({"/?"}), CMD_USAGE);   // the caller shows the usage; no search starts
+}
+
+// Each /X: adds to the profile's list, in the order typed; a list of its own is split.
+TEST_F(CommandLine, ExcludeSwitchesAddToTheListInTheOrderTyped)
+{
+    setExcludes("*.bak");
+    EXPECT_EQ(parse({"/X:.git", "/x:build\\out;*.o", "/X:", "*.c", "t"}), CMD_EXCLUDE | CMD_TEXT);
+    EXPECT_EQ(ExcludePatterns, (std::vector<std::string>{"*.bak", ".git", "build\\out", "*.o"}));
+    EXPECT_STREQ(Settings.LastPath, "*.c");
 }
 
 TEST_F(CommandLine, DrivesSwitchSetsDriveListCurrentDriveAndStartDir)

@@ -77,7 +77,7 @@ std::vector<Case> cases()
         {"CaseBlindKelvinSign", {"k+"}, true, true, false, "\xE2\x84\xAA\nK\n", {{0, 3, 1}, {4, 1, 2}}},
         {"CaseBlindByItsOwnFlag", {"(?i)k+"}, true, false, false, "\xE2\x84\xAA\nK\n", {{0, 3, 1}, {4, 1, 2}}},
         {"LiteralFoldsAsciiOnly", {"k", "x"}, false, true, false, "\xE2\x84\xAA K\n", {{4, 1, 1}}},
-        {"BytesThatAreNotUtf8HideNothing", {"fo+"}, true, false, false, "\xFF\xFE" "foo\xFF\xC3(foo\n",
+        {"BytesThatAreNotUtf8HideNothing", {"fo+"}, true, false, false, "\xFF\x80" "foo\xFF\xC3(foo\n",
          {{2, 3, 1}, {8, 3, 1}}},
         {"WholeWordsAtTheStartAndEndOfTheFile", {"foo"}, false, false, true, "foo bar foo", {{0, 3, 1}, {8, 3, 1}}},
         {"WholeWordsNeedNonWordBytesAround", {"foo"}, false, false, true, "foobar _foo foo_ xfoo (foo)\nfoo\n",

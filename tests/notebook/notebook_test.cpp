@@ -1,6 +1,7 @@
 // The settings notebook driven as the user drives it: opened by the main window's commands,
 // pages filled from the records, controls changed, closed by its Close or by releasing Esc.
 #include "notebook.h"
+#include "exclude.h"
 #include "notebookpages.h"
 
 #include "pm.h"
@@ -271,6 +272,40 @@ TEST_F(NotebookTest, SizeFieldsAreReadAsFarAsTheyHoldDigits)
     EXPECT_EQ(readSizeNumber("12345678901"), static_cast<std::uint32_t>(12345678901ull));
     EXPECT_EQ(readSizeNumber("- 7"), 0u);
     EXPECT_EQ(readSizeNumber(""), 0u);
+}
+
+// The exclude list is one field, its patterns separated by ";"; the encoding is typed by its name,
+// and a name the program does not know leaves it as it was. Undo puts back what the page opened with.
+TEST_F(NotebookTest, ExcludeListAndEncodingFields)
+{
+    setExcludes(".git");
+    FileEncoding = TextEncoding::Auto;
+    open(1);
+    char text[64] = "";
+    WinQueryDlgItemText(page(1), IDP_EXCLUDE, sizeof text, text);
+    EXPECT_STREQ(text, ".git");
+    WinQueryDlgItemText(page(1), IDP_ENCODING, sizeof text, text);
+    EXPECT_STREQ(text, "auto");
+    WinSetDlgItemText(page(1), IDP_EXCLUDE, ".git; node_modules;build\\out");
+    WinSetDlgItemText(page(1), IDP_ENCODING, "CP850");
+    close();
+    EXPECT_EQ(ExcludePatterns, (std::vector<std::string>{".git", "node_modules", "build\\out"}));
+    EXPECT_EQ(FileEncoding, TextEncoding::Cp850);
+
+    open(1);
+    WinSetDlgItemText(page(1), IDP_EXCLUDE, "*.o");
+    WinSetDlgItemText(page(1), IDP_ENCODING, "ebcdic");
+    close();
+    EXPECT_EQ(ExcludePatterns, (std::vector<std::string>{"*.o"}));
+    EXPECT_EQ(FileEncoding, TextEncoding::Cp850);
+
+    open(1);
+    WinSetDlgItemText(page(1), IDP_EXCLUDE, "x");
+    WinSetDlgItemText(page(1), IDP_ENCODING, "none");
+    click(1, IDP_UNDO);
+    close();
+    EXPECT_EQ(ExcludePatterns, (std::vector<std::string>{"*.o"}));
+    EXPECT_EQ(FileEncoding, TextEncoding::Cp850);
 }
 
 TEST_F(NotebookTest, UncheckingACriterionDisablesItAndClearsIt)

@@ -1,5 +1,8 @@
 #include "os2prf.h"
 #include "profilesettings.h"
+
+#include "exclude.h"
+#include "textdecode.h"
 #include "settingswindow.h"
 #include "sharedrecords.h"
 #include "temptree.h"
@@ -95,12 +98,15 @@ TEST_F(ProfileSettingsTest, EveryKeySurvivesAStoreAndALoad)
     Settings.ForegroundColor = 0xABCDEF;   // not set: not stored
     window.texts[231] = "needle";
     window.texts[232] = "C:\\WORK\\*.C";
+    setExcludes(".git;node_modules;build\\out");
+    FileEncoding = TextEncoding::Cp850;
     storeSettings(&window, kAppName, true);
 
     EXPECT_EQ(stored(),
               "Recurse=0\nIgnoreCase=0\nSound=0\nOnePerLine=1\nIncFlags=16\nListFlags=-1\nSortOpts=5\n"
               "SortOrder=1\nFileFirst=1\nRegularExpression=1\nWholeWords=1\nLastSearch=needle\n"
-              "LastPath=C:\\WORK\\*.C\nEditor=VI\nBackgroundColor:hex=56341200\n");
+              "LastPath=C:\\WORK\\*.C\nEditor=VI\nExclude=.git;node_modules;build\\out\nEncoding=cp850\n"
+              "BackgroundColor:hex=56341200\n");
     EXPECT_EQ(window.calls, (std::vector<std::string>{"store Vandrel WindowPosition"}));
 
     resetSharedRecords();
@@ -121,6 +127,8 @@ TEST_F(ProfileSettingsTest, EveryKeySurvivesAStoreAndALoad)
     EXPECT_STREQ(Settings.LastSearch, "needle");
     EXPECT_STREQ(Settings.LastPath, "C:\\WORK\\*.C");
     EXPECT_STREQ(Settings.Editor, "VI");
+    EXPECT_EQ(ExcludePatterns, (std::vector<std::string>{".git", "node_modules", "build\\out"}));
+    EXPECT_EQ(FileEncoding, TextEncoding::Cp850);
     EXPECT_EQ(Settings.BackgroundColor, 0x123456u);
     EXPECT_EQ(Settings.BackgroundColorSet, 1);
     EXPECT_EQ(Settings.ForegroundColor, 0u);
@@ -290,7 +298,7 @@ TEST_F(ProfileSettingsTest, DefaultSettingsResetWhatTheCommandCovers)
     EXPECT_EQ(stored(),
               "SaveSettings=0\nRecurse=1\nIgnoreCase=1\nSound=1\nOnePerLine=0\nIncFlags=55\nListFlags=11\n"
               "SortOpts=0\nSortOrder=1\nFileFirst=0\nRegularExpression=0\nWholeWords=0\nLastSearch=kept\n"
-              "LastPath=\nEditor=E.EXE\nForegroundColor:hex=FF000000\n");
+              "LastPath=\nEditor=E.EXE\nExclude=\nEncoding=auto\nForegroundColor:hex=FF000000\n");
     std::uint32_t size = 0;
     EXPECT_FALSE(PrfQueryProfileSize(HINI_USERPROFILE, kAppName, kWindowPositionKey, &size))
         << "the next start centres the window";
