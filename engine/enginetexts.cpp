@@ -23,6 +23,7 @@ constexpr Text kTexts[] = {
     {MSG_STOPPED, "Search stopped. "},
     {MSG_FEWERTHREADS, "Only %d of %d search threads could start."},
     {MSG_EXCLUDED, "%d entries left out."},
+    {MSG_EXCLUDED1, "1 entry left out."},
     {IDS_DRIVEOPENERROR, "Drive open error: %d"},
 };
 

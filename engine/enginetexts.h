@@ -16,6 +16,7 @@ constexpr int MSG_NODIRECTORY = 730;     // "Directory not found: %s" (ours)
 constexpr int MSG_STOPPED = 731;         // "Search stopped. " (ours)
 constexpr int MSG_FEWERTHREADS = 732;    // "Only %d of %d search threads could start." (ours)
 constexpr int MSG_EXCLUDED = 760;        // "%d entries left out." (ours)
+constexpr int MSG_EXCLUDED1 = 761;       // "1 entry left out." (ours)
 constexpr int IDS_DRIVEOPENERROR = 960;  // "Drive open error: %d"
 
 // The text of a string-table or message-table id above; "" for an unknown id.

@@ -255,7 +255,8 @@ std::string statusText()
     if (const std::uint32_t excluded = ExcludedCount.load(std::memory_order_relaxed); excluded > 0) {
         if (text.back() != ' ')
             text += ' ';
-        text += formatCounts(engineText(MSG_EXCLUDED), {static_cast<long long>(excluded)});
+        text += excluded == 1 ? std::string(engineText(MSG_EXCLUDED1))
+                              : formatCounts(engineText(MSG_EXCLUDED), {static_cast<long long>(excluded)});
     }
     if (SearchEnd.readersWanted > 0) {
         // A sentence of its own behind the statistics, which end with a blank in files-only mode.

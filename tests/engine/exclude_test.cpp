@@ -117,6 +117,10 @@ TEST_P(Exclude, ExcludedDirectoryIsNeverOpened)
             return 10;
         if (with.status != "3 files searched. 3 matches found in 3 files. 4 entries left out.")
             return 11;
+        UnreadableSink one;
+        run("*.o", one);
+        if (one.status.find("files. 1 entry left out.") == std::string::npos)
+            return 12;
         // Without the list the shut directories are tried and told of.
         UnreadableSink without;
         run("", without);
