@@ -295,10 +295,8 @@ void applyPage(HWND hwnd, ULONG dialog)
     }
     default: {
         char editor[80] = "";
+        // Kept as typed: Linux program names and their options are case-sensitive.
         WinQueryDlgItemText(hwnd, IDP_EDITOR, sizeof editor, editor);
-        for (char* p = editor; *p; ++p)
-            if (*p >= 'a' && *p <= 'z')
-                *p = static_cast<char>(*p - 'a' + 'A');
         std::memcpy(v.Editor, editor, sizeof v.Editor);
         v.SaveSettings = checked(hwnd, IDP_SAVESETTINGS) ? 1 : 0;
         v.Sound = checked(hwnd, IDP_SOUND) ? 1 : 0;

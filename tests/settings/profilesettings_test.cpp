@@ -87,7 +87,7 @@ TEST_F(ProfileSettingsTest, EveryKeySurvivesAStoreAndALoad)
     Settings.SortOpts = 5;
     Settings.SortOrder = 1;
     Settings.FileFirst = 1;
-    std::strcpy(Settings.Editor, "VI");
+    std::strcpy(Settings.Editor, "featherpad --Standalone");
     Settings.BackgroundColor = 0x123456;
     Settings.BackgroundColorSet = 1;
     Settings.ForegroundColor = 0xABCDEF;   // not set: not stored
@@ -97,7 +97,7 @@ TEST_F(ProfileSettingsTest, EveryKeySurvivesAStoreAndALoad)
 
     EXPECT_EQ(stored(),
               "Recurse=0\nIgnoreCase=0\nSound=0\nOnePerLine=1\nIncFlags=16\nListFlags=-1\nSortOpts=5\n"
-              "SortOrder=1\nFileFirst=1\nLastSearch=needle\nLastPath=C:\\WORK\\*.C\nEditor=VI\n"
+              "SortOrder=1\nFileFirst=1\nLastSearch=needle\nLastPath=C:\\WORK\\*.C\nEditor=featherpad --Standalone\n"
               "BackgroundColor:hex=56341200\n");
     EXPECT_EQ(window.calls, (std::vector<std::string>{"store Vandrel WindowPosition"}));
 
@@ -116,7 +116,7 @@ TEST_F(ProfileSettingsTest, EveryKeySurvivesAStoreAndALoad)
     EXPECT_EQ(Settings.FileFirst, 1);
     EXPECT_STREQ(Settings.LastSearch, "needle");
     EXPECT_STREQ(Settings.LastPath, "C:\\WORK\\*.C");
-    EXPECT_STREQ(Settings.Editor, "VI");
+    EXPECT_STREQ(Settings.Editor, "featherpad --Standalone");
     EXPECT_EQ(Settings.BackgroundColor, 0x123456u);
     EXPECT_EQ(Settings.BackgroundColorSet, 1);
     EXPECT_EQ(Settings.ForegroundColor, 0u);
