@@ -131,7 +131,7 @@ std::uint32_t startSession(const char* title, const char* program, const std::ve
     return rc;
 }
 
-std::uint32_t editFile(const char* path)
+std::uint32_t editFile(const char* path, std::uint64_t line)
 {
     // The setting names the editor and may carry options; it is split once by the quoting rule.
     std::vector<std::string> words = dos::splitArguments(Settings.Editor);
@@ -147,7 +147,8 @@ std::uint32_t editFile(const char* path)
     std::string host;
     if (dos::hostPath(path ? path : "", &host) != dos::kOk)
         host = path ? path : "";
-    arguments.push_back(host);
+    for (std::string& a : dos::fileAtLine(program, host, line))
+        arguments.push_back(std::move(a));
     std::string title = dialogString(IDS_EDITORTITLE);
     return startSession(title.c_str(), program.c_str(), &arguments);
 }

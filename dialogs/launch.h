@@ -20,10 +20,11 @@ std::uint32_t startSession(const char* title, const char* program, const std::ve
 // Opens the file path in the editor of Settings.Editor (a program, found along PATH or by its
 // path, and options, split once by the quoting rule): started by the full path it was found at
 // (the name as it stands when it is found nowhere), with the session title "Editor", the options,
-// and the file's host path as one more argument, whatever the name holds. The status of
+// and the file's host path as one more argument, whatever the name holds; with a line (from 1)
+// the file opens there when the editor's line option is known (dos::fileAtLine). The status of
 // startSession. Called by the main window for command 212 with the selected line's full path; the
 // string is the caller's.
-std::uint32_t editFile(const char* path);
+std::uint32_t editFile(const char* path, std::uint64_t line = 0);
 
 // The procedure of dialog 114, run modally by runExecuteDialog (dialogs.h) with a pointer to the
 // selected file's full path as creation data (copied when the dialog opens, in double quotes when

@@ -108,8 +108,35 @@ TEST_F(LaunchTest, EditorGetsThePathAsOneArgument)
     std::strcpy(Settings.Editor, "REC");   // found along PATH, case-blind
     for (const char* name : {"my files/a b.txt", "plain/a.txt"}) {
         std::string host = tree_.file(name, "x");
-        EXPECT_EQ(editFile(tree_.dosPath(name).c_str()), 0u) << name;
+        EXPECT_EQ(editFile(tree_.dosPath(name).c_str(), 0), 0u) << name;
         EXPECT_EQ(record(), (std::vector<std::string>{recorder_, host})) << name;
+    }
+    EXPECT_TRUE(pm::test::messageBoxes().empty());
+}
+
+TEST_F(LaunchTest, EditorSettingsReachTheEditorAsTyped)
+{
+    const std::string spaced = tree_.path("my tools/rec");
+    std::filesystem::create_directories(tree_.path("my tools"));
+    std::filesystem::copy_file(recorder_, spaced);
+    std::filesystem::copy_file(recorder_, tree_.path("bin/vim"));
+    const std::string host = tree_.file("src/a b.c", "x");
+    struct Case {
+        const char* name;
+        std::string editor;
+        std::uint64_t line;
+        std::vector<std::string> argv;
+    };
+    const Case cases[] = {
+        {"options in mixed case", "rec --Standalone -X", 12, {recorder_, "--Standalone", "-X", host}},
+        {"quoted path with a blank", "\"" + spaced + "\" --new-window", 3, {spaced, "--new-window", host}},
+        {"editor with a known line option", "vim -R", 12, {tree_.path("bin/vim"), "-R", "+12", host}},
+        {"a file record, no line", "vim", 0, {tree_.path("bin/vim"), host}},
+    };
+    for (const Case& c : cases) {
+        std::snprintf(Settings.Editor, sizeof Settings.Editor, "%s", c.editor.c_str());
+        EXPECT_EQ(editFile(tree_.dosPath("src/a b.c").c_str(), c.line), 0u) << c.name;
+        EXPECT_EQ(record(), c.argv) << c.name;
     }
     EXPECT_TRUE(pm::test::messageBoxes().empty());
 }
@@ -134,7 +161,7 @@ TEST_F(LaunchTest, HostileNamesReachEditorAndExecuteAsOneArgument)
             if (renamed)
                 std::filesystem::rename(host, tree_.path("files/moved"));
 
-            EXPECT_EQ(editFile(path.c_str()), 0u) << label;
+            EXPECT_EQ(editFile(path.c_str(), 0), 0u) << label;
             EXPECT_EQ(record(), (std::vector<std::string>{recorder_, "-R", host})) << label;
 
             HWND dlg = open(wpExecuteDlg, DLG_EXECUTE, const_cast<char*>(path.c_str()));
