@@ -49,6 +49,10 @@ constexpr unsigned long IDS_HINTNOTFOUND = 969;
 constexpr unsigned long IDS_HINTNOPROGRAM = 970;
 constexpr unsigned long IDS_HINTOTHERMACHINE = 971;
 constexpr unsigned long IDS_HINTNODOS = 972;
+// 973 and up belong to other texts of this table; the launcher's later ones start at 980.
+constexpr unsigned long IDS_HINTNOTERMINAL = 980;
+constexpr unsigned long IDS_OPENWITHAPP = 981;      // "%s is not a program. Open it with ..."
+constexpr unsigned long IDS_NOAPPFORFILE = 982;     // "The desktop has no application that opens %s."
 
 // ---- message table ------------------------------------------------------------------------------
 constexpr unsigned long MSG_NOTREADY = 706;      // "Drive not ready."

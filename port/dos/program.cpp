@@ -254,6 +254,20 @@ std::vector<std::string> editorCommand(const std::string& program, const std::ve
     return argv;
 }
 
+// A command that waits for Enter after it ends, so that its terminal stays open. A shell runs it,
+// but the program and its arguments are the shell's positional parameters, never text it parses.
+// Empty when there is no shell.
+std::vector<std::string> keptOpen(const std::vector<std::string>& cmd)
+{
+    const std::string shell = findExactProgram("sh");
+    if (shell.empty())
+        return {};
+    std::vector<std::string> argv{shell, "-c", "\"$@\"; printf '\\n%s ' \"$0\"; read -r _",
+                                  "Press Enter to close this window."};
+    argv.insert(argv.end(), cmd.begin(), cmd.end());
+    return argv;
+}
+
 // The user's desktop text editor: the desktop's applications for text files that need no
 // terminal, else a well-known desktop editor on PATH; else, in a terminal emulator, the desktop's
 // console editors, then $VISUAL, $EDITOR, nano or vi. kNoEditor when nothing of that is there.
@@ -674,8 +688,17 @@ int startProgram(const Program& program, const std::vector<std::string>& args,
         } else {
             launch.argv.push_back(program.host);
             launch.argv.insert(launch.argv.end(), mapped.begin(), mapped.end());
-            if (mode == StartMode::Terminal)
-                launch.argv = inTerminal(terminalCommand(options.title), launch.argv);
+            if (mode == StartMode::Terminal) {
+                const std::vector<std::string> term = terminalCommand(options.title);
+                if (options.keepOpen) {
+                    if (term.empty())
+                        return kNoTerminal;
+                    launch.argv = keptOpen(launch.argv);
+                    if (launch.argv.empty())
+                        return kNoTerminal;
+                }
+                launch.argv = inTerminal(term, launch.argv);
+            }
         }
     }
     if (launch.rc)

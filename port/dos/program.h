@@ -51,6 +51,7 @@ constexpr int kExeMarkedInvalid = 192;      // a program that cannot run on this
 constexpr int kStartFailed = 1100;          // the process could not be created
 constexpr int kNoDosEmulator = 1101;        // a DOS program, and no DOS emulator is installed
 constexpr int kNoEditor = 1102;             // the desktop text editor was asked for, none found
+constexpr int kNoTerminal = 1103;           // a terminal that stays open was asked for, none found
 
 enum class ProgramKind {
     Gui,      // starts directly
@@ -76,6 +77,10 @@ enum class StartMode {
 struct StartOptions {
     std::string title{};                 // window title of a terminal; empty: the terminal's own
     StartMode mode = StartMode::ByKind;
+    // A text program's terminal stays open after the program ends, until Enter is pressed, so its
+    // output can be read; with no terminal emulator the start fails with kNoTerminal instead of
+    // running where nobody sees it.
+    bool keepOpen = false;
 };
 
 // Finds a program file by the lookup rule above. 0 with its host path; kFileNotFound when it

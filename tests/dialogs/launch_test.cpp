@@ -18,8 +18,8 @@ namespace {
 using dialogtest::DialogTest;
 
 // A private environment: PATH holds the tree's bin directory and the system's, no desktop or user
-// configuration is read, and the terminal, the editor and the DOS emulator are pinned to none, so
-// nothing but the recorder ever starts.
+// configuration is read, the terminal is env (a text program runs as if in one) and the editor
+// and the DOS emulator are pinned to none, so nothing but the recorder ever starts.
 class LaunchTest : public DialogTest {
 protected:
     void SetUp() override
@@ -33,7 +33,7 @@ protected:
         set("PATH", tree_.dir("bin") + ":/usr/bin:/bin");
         record_ = tree_.path("record.out");
         set("RECORD_TO", record_);
-        dos::test::setTerminal(std::vector<std::string>{});
+        dos::test::setTerminal(std::vector<std::string>{"/usr/bin/env"});
         dos::test::setEditor(std::vector<std::string>{});
         dos::test::setDosEmulator(std::vector<std::string>{});
         ASSERT_EQ(dos::setCurrentDir(tree_.dosPath("")), 0);
@@ -301,15 +301,70 @@ TEST_F(LaunchTest, ExecuteSplitsTheTypedCommandOnceByTheQuotingRule)
     EXPECT_TRUE(pm::test::messageBoxes().empty());
 }
 
-TEST_F(LaunchTest, ExecuteOnTheUnchangedDataFileSaysItIsNoProgram)
+// A data file is offered to the desktop's application for it; No, or no such application, keeps
+// the dialog and its text.
+TEST_F(LaunchTest, ExecuteOnADataFileOffersTheDesktopsApplication)
 {
     tree_.file("docs/data.txt", "just text");
     std::string path = tree_.dosPath("docs/data.txt");
     HWND dlg = open(wpExecuteDlg, DLG_EXECUTE, const_cast<char*>(path.c_str()));
+    pm::test::answerMessageBox(MBID_NO);
+    command(dlg, IDD_OK);
+    EXPECT_TRUE(isOpen(dlg));
+    EXPECT_EQ(text(dlg, IDD_COMMAND), path);
+    pm::test::answerMessageBox(MBID_YES);
     pm::test::answerMessageBox(MBID_OK);
     command(dlg, IDD_OK);
+    EXPECT_TRUE(isOpen(dlg));
+    EXPECT_EQ(boxTexts(), (std::vector<std::string>{
+                              path + " is not a program. Open it with the desktop's application for it?",
+                              path + " is not a program. Open it with the desktop's application for it?",
+                              "The desktop has no application that opens " + path + "."}));
+    command(dlg, IDD_CANCEL);
+}
+
+TEST_F(LaunchTest, ExecuteOnADataFileOpensItWithTheDesktopsApplication)
+{
+    // The file's type comes from the system's MIME database; the applications from the test's.
+    if (!std::filesystem::exists("/usr/share/mime/globs2"))
+        GTEST_SKIP() << "no MIME database in /usr/share/mime";
+    set("XDG_DATA_DIRS", tree_.dir("data-dirs") + ":/usr/share");
+    tree_.file("data-home/applications/mimeapps.list", "[Default Applications]\ntext/plain=viewer.desktop;\n");
+    tree_.file("data-home/applications/viewer.desktop",
+               "[Desktop Entry]\nType=Application\nName=Viewer\nMimeType=text/plain;\nExec=rec --view %f\n");
+    tree_.file("data-home/applications/mimeinfo.cache", "[MIME Cache]\ntext/plain=viewer.desktop;\n");
+    const std::string host = tree_.file("docs/data.txt", "just text");
+    std::string path = tree_.dosPath("docs/data.txt");
+    HWND dlg = open(wpExecuteDlg, DLG_EXECUTE, const_cast<char*>(path.c_str()));
+    pm::test::answerMessageBox(MBID_YES);
+    pm::test::answerMessageBox(MBID_OK);   // should it fail, its box ends the test
+    command(dlg, IDD_OK);
+    EXPECT_EQ(boxTexts().size(), 1u);
     EXPECT_EQ(result(dlg), 1u);
-    EXPECT_EQ(boxTexts()[0].substr(0, boxTexts()[0].find('\n')), path + " is not executeble");
+    EXPECT_EQ(record(), (std::vector<std::string>{"rec", "--view", host}));
+}
+
+// A text program's window waits for Enter; with no terminal it is said, and the dialog stays.
+TEST_F(LaunchTest, ExecuteKeepsATextProgramsTerminalOpenOrSaysThereIsNone)
+{
+    HWND dlg = open(wpExecuteDlg, DLG_EXECUTE, const_cast<char*>(""));
+    WinSetDlgItemText(dlg, IDD_COMMAND, "rec -l");
+    command(dlg, IDD_OK);
+    EXPECT_EQ(result(dlg), 1u);
+    EXPECT_EQ(record(), (std::vector<std::string>{recorder_, "-l"}));
+    const std::vector<std::string> started = dos::test::lastStartCommand();
+    ASSERT_GE(started.size(), 4u);
+    EXPECT_EQ(started[2], "-c");   // env, then the shell that waits for Enter
+
+    dos::test::setTerminal(std::vector<std::string>{});
+    dlg = open(wpExecuteDlg, DLG_EXECUTE, const_cast<char*>(""));
+    WinSetDlgItemText(dlg, IDD_COMMAND, "rec -l");
+    pm::test::answerMessageBox(MBID_OK);
+    command(dlg, IDD_OK);
+    EXPECT_TRUE(isOpen(dlg));
+    ASSERT_EQ(boxTexts().size(), 1u);
+    EXPECT_NE(boxTexts()[0].find("needs a terminal emulator"), std::string::npos) << boxTexts()[0];
+    command(dlg, IDD_CANCEL);
 }
 
 TEST_F(LaunchTest, ExecuteOkFollowsTheFieldAndEscCancels)
