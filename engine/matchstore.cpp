@@ -35,9 +35,9 @@ void freeNames()
         NameTable[static_cast<std::size_t>(i)].reset();
 }
 
-// Length of the valid UTF-8 sequence at text[i], or 0 when the byte there begins none (a stray
-// continuation byte, an overlong form, a surrogate, beyond U+10FFFF, or cut short).
-std::size_t sequenceLength(std::string_view text, std::size_t i)
+}  // namespace
+
+std::size_t utf8Length(std::string_view text, std::size_t i)
 {
     const auto at = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
     const unsigned char b = at(i);
@@ -66,6 +66,8 @@ std::size_t sequenceLength(std::string_view text, std::size_t i)
             return 0;
     return n;
 }
+
+namespace {
 
 void raiseNameWidth(std::int32_t width)
 {
@@ -113,7 +115,7 @@ std::size_t characterCount(std::string_view text)
                 continue;
             }
         }
-        const std::size_t n = sequenceLength(text, i);
+        const std::size_t n = utf8Length(text, i);
         i += n ? n : 1;
     }
     return count;

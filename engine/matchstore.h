@@ -48,6 +48,11 @@ extern std::atomic<std::int32_t> NameWidth;
 // that is not part of one is one character too (it is shown as the Latin-1 character of that byte).
 std::size_t characterCount(std::string_view text);
 
+// Length of the valid UTF-8 sequence of two to four bytes at text[i], or 0 when the byte there
+// begins none (ASCII, a stray continuation byte, an overlong form, a surrogate, beyond U+10FFFF,
+// or cut short).
+std::size_t utf8Length(std::string_view text, std::size_t i);
+
 // Cuts a directory entry's name into name and extension: the extension begins at the last ".",
 // unless that is the first character (".profile" is a name without an extension). Nothing else
 // in the name is taken as a drive, directory or wildcard: a name is never a path.

@@ -2,6 +2,7 @@
 
 #include "matchstore.h"
 #include "sharedrecords.h"
+#include "visiblename.h"
 
 #include <algorithm>
 #include <charconv>
@@ -86,6 +87,8 @@ char* putPadded(char* out, const std::string& name, const std::string& ext, std:
     return out;
 }
 
+void formatRecord(const MatchRecord& rec, std::string& line);
+
 }  // namespace
 
 std::size_t nameColumnWidth()
@@ -94,9 +97,40 @@ std::size_t nameColumnWidth()
     return std::max<std::size_t>(kNameColumnMin, longest > 0 ? static_cast<std::size_t>(longest) : 0);
 }
 
-void formatLine(int record, std::string& line)
+namespace {
+
+// The line of a record whose name or directory needs escapes: made from a copy that holds them,
+// so the one layout below serves both forms.
+bool formatVisibleCopy(const MatchRecord& rec, std::string& line)
+{
+    const bool directory = rec.value == kDirectoryRecord;
+    const bool dirText = directory || FilesOnly;   // else the text is the file's own bytes
+    if (isPlainName(rec.name) && isPlainName(rec.ext) && (!dirText || isPlainName(rec.text)))
+        return false;
+    static thread_local MatchRecord copy;
+    copy = rec;
+    copy.name = visibleName(rec.name);
+    copy.ext = visibleName(rec.ext);
+    if (dirText)
+        copy.text = visibleName(rec.text);
+    formatRecord(copy, line);
+    return true;
+}
+
+}  // namespace
+
+void formatLine(int record, std::string& line, NameForm form)
 {
     const MatchRecord& rec = MatchTable[static_cast<std::size_t>(record)];
+    if (form == NameForm::Visible && formatVisibleCopy(rec, line))
+        return;
+    formatRecord(rec, line);
+}
+
+namespace {
+
+void formatRecord(const MatchRecord& rec, std::string& line)
+{
     if (rec.value == kDirectoryRecord) {
         line += rec.text;
         return;
@@ -144,3 +178,5 @@ void formatLine(int record, std::string& line)
     }
     line.resize(start + static_cast<std::size_t>(out - begin));
 }
+
+}  // namespace

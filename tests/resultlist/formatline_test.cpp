@@ -188,7 +188,7 @@ TEST_F(FormatLineTest, Table)
         DateOrder = static_cast<std::int16_t>(r.dateOrder);
         std::strcpy(DateSeparator, r.separator);
         std::string line;
-        formatLine(0, line);
+        formatLine(0, line, NameForm::Bytes);
         EXPECT_EQ(line, r.expected) << r.what;
     }
 }

@@ -49,7 +49,8 @@ TEST_F(Export, CopyPutsTheSelectedLinesOnTheClipboard)
     select(1);
     select(3);
     const std::string expected = expectedLines({1, 3});
-    ASSERT_NE(expected.find("\r\n"), std::string::npos);
+    ASSERT_NE(expected.find('\n'), std::string::npos);
+    ASSERT_EQ(expected.find('\r'), std::string::npos);
     command(IDM_COPY);
     ASSERT_TRUE(waitIdle());
     EXPECT_EQ(pm::test::clipboardBytes(), expected);

@@ -541,7 +541,7 @@ TEST_F(MainWindow, TheListShowsWholeNamesInOneColumnAndScrollsToTheirEnd)
     std::size_t widest = 0;
     for (int k = 1; k < 5; ++k) {
         std::string line;
-        formatLine(IndexTable[k], line);
+        formatLine(IndexTable[k], line, NameForm::Bytes);
         SCOPED_TRACE(line);
         EXPECT_NE(line.find(names[k - 1]), std::string::npos);
         // The column behind the name begins at the same character on every line.
@@ -551,7 +551,7 @@ TEST_F(MainWindow, TheListShowsWholeNamesInOneColumnAndScrollsToTheirEnd)
         widest = std::max(widest, characterCount(line));
     }
     std::string line;
-    formatLine(IndexTable[2], line);
+    formatLine(IndexTable[2], line, NameForm::Bytes);
     EXPECT_NE(line.find(longName + " Line: "), std::string::npos);
 
     // The horizontal scroll range reaches the end of the widest line.
