@@ -51,4 +51,12 @@ bool pumpUntilHandled(HWND hwnd, ULONG msg, int timeoutMs = 5000);
 // Handles whatever is pending now.
 void pumpEvents();
 
+// The windows below hwnd (and hwnd itself) that fill a background of their own and whose text on
+// it has a contrast ratio below `minimum`: "id N: ratio" for each; empty when all read.
+std::vector<std::string> poorContrast(HWND hwnd, double minimum);
+// Makes the application's palette a dark desktop palette (light text on dark grey), as a dark
+// desktop theme does; restoreLightPalette puts the style's own back.
+void useDarkPalette();
+void restoreLightPalette();
+
 }  // namespace pm::test

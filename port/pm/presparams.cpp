@@ -11,6 +11,8 @@
 #include <QPalette>
 #include <QWidget>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace pm::detail {
@@ -44,6 +46,23 @@ QColor colourOf(LONG value)
                            0xFF000000u);
 }
 
+QColor textColourFor(const QColor& background)
+{
+    return contrastRatio(background, Qt::black) >= contrastRatio(background, Qt::white) ? QColor(Qt::black)
+                                                                                        : QColor(Qt::white);
+}
+
+double contrastRatio(const QColor& a, const QColor& b)
+{
+    // Relative luminance of sRGB colours and their ratio, as accessibility guidelines define them.
+    auto luminance = [](const QColor& c) {
+        auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
 void applyPresParamsTo(HWND hwnd, QWidget* w)
 {
     if (!w)
@@ -69,6 +88,12 @@ void applyPresParamsTo(HWND hwnd, QWidget* w)
     QColor fg, bg;
     bool hasFg = colour(PP_FOREGROUNDCOLOR, &fg);
     bool hasBg = colour(PP_BACKGROUNDCOLOR, &bg);
+    // A fixed background never takes the desktop's text colour, which a dark palette makes light:
+    // it comes with a fixed text colour of its own, black or white, whichever reads on it.
+    if (hasBg && !hasFg) {
+        fg = textColourFor(bg);
+        hasFg = true;
+    }
     if (hasFg)
         for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
             pal.setColor(role, fg);

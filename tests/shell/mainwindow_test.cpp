@@ -89,6 +89,15 @@ TEST_F(MainWindow, ASearchThatFillsTheListEndsWithMessage704)
     EXPECT_EQ(MatchTable[IndexTable[32766]].name, "f08191");
 }
 
+TEST_F(MainWindow, FieldsWithColoursOfTheirOwnReadUnderADarkPalette)
+{
+    pm::test::useDarkPalette();
+    open();
+    EXPECT_EQ(pm::test::poorContrast(dlg, 4.5), std::vector<std::string>{});
+    close();
+    pm::test::restoreLightPalette();
+}
+
 TEST_F(MainWindow, EmptyFilespecStartsNothing)
 {
     open();
