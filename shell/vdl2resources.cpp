@@ -43,11 +43,13 @@ const DlgItem kMainItems[] = {
     {WC_LISTBOX, "",
      LS_OWNERDRAW | LS_MULTIPLESEL | LS_EXTENDEDSEL | LS_HORZSCROLL | WS_TABSTOP | WS_GROUP |
          kVisible,
-     5, 22, 354, 119, IDC_LIST, "8.Courier"},
-    {WC_STATIC, "", SS_GROUPBOX | kVisible, 4, 4, 234, 17, IDC_STATUSFRAME},
-    {WC_STATIC, "", kField, 5, 5, 232, 11, IDC_STATUS, "8.Helv", CLR_NONE, kFieldColour},
-    {WC_STATIC, "", SS_GROUPBOX | kVisible, 242, 4, 119, 17, 0},
-    {WC_STATIC, "", kField, 243, 5, 117, 11, IDC_CURDIR, "8.Helv", CLR_NONE, kFieldColour},
+     5, 29, 354, 112, IDC_LIST, "8.Courier"},
+    // The status field has room for two lines: the longest status (a stopped search and its
+    // counts) is shown whole at the default size.
+    {WC_STATIC, "", SS_GROUPBOX | kVisible, 4, 4, 234, 24, IDC_STATUSFRAME},
+    {WC_STATIC, "", kField | DT_WORDBREAK, 5, 5, 232, 18, IDC_STATUS, "8.Helv", CLR_NONE, kFieldColour},
+    {WC_STATIC, "", SS_GROUPBOX | kVisible, 242, 4, 119, 24, 0},
+    {WC_STATIC, "", kField, 243, 5, 117, 18, IDC_CURDIR, "8.Helv", CLR_NONE, kFieldColour},
     {WC_STATIC, "", SS_FGNDRECT | kVisible, 9, 145, 351, 3, IDC_SHADOWBOTTOM},
     {WC_STATIC, "", SS_FGNDRECT | kVisible, 357, 145, 3, 48, IDC_SHADOWRIGHT},
 };

@@ -98,6 +98,24 @@ TEST_F(MainWindow, FieldsWithColoursOfTheirOwnReadUnderADarkPalette)
     pm::test::restoreLightPalette();
 }
 
+// The longest status, a stopped search with its counts, is whole at the default size; a window
+// made narrower cuts it and offers it whole as the tooltip.
+TEST_F(MainWindow, TheLongestStatusIsWholeAtTheDefaultSize)
+{
+    open();
+    const std::string status =
+        "Search terminated: out of output space. 123456 files searched. 32767 matches found in 9999 files.";
+    WinSetDlgItemText(dlg, IDC_STATUS, status.c_str());
+    QWidget* field = pm::detail::widgetOf(WinWindowFromID(dlg, IDC_STATUS));
+    ASSERT_NE(field, nullptr);
+    pm::test::pumpEvents();
+    EXPECT_EQ(field->toolTip().toStdString(), "");
+    field->resize(field->width() / 3, field->height());
+    pm::test::pumpEvents();
+    EXPECT_EQ(field->toolTip().toStdString(), status);
+    close();
+}
+
 TEST_F(MainWindow, EmptyFilespecStartsNothing)
 {
     open();
