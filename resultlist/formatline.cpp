@@ -13,6 +13,8 @@ namespace {
 
 // The name column of the old 8.3 names: lines of short names look as they always did.
 constexpr std::size_t kNameColumnMin = 12;
+// The size column of the old lines: sizes below 10 MB.
+constexpr std::size_t kSizeColumnMin = 7;
 
 // A line is written in place, into room for the longest it can be, and then cut to what was
 // written: the list measures every line it takes, and one append per piece cost more than the
@@ -74,12 +76,12 @@ char* putDate(char* out, std::uint16_t date)
     return out;
 }
 
-// The name `name` + `ext` and blanks up to `width` characters (UTF-8 sequences count as one).
+// The name `name` + `ext` and blanks up to `width` character cells.
 char* putPadded(char* out, const std::string& name, const std::string& ext, std::size_t width)
 {
     out = putText(out, name);
     out = putText(out, ext);
-    const std::size_t shown = characterCount(name) + characterCount(ext);
+    const std::size_t shown = displayWidth(name) + displayWidth(ext);
     if (shown < width) {
         std::memset(out, ' ', width - shown);
         out += width - shown;
@@ -90,6 +92,12 @@ char* putPadded(char* out, const std::string& name, const std::string& ext, std:
 void formatRecord(const MatchRecord& rec, std::string& line);
 
 }  // namespace
+
+std::size_t sizeColumnWidth()
+{
+    const std::int32_t digits = SizeWidth.load(std::memory_order_relaxed);
+    return std::max<std::size_t>(kSizeColumnMin, digits > 0 ? static_cast<std::size_t>(digits) : 0);
+}
 
 std::size_t nameColumnWidth()
 {
@@ -142,7 +150,7 @@ void formatRecord(const MatchRecord& rec, std::string& line)
     char* out = begin;
     const int flags = Settings.ListFlags;
     if (flags & 1) {
-        out = putNumber(out, rec.size, 7);
+        out = putNumber(out, rec.size, sizeColumnWidth());
         *out++ = ' ';
     }
     if (flags & 2)

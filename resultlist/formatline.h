@@ -20,6 +20,10 @@ enum class NameForm { Bytes, Visible };
 // worker appends records.
 void formatLine(int record, std::string& line, NameForm form);
 
-// Characters of the name column: 12, or the longest name of the current result (NameWidth) when
+// Digits of the size column: 7, or those of the largest size of the current result (SizeWidth)
+// when it has more. Grows while a search adds larger files.
+std::size_t sizeColumnWidth();
+
+// Character cells of the name column: 12, or the longest name of the current result (NameWidth) when
 // that is longer. Grows while a search adds longer names.
 std::size_t nameColumnWidth();

@@ -347,9 +347,11 @@ MRESULT wpMainDlg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
             if (SHORT1FROMMR(WinSendMsg(list, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP(""))) ==
                 LIT_MEMERROR)
                 break;
-        // A longer name widens the name column of the lines already shown.
-        if (const std::int32_t width = NameWidth.load(); width != Shell.drawnNameWidth) {
+        // A longer name or a larger file widens the columns of the lines already shown.
+        const std::int32_t width = NameWidth.load(), digits = SizeWidth.load();
+        if (width != Shell.drawnNameWidth || digits != Shell.drawnSizeWidth) {
             Shell.drawnNameWidth = width;
+            Shell.drawnSizeWidth = digits;
             WinInvalidateRect(list, nullptr, FALSE);
         }
         return taken;

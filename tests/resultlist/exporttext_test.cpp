@@ -37,13 +37,13 @@ TEST_F(ExportTest, NamesAreWholeAndTheirColumnAligned)
         int filesOnly, fileFirst, listFlags;
         const char* expected;
     };
-    // Padded to the longest name, 30 characters; the two CJK characters count one each.
+    // Padded to the longest name, 30 cells; the two CJK characters take two cells each.
     const Case cases[] = {
         {"content search", 0, 0, 9,
          "C:\\W\\\n"
          "      1 a.c                            Line:         1 match on line 1\n"
          "      1 CHANGELOG_V1.2.3.md            Line:         1 match on line 1\n"
-         "      1 \xc3\xa4rger \xe6\x97\xa5\xe6\x9c\xac.txt                   Line:         1 match on line 1\n"
+         "      1 \xc3\xa4rger \xe6\x97\xa5\xe6\x9c\xac.txt                 Line:         1 match on line 1\n"
          "      1 x_extremely_long_name.markdown Line:         1 match on line 1\n"},
         {"files-only, path first", 1, 0, 0,
          "C:\\W\\a.c\nC:\\W\\CHANGELOG_V1.2.3.md\nC:\\W\\\xc3\xa4rger \xe6\x97\xa5\xe6\x9c\xac.txt\n"
@@ -51,7 +51,7 @@ TEST_F(ExportTest, NamesAreWholeAndTheirColumnAligned)
         {"files-only, name first", 1, 1, 0,
          "a.c                             C:\\W\n"
          "CHANGELOG_V1.2.3.md             C:\\W\n"
-         "\xc3\xa4rger \xe6\x97\xa5\xe6\x9c\xac.txt                    C:\\W\n"
+         "\xc3\xa4rger \xe6\x97\xa5\xe6\x9c\xac.txt                  C:\\W\n"
          "x_extremely_long_name.markdown  C:\\W\n"},
     };
     const char* names[] = {"a.c", "CHANGELOG_V1.2.3.md", "\xc3\xa4rger \xe6\x97\xa5\xe6\x9c\xac.txt",

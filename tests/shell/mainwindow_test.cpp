@@ -574,8 +574,8 @@ TEST_F(MainWindow, TheListShowsWholeNamesInOneColumnAndScrollsToTheirEnd)
         // The column behind the name begins at the same character on every line.
         const std::size_t at = line.find(" Line: ");
         ASSERT_NE(at, std::string::npos);
-        EXPECT_EQ(characterCount(std::string_view(line).substr(0, at)), 19 + longName.size());
-        widest = std::max(widest, characterCount(line));
+        EXPECT_EQ(displayWidth(std::string_view(line).substr(0, at)), 19 + longName.size());
+        widest = std::max(widest, displayWidth(line));
     }
     std::string line;
     formatLine(IndexTable[2], line, NameForm::Bytes);
