@@ -5,6 +5,8 @@
 
 #include "pm.h"
 
+#include <cstring>
+
 char FindOtherText[80] = "";
 
 MRESULT wpFindOtherDlg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
@@ -15,6 +17,8 @@ MRESULT wpFindOtherDlg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         WinSetWindowText(hwnd, browserText(IDS_BROWSERPROGRAM));
         WinSendDlgItemMsg(hwnd, IDF_TEXT, EM_SETTEXTLIMIT, MPFROMSHORT(sizeof FindOtherText - 1), 0);
         WinSetDlgItemText(hwnd, IDF_TEXT, FindOtherText);
+        // The old text is selected, so that typing replaces it and Enter finds it again.
+        WinSendDlgItemMsg(hwnd, IDF_TEXT, EM_SETSEL, MPFROM2SHORT(0, std::strlen(FindOtherText)), 0);
         WinEnableWindow(WinWindowFromID(hwnd, IDF_OK), FindOtherText[0] != '\0');
         return FALSE;
     case WM_CONTROL:
