@@ -370,7 +370,7 @@ int main(int argc, char** argv)
         if (frame)
             WinDestroyWindow(frame);
     }
-    WinPostMsg(static_cast<HWND>(reinterpret_cast<std::uintptr_t>(LoaderRun.ObjectHwnd)), WM_QUIT, 0, 0);
+    WinPostMsg(static_cast<HWND>(reinterpret_cast<std::uintptr_t>(LoaderRun.ObjectHwnd.load())), WM_QUIT, 0, 0);
     DosWaitThread(&loader, DCWW_WAIT);
     closeAllBrowsers();
     WinDestroyWindow(main);

@@ -1,7 +1,8 @@
 // Times one search of vdlw through its real main window: the form is filled, Find pressed, and
 // the time from the press to the final status printed with that status. The window is shown
 // (QT_QPA_PLATFORM=offscreen unless a display is chosen) and drains its queue as when a person
-// uses it. vdlw_bench [--ignore-case] FILES TEXT
+// uses it. vdlw_bench [--library] [--ignore-case] FILES TEXT
+// --library: the control library's dialogs (the default style of vdlw), else the standard ones.
 #include "vdlw.h"
 #include "vdlwres.h"
 
@@ -15,6 +16,7 @@ namespace {
 
 std::string files, text;
 bool ignoreCase = false;
+bool library = false;
 int result = 1;
 
 int benchMain(win16::HINSTANCE instance, win16::HINSTANCE, char*, int)
@@ -43,8 +45,15 @@ int benchMain(win16::HINSTANCE instance, win16::HINSTANCE, char*, int)
         result = 0;
         SendMessage(dialog, WM_COMMAND, MAKEWPARAM(vdlw::IDC_CLOSE, 0), 0);
     });
-    // The standard dialogs: the control library only changes how they look.
-    DialogBox(instance, vdlw::DLG_MAIN, nullptr, vdlw::MAINWNDPROC);
+    HINSTANCE handle = library ? LoadLibrary(vdlw::kControlLibrary) : nullptr;
+    if (library && !libraryLoaded(handle)) {
+        std::fprintf(stderr, "vdlw_bench: %s cannot be loaded\n", vdlw::kControlLibrary);
+        return 2;
+    }
+    vdlw::DialogBase = library ? vdlw::kLibraryDialogBase : 0;
+    DialogBox(instance, vdlw::DialogBase + vdlw::DLG_MAIN, nullptr, vdlw::MAINWNDPROC);
+    if (library)
+        FreeLibrary(handle);
     return result;
 }
 
@@ -53,17 +62,21 @@ int benchMain(win16::HINSTANCE instance, win16::HINSTANCE, char*, int)
 int main(int argc, char** argv)
 {
     int i = 1;
-    if (i < argc && std::strcmp(argv[i], "--ignore-case") == 0) {
-        ignoreCase = true;
-        ++i;
+    for (; i < argc && argv[i][0] == '-' && argv[i][1] == '-'; ++i) {
+        if (std::strcmp(argv[i], "--ignore-case") == 0)
+            ignoreCase = true;
+        else if (std::strcmp(argv[i], "--library") == 0)
+            library = true;
+        else
+            break;
     }
     if (argc - i != 2) {
-        std::fprintf(stderr, "usage: vdlw_bench [--ignore-case] FILES TEXT\n");
+        std::fprintf(stderr, "usage: vdlw_bench [--library] [--ignore-case] FILES TEXT\n");
         return 2;
     }
     files = argv[i];
     text = argv[i + 1];
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     char* args[] = {argv[0], nullptr};
-    return win16::startProgram(1, args, &vdlw::Resources, benchMain);
+    return win16::startProgram(1, args, &vdlw::Resources, benchMain, "org.vandrel.vdlw");
 }

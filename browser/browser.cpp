@@ -44,7 +44,7 @@ HWND resultList()
 }
 HWND loaderWindow()
 {
-    return static_cast<HWND>(reinterpret_cast<std::uintptr_t>(LoaderRun.ObjectHwnd));
+    return static_cast<HWND>(reinterpret_cast<std::uintptr_t>(LoaderRun.ObjectHwnd.load()));
 }
 
 BrowserRecord* recordOf(HWND frame)
@@ -132,7 +132,7 @@ void createEditorAndLoad(HWND frame, BrowserRecord* rec)
     rec->loadPath = r.path ? r.path : "";
     rec->loadLimit = r.size;
     rec->loadAt = r.value > 0 ? static_cast<std::uint64_t>(r.value) : 0;
-    rec->loadLength = std::strlen(Settings.LastSearch);
+    rec->loadLength = r.length;
     rec->loadLine = r.line;
     rec->loadCapacity = capacity;
     rec->loadBinary = binary;
@@ -148,12 +148,11 @@ void loadReply(HWND frame, BrowserRecord* rec, int rc)
         rec->LoadedFile = MatchTable[static_cast<std::size_t>(rec->CurrentRecord)].path;
         if (rec->loadNextPart) {
             // Searching on into this part: from its start.
-            if (!findInBrowser(frame, rec->EditorHwnd, FindOtherText, 0))
+            if (!findOtherFrom(frame, rec, 0))
                 offerNextPart(frame, rec);
             return;
         }
-        findInBrowser(frame, rec->EditorHwnd, Settings.LastSearch,
-                      startPosition(rec->EditorHwnd, rec->CurrentRecord, rec->shown.start));
+        showRecordMatch(frame, rec);
         return;
     }
     browserBeep();

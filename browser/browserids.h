@@ -21,6 +21,8 @@ constexpr unsigned short IDF_TEXT = 231;
 constexpr unsigned short IDF_OK = 1;
 constexpr unsigned short IDF_CANCEL = 2;
 constexpr unsigned short IDF_HELP = 303;
+constexpr unsigned short IDF_REGEX = 247;        // "Regular expression" (ours)
+constexpr unsigned short IDF_WHOLEWORDS = 248;   // "Whole words" (ours)
 
 // Message table.
 constexpr unsigned int MSG_LOADMEMORY = 717;    // "Cannot open file, memory error."
@@ -32,7 +34,7 @@ constexpr unsigned int IDS_TITLEMATCH = 931;      // "%s: string %d / %d, "
 constexpr unsigned int IDS_TITLEOFFSET = 932;     // "Offset: %llu"
 constexpr unsigned int IDS_TITLELINE = 933;       // "Line: %llu"
 constexpr unsigned int IDS_TITLENOTFOUND = 934;   // "%s: search item not found!"
-constexpr unsigned int IDS_BROWSERPROGRAM = 935;  // "Vandrel for OS/2 (beta 0.99.4)"
+constexpr unsigned int IDS_BROWSERPROGRAM = 935;  // "Vandrel for OS/2 (beta <version>)"
 constexpr unsigned int IDS_FRAMEFAILED = 936;     // frame creation failed, rc
 constexpr unsigned int IDS_SUBCLASSFAILED = 937;  // subclassing failed, rc
 constexpr unsigned int IDS_MLEFAILED = 938;       // editor creation failed, rc

@@ -48,8 +48,11 @@ struct BrowserRecord {
 
 // The records of all open browsers; null while none is open.
 extern std::vector<BrowserRecord*>* OpenBrowsers;
-// Text of the last "Find other" (at most 79 characters), shared by all browsers.
+// Text of the last "Find other" (at most 79 characters), shared by all browsers, and how it is
+// searched: as a regular expression, as whole words (the main window's two boxes, in the dialog).
 extern char FindOtherText[80];
+extern bool FindOtherRegex;
+extern bool FindOtherWords;
 
 std::mutex& browserLoadLock();
 // Called by the loader worker when it is done with the record: false when the browser was closed
@@ -68,6 +71,11 @@ int loadBrowserFile(RunState* run, BrowserRecord* rec);
 // and selects it with the cursor after it; sets the title (command 123) and gives the editor the
 // focus. Whether it was found.
 bool findInBrowser(HWND frame, HWND editor, const char* text, IPT start);
+// "Find other" from position start: FindOtherText as the dialog's boxes say, through the search's
+// own matcher when a box is ticked (else as findInBrowser). Whether it was found.
+bool findOtherFrom(HWND frame, BrowserRecord* rec, IPT start);
+// Shows the current record's match: its own extent selected, as the search found it.
+void showRecordMatch(HWND frame, BrowserRecord* rec);
 // Command 123: selects record r's line alone in the result list, sixth from the top, and sets
 // the frame's title for r (found, not found, or the bare path without a search text).
 void setBrowserTitle(HWND frame, bool notFound, int r);

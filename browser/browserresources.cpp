@@ -3,6 +3,7 @@
 #include "browserids.h"
 
 #include "pm.h"
+#include "vandrelversion.h"
 
 #include <iterator>
 #include <mutex>
@@ -32,18 +33,21 @@ const AccelEntry kKeys[] = {
 const AccelTemplate kAccels[] = {{ID_BROWSER, kKeys, std::size(kKeys)}};
 
 constexpr ULONG kButton = BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE;
+// Ours: the two pattern boxes of the main window under the field, the dialog a row taller.
 const DlgItem kFindItemsDlg[] = {
-    {WC_STATIC, "Find other text in this file:", SS_TEXT | DT_LEFT | DT_VCENTER | WS_VISIBLE, 7, 41,
+    {WC_STATIC, "Find other text in this file:", SS_TEXT | DT_LEFT | DT_VCENTER | WS_VISIBLE, 7, 53,
      213, 8, 0},
     {WC_ENTRYFIELD, "", ES_LEFT | ES_AUTOSCROLL | ES_MARGIN | WS_TABSTOP | WS_GROUP | WS_VISIBLE, 7,
-     25, 213, 8, IDF_TEXT},
+     37, 213, 8, IDF_TEXT},
+    {WC_BUTTON, "Re~gular expression", BS_AUTOCHECKBOX | WS_TABSTOP | WS_VISIBLE, 6, 23, 90, 9, IDF_REGEX},
+    {WC_BUTTON, "~Whole words", BS_AUTOCHECKBOX | WS_TABSTOP | WS_VISIBLE, 110, 23, 66, 9, IDF_WHOLEWORDS},
     {WC_BUTTON, "~OK", kButton | BS_DEFAULT | WS_GROUP, 6, 4, 40, 14, IDF_OK},
     {WC_BUTTON, "Cancel", kButton, 49, 4, 40, 14, IDF_CANCEL},
     {WC_BUTTON, "~Help", BS_PUSHBUTTON | BS_HELP | WS_DISABLED | WS_VISIBLE, 92, 4, 40, 14, IDF_HELP},
 };
 const DlgTemplate kDialogs[] = {
     {DLG_FINDOTHER, "Find other text in this file", FCF_TITLEBAR | FCF_SYSMENU | FCF_DLGBORDER, 0,
-     10, 10, 228, 56, nullptr, kFindItemsDlg, std::size(kFindItemsDlg)},
+     10, 10, 228, 68, nullptr, kFindItemsDlg, std::size(kFindItemsDlg)},
 };
 
 const StringResource kStrings[] = {
@@ -52,7 +56,7 @@ const StringResource kStrings[] = {
     {IDS_TITLEOFFSET, "Offset: %llu"},
     {IDS_TITLELINE, "Line: %llu"},
     {IDS_TITLENOTFOUND, "%s: search item not found!"},
-    {IDS_BROWSERPROGRAM, "Vandrel for OS/2 (beta 0.99.4)"},
+    {IDS_BROWSERPROGRAM, "Vandrel for OS/2 (beta " VANDREL_VERSION ")"},
     {IDS_FRAMEFAILED, "createBrowser: Browser window frame creation failed, rc = %08X"},
     {IDS_SUBCLASSFAILED, "createBrowser: Subclass of browser window failed, rc = %08X"},
     {IDS_MLEFAILED, "wpBrowserFrame: MLE window creation failed, rc = %08X"},

@@ -3,11 +3,16 @@
 #include "browserrecord.h"
 #include "dialogs.h"
 
+#include "searchrun.h"
+
 #include "pm.h"
 
 #include <cstring>
+#include <string>
 
 char FindOtherText[80] = "";
+bool FindOtherRegex = false;
+bool FindOtherWords = false;
 
 MRESULT wpFindOtherDlg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
@@ -19,6 +24,8 @@ MRESULT wpFindOtherDlg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         WinSetDlgItemText(hwnd, IDF_TEXT, FindOtherText);
         // The old text is selected, so that typing replaces it and Enter finds it again.
         WinSendDlgItemMsg(hwnd, IDF_TEXT, EM_SETSEL, MPFROM2SHORT(0, std::strlen(FindOtherText)), 0);
+        WinSendDlgItemMsg(hwnd, IDF_REGEX, BM_SETCHECK, MPFROMSHORT(FindOtherRegex ? 1 : 0), 0);
+        WinSendDlgItemMsg(hwnd, IDF_WHOLEWORDS, BM_SETCHECK, MPFROMSHORT(FindOtherWords ? 1 : 0), 0);
         WinEnableWindow(WinWindowFromID(hwnd, IDF_OK), FindOtherText[0] != '\0');
         return FALSE;
     case WM_CONTROL:
@@ -32,7 +39,23 @@ MRESULT wpFindOtherDlg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
             // The default button answers Enter even while it is disabled: an empty text is no OK.
             if (WinQueryWindowTextLength(WinWindowFromID(hwnd, IDF_TEXT)) == 0)
                 return 0;
-            WinQueryDlgItemText(hwnd, IDF_TEXT, sizeof FindOtherText, FindOtherText);
+            {
+                char text[sizeof FindOtherText] = "";
+                WinQueryDlgItemText(hwnd, IDF_TEXT, sizeof text, text);
+                const bool regex = WinSendDlgItemMsg(hwnd, IDF_REGEX, BM_QUERYCHECK, 0, 0) != 0;
+                // A pattern RE2 refuses is said at once; the dialog stays for it to be mended.
+                std::string error;
+                if (regex)
+                    makeMatcher({{text}, true, true, false}, &error);
+                if (!error.empty()) {
+                    WinMessageBox(HWND_DESKTOP, hwnd, patternErrorText(error).c_str(), browserText(IDS_BROWSERPROGRAM), 0,
+                                  MB_OK | MB_ERROR | MB_MOVEABLE);
+                    return 0;
+                }
+                std::memcpy(FindOtherText, text, sizeof text);
+                FindOtherRegex = regex;
+                FindOtherWords = WinSendDlgItemMsg(hwnd, IDF_WHOLEWORDS, BM_QUERYCHECK, 0, 0) != 0;
+            }
             WinDismissDlg(hwnd, 1);
             return 0;
         case IDF_CANCEL: WinDismissDlg(hwnd, 0); return 0;

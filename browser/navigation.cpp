@@ -2,6 +2,9 @@
 #include "browserids.h"
 #include "browserrecord.h"
 
+#include "blockscan.h"
+#include "dos.h"
+#include "matcher.h"
 #include "matchstore.h"
 #include "sharedrecords.h"
 #include "visiblename.h"
@@ -12,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace {
@@ -54,8 +58,7 @@ void reload(HWND frame)
 void showCurrent(HWND frame, BrowserRecord* rec)
 {
     if (stretchHolds(rec, rec->CurrentRecord))
-        findInBrowser(frame, rec->EditorHwnd, Settings.LastSearch,
-                      startPosition(rec->EditorHwnd, rec->CurrentRecord, rec->shown.start));
+        showRecordMatch(frame, rec);
     else
         reload(frame);
 }
@@ -64,8 +67,80 @@ void findOther(HWND frame, BrowserRecord* rec)
 {
     const IPT cursor = static_cast<IPT>(
         WinSendMsg(rec->EditorHwnd, MLM_QUERYSEL, MPFROMLONG(MLFQS_CURSORSEL), 0));
-    if (!findInBrowser(frame, rec->EditorHwnd, FindOtherText, cursor))
+    if (!findOtherFrom(frame, rec, cursor))
         offerNextPart(frame, rec);
+}
+
+// Selects [min, max) of the editor with the cursor after it, nine lines from the top; the title
+// says whether it was found; the editor gets the focus.
+void selectFound(HWND frame, HWND editor, bool found, IPT min, IPT max)
+{
+    if (found) {
+        const auto line = static_cast<LONG>(WinSendMsg(editor, MLM_LINEFROMCHAR, MPFROMLONG(min), 0));
+        const LONG first = std::max<LONG>(0, line - 8);
+        const MRESULT firstChar = WinSendMsg(editor, MLM_CHARFROMLINE, MPFROMLONG(first), 0);
+        WinSendMsg(editor, MLM_SETFIRSTCHAR, firstChar, 0);
+        WinSendMsg(editor, MLM_SETSEL, MPFROMLONG(min), MPFROMLONG(max));
+    }
+    WinShowWindow(editor, TRUE);
+    WinSendMsg(frame, WM_COMMAND, MPFROMSHORT(IDB_TITLE), MPFROMSHORT(found ? 0 : 1));
+    WinSetFocus(HWND_DESKTOP, editor);
+}
+
+IPT charFromOffset(HWND editor, std::uint64_t offset)
+{
+    return static_cast<IPT>(WinSendMsg(editor, MLM_CHARFROMOFFSET, static_cast<MPARAM>(offset), 0));
+}
+
+// The first match at or after editor position `start` of the part shown, found by the search
+// engine's matcher in the part's bytes as the file holds them. Answers -1 when the bytes cannot
+// be read again or the editor has no map of them (the caller then searches the editor's text).
+int findByMatcher(HWND frame, BrowserRecord* rec, IPT start)
+{
+    if (!rec->LoadedFile || rec->shownEnd <= rec->shown.start || charFromOffset(rec->EditorHwnd, 0) < 0)
+        return -1;
+    std::string bytes(static_cast<std::size_t>(rec->shownEnd - rec->shown.start), '\0');
+    dos::HFILE file = dos::kNoFile;
+    std::size_t got = 0;
+    if (dos::openFile(rec->LoadedFile, &file) != 0)
+        return -1;
+    const int rc = dos::readAt(file, rec->shown.start, bytes.data(), bytes.size(), &got);
+    dos::closeFile(file);
+    if (rc != 0)
+        return -1;
+    bytes.resize(got);
+
+    std::string error;
+    const std::unique_ptr<Matcher> matcher = makeMatcher({{FindOtherText}, FindOtherRegex, true, FindOtherWords}, &error);
+    if (!error.empty())
+        return -1;
+    ScanPattern pattern;
+    makeScanPattern(FindOtherText, std::strlen(FindOtherText), true, &pattern);
+    pattern.wholeWords = FindOtherWords;
+    pattern.matcher = matcher.get();
+    // The matches in order, as a search finds them; the first one at or after the cursor (an
+    // empty one after it) is the one asked for.
+    struct First {
+        HWND editor;
+        IPT start;
+        IPT min = 0, max = 0;
+        bool found = false;
+    } first{rec->EditorHwnd, start};
+    ScanCursor cursor;
+    scanBlock(pattern, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), &cursor,
+              [](void* context, const BlockMatch& m) {
+                  auto& f = *static_cast<First*>(context);
+                  const IPT at = charFromOffset(f.editor, m.pos);
+                  if (at < f.start || (m.length == 0 && at == f.start))
+                      return true;
+                  f.found = true;
+                  f.min = at;
+                  f.max = charFromOffset(f.editor, m.pos + m.length);
+                  return false;
+              },
+              &first);
+    selectFound(frame, rec->EditorHwnd, first.found, first.min, first.max);
+    return first.found ? 1 : 0;
 }
 
 // Cuts a text to at most `most` bytes, never inside a UTF-8 sequence.
@@ -144,7 +219,7 @@ bool stretchHolds(const BrowserRecord* rec, int r)
     if (rec->shown.whole)
         return true;
     const std::uint64_t at = m.value > 0 ? static_cast<std::uint64_t>(m.value) : 0;
-    return at >= rec->shown.start && at + std::strlen(Settings.LastSearch) <= rec->shownEnd;
+    return at >= rec->shown.start && at + m.length <= rec->shownEnd;
 }
 
 void offerNextPart(HWND frame, BrowserRecord* rec)
@@ -168,6 +243,7 @@ void offerNextPart(HWND frame, BrowserRecord* rec)
 bool findInBrowser(HWND frame, HWND editor, const char* text, IPT start)
 {
     bool found = false;
+    IPT min = 0, max = 0;
     if (text && text[0]) {
         WinShowWindow(editor, FALSE);
         MLE_SEARCHDATA search;
@@ -176,19 +252,35 @@ bool findInBrowser(HWND frame, HWND editor, const char* text, IPT start)
         search.iptStop = -1;
         found = WinSendMsg(editor, MLM_SEARCH, MPFROMLONG(MLFSEARCH_SELECTMATCH), MPFROMP(&search)) != 0;
         if (found) {
-            const auto min = static_cast<IPT>(WinSendMsg(editor, MLM_QUERYSEL, MPFROMLONG(MLFQS_MINSEL), 0));
-            const auto max = static_cast<IPT>(WinSendMsg(editor, MLM_QUERYSEL, MPFROMLONG(MLFQS_MAXSEL), 0));
-            const auto line = static_cast<LONG>(WinSendMsg(editor, MLM_LINEFROMCHAR, MPFROMLONG(min), 0));
-            const LONG first = std::max<LONG>(0, line - 8);
-            const MRESULT firstChar = WinSendMsg(editor, MLM_CHARFROMLINE, MPFROMLONG(first), 0);
-            WinSendMsg(editor, MLM_SETFIRSTCHAR, firstChar, 0);
-            WinSendMsg(editor, MLM_SETSEL, MPFROMLONG(min), MPFROMLONG(max));
+            min = static_cast<IPT>(WinSendMsg(editor, MLM_QUERYSEL, MPFROMLONG(MLFQS_MINSEL), 0));
+            max = static_cast<IPT>(WinSendMsg(editor, MLM_QUERYSEL, MPFROMLONG(MLFQS_MAXSEL), 0));
         }
     }
-    WinShowWindow(editor, TRUE);
-    WinSendMsg(frame, WM_COMMAND, MPFROMSHORT(IDB_TITLE), MPFROMSHORT(found ? 0 : 1));
-    WinSetFocus(HWND_DESKTOP, editor);
+    selectFound(frame, editor, found, min, max);
     return found;
+}
+
+bool findOtherFrom(HWND frame, BrowserRecord* rec, IPT start)
+{
+    if (FindOtherRegex || FindOtherWords)
+        if (const int found = findByMatcher(frame, rec, start); found >= 0)
+            return found == 1;
+    return findInBrowser(frame, rec->EditorHwnd, FindOtherText, start);
+}
+
+void showRecordMatch(HWND frame, BrowserRecord* rec)
+{
+    const int r = rec->CurrentRecord;
+    const MatchRecord& m = record(r);
+    if (!Settings.RegularExpression || m.value < 0 || charFromOffset(rec->EditorHwnd, 0) < 0) {
+        findInBrowser(frame, rec->EditorHwnd, Settings.LastSearch, startPosition(rec->EditorHwnd, r, rec->shown.start));
+        return;
+    }
+    // A pattern's match is where and as long as the search found it: the same matcher found it.
+    const std::uint64_t at = static_cast<std::uint64_t>(m.value);
+    const std::uint64_t base = std::min(rec->shown.start, at);
+    selectFound(frame, rec->EditorHwnd, true, charFromOffset(rec->EditorHwnd, at - base),
+                charFromOffset(rec->EditorHwnd, at + m.length - base));
 }
 
 void setBrowserTitle(HWND frame, bool notFound, int r)

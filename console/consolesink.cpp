@@ -182,6 +182,10 @@ bool ConsoleSink::isChecked(int id)
         return Settings.IgnoreCase != 0;
     case kFirstOnlyCheck:
         return FirstOnly != 0;
+    case kRegexCheck:
+        return Settings.RegularExpression != 0;
+    case kWholeWordsCheck:
+        return Settings.WholeWords != 0;
     default:
         return false;
     }
@@ -439,6 +443,8 @@ void ConsoleSink::print(const MatchRecord& rec, int record)
         appendNumber(out, columnOf(rec));
         appendField(out, "offset");
         appendNumber(out, static_cast<unsigned long long>(rec.value));
+        appendField(out, "length");
+        appendNumber(out, rec.length);
         appendField(out, "binary");
         out += rec.binary == 1 ? "true" : "false";
         appendField(out, "text");

@@ -1,5 +1,7 @@
 #include "consoletexts.h"
 
+#include "vandrelversion.h"
+
 #include <cstdarg>
 #include <cstdio>
 
@@ -12,12 +14,14 @@ struct Text {
 
 constexpr Text kTexts[] = {
     {IDS_PROGRESS, "Found %lu, Searching %s"},
-    {640, "USAGE: VDLC [/S] [/I] [/Dabc] [/E] [/1] [/?] filespec searchstr"},
+    {640, "USAGE: VDLC [/S] [/I] [/R] [/W] [/Dabc] [/E] [/1] [/?] filespec searchstr"},
     {641, "/S = Subdirectories"},
     {642, "/I = Ignore case"},
     {643, "/D = Drives a,b,c etc."},
     {644, "/E = Entire drive"},
     {645, "/1 = 1st only"},
+    {646, "/R = Regular expression"},
+    {647, "/W = Whole words"},
     {IDS_NOSEARCH, "No search: give a search text, or a filespec and an empty search text (\"\")."},
     {IDS_UNKNOWNOPTION, "unknown option '%s'"},
     {IDS_NEEDSVALUE, "option '%s' needs a value"},
@@ -39,65 +43,90 @@ constexpr Text kTexts[] = {
     {IDS_CANNOTNAME, "%s: name cannot be written as a DOS path"},
     {IDS_BOUNDREACHED, "the list holds at most 32,767 results; --all prints every one"},
     {IDS_NEEDSTEXT, "%s needs a search text"},
+    {IDS_BADSIZE, "bad value '%s' for option '%s': sizes go up to 4294967295 bytes (4G - 1); K, M and G are "
+                  "binary multiples"},
     {IDS_HELP,
-     "Usage: vdlc [OPTION]... [/S] [/I] [/Dabc] [/E] [/1] [FILESPEC] SEARCHTEXT\n"
-     "       vdlc [OPTION]... -e SEARCHTEXT [FILESPEC]\n"
-     "Searches the files FILESPEC names for SEARCHTEXT, as vdl2 does, and prints the results.\n"
-     "FILESPEC is a DOS path (C:\\src\\*.c, quoted), a host path (/usr/include/*.h) or a relative\n"
-     "path (src/*.c); without it, the filespec vdl2 stored. An empty SEARCHTEXT (\"\") lists the\n"
-     "files. Options override the settings vdl2 keeps in its profile; vdlc never writes one.\n"
+     "Usage: vdlc [OPTION]... [/S] [/I] [/R] [/W] [/Dabc] [/E] [/1] [FILESPEC] TEXT\n"
+     "       vdlc [OPTION]... -e TEXT [-e TEXT]... [FILESPEC]\n"
+     "Searches the files FILESPEC names for TEXT, as vdl2 does, and prints the\n"
+     "results. FILESPEC is a DOS path (C:\\src\\*.c, quoted), a host path\n"
+     "(/usr/include/*.h) or a relative path (src/*.c); without it, the filespec vdl2\n"
+     "stored. An empty TEXT (\"\") lists the files. Options override the settings\n"
+     "vdl2 keeps in its profile; vdlc never writes one.\n"
      "\n"
      "vdl2 switches (\"-\" may stand for \"/\"; \"/S-\" and so on turn a switch off):\n"
-     "  /S, --subdirectories       search subdirectories (--no-subdirectories: not)\n"
-     "  /I, -i, --ignore-case      ignore the case of A-Z (/I-, --case-sensitive: not)\n"
-     "  /Dabc, --drives=abc        search drives A, B and C in turn\n"
-     "  /E, --entire-drive         search each drive from its root, with subdirectories\n"
-     "                             (--no-entire-drive: not)\n"
-     "  /1, --first-only           stop at the first match in each file (--no-first-only: not)\n"
-     "  /?                         the six usage lines of vdl2\n"
+     "  /S, --subdirectories     search subdirectories (--no-subdirectories: not)\n"
+     "  /I, -i, --ignore-case    ignore the case of A-Z, of every letter in a pattern\n"
+     "                           (/I-, --case-sensitive: not)\n"
+     "  /R, --regex              the texts are regular expressions (RE2's syntax)\n"
+     "  /R-, -F, --fixed-strings the texts are literals, whatever the profile says\n"
+     "  /W, -w, --word           whole words only: no letter, digit, \"_\" or byte from\n"
+     "                           0x80 up right before or after a match (/W-: not)\n"
+     "  /Dabc, --drives=abc      search drives A, B and C in turn\n"
+     "  /E, --entire-drive       search each drive from its root, with subdirectories\n"
+     "                           (--no-entire-drive: not)\n"
+     "  /1, --first-only         stop at the first match in each file\n"
+     "                           (--no-first-only: not)\n"
+     "  /?                       the usage lines of vdl2\n"
      "\n"
      "Texts:\n"
-     "  -e, --text=TEXT            the search text (it may begin with \"-\"); every other text is\n"
-     "                             then the filespec\n"
-     "  --                         ends the options: every later argument is a text\n"
+     "  -e, --text=TEXT          a search text (it may begin with \"-\"); repeated, any\n"
+     "                           of the texts matches; every other text is then the\n"
+     "                           filespec\n"
+     "  -f, --file=FILE          the search texts of FILE, one a line (empty lines are\n"
+     "                           none)\n"
+     "  --                       ends the options: every later argument is a text\n"
      "\n"
      "Entries (the profile's \"Include\" kinds):\n"
-     "  --hidden, --system, --read-only, --directories, --normal      include them\n"
+     "  --hidden, --system, --read-only, --directories, --normal    include them\n"
      "  --no-hidden, --no-system, --no-read-only, --no-directories, --no-normal\n"
-     "                             leave them out\n"
+     "                           leave them out\n"
      "Criteria (bounds included, as in vdl2's settings notebook):\n"
-     "  --newer=YYYY-MM-DD         files dated that day or later\n"
-     "  --older=YYYY-MM-DD         files dated that day or earlier\n"
-     "  --larger=SIZE              files of at least SIZE bytes (K, M, G: binary multiples)\n"
-     "  --smaller=SIZE             files of at most SIZE bytes\n"
+     "  --newer=YYYY-MM-DD       files dated that day or later\n"
+     "  --older=YYYY-MM-DD       files dated that day or earlier\n"
+     "  --larger=SIZE            files of at least SIZE bytes (K, M, G: binary\n"
+     "                           multiples)\n"
+     "  --smaller=SIZE           files of at most SIZE bytes\n"
      "\n"
      "List lines (the default output, as vdl2 lists them):\n"
-     "  --columns=LIST             columns: size,date,attributes,text, or none\n"
-     "  --one-per-line             one line per line of a file with matches (--no-one-per-line)\n"
-     "  --sort=KEY                 files-only results by none, path, name, ext, date or size\n"
-     "  --order=ascending|descending   the sort order (ascending: A to Z, newest, largest first)\n"
-     "  --path-first, --name-first the layout of files-only lines\n"
+     "  --columns=LIST           columns: size,date,attributes,text, or none\n"
+     "  --one-per-line           one line per line of a file with matches\n"
+     "                           (--no-one-per-line)\n"
+     "  --sort=KEY               files-only results by none, path, name, ext, date or\n"
+     "                           size\n"
+     "  --order=ascending|descending\n"
+     "                           the sort order (ascending: A to Z, newest, largest\n"
+     "                           first)\n"
+     "  --path-first, --name-first\n"
+     "                           the layout of files-only lines\n"
      "\n"
      "Other output:\n"
-     "  --vimgrep                  path:line:column:text for each match (column in bytes from 1)\n"
-     "  --json                     one JSON object per line: begin, match, end, summary\n"
-     "  -l, --files-with-matches   the path of each file with matches (files-only: each entry)\n"
-     "  -c, --count                path:count of matching lines for each file with matches\n"
-     "  -0, --null                 a NUL after each path instead of \":\" or a line feed\n"
-     "  --paths=host|dos           paths of --vimgrep, -l and -c (default host)\n"
-     "  --all                      every result: no 32,767-result bound\n"
+     "  --vimgrep                path:line:column:text for each match (column in bytes\n"
+     "                           from 1)\n"
+     "  --json                   one JSON object per line: begin, match (with its\n"
+     "                           offset and length), end, summary\n"
+     "  -l, --files-with-matches the path of each file with matches (files-only: each\n"
+     "                           entry)\n"
+     "  -c, --count              path:count of matching lines for each file with\n"
+     "                           matches\n"
+     "  -0, --null               a NUL after each path instead of \":\" or a line feed\n"
+     "  --paths=host|dos         paths of --vimgrep, -l and -c (default host)\n"
+     "  --all                    every result: no 32,767-result bound\n"
      "\n"
      "Running:\n"
-     "  -j, --threads=N            threads that read ahead (0: a core each but one; 1: none)\n"
-     "  --bell                     ring the bell when the search ends\n"
-     "  --verbose                  name each entry that could not be read\n"
-     "  -h, --help                 this text\n"
-     "  --version                  the version\n"
+     "  -j, --threads=N          threads that read ahead (0: a core each but one;\n"
+     "                           1: none)\n"
+     "  --bell                   ring the bell when the search ends\n"
+     "  --verbose                name each entry that could not be read\n"
+     "  -h, --help               this text\n"
+     "  --version                the version\n"
      "\n"
-     "Results go to stdout, the statistics to stderr. Exit status: 0 something was found, 1\n"
-     "nothing was, 2 an error or a search that ended early (Ctrl+C, the 32,767-result bound, a\n"
-     "drive not ready, a write error)."},
-    {IDS_VERSION, "vdlc (Vandrel) 0.99.4"},
+     "Results go to stdout, the statistics to stderr. Exit status: 0 something was\n"
+     "found, 1 nothing was, 2 an error or a search that ended early (Ctrl+C, the\n"
+     "32,767-result bound, a drive not ready, a write error, a pattern RE2 refuses)."},
+    {IDS_VERSION, "vdlc (Vandrel) " VANDREL_VERSION},
+    {IDS_CANNOTREADTEXTS, "cannot read the texts of %s: %s"},
+    {IDS_NOTEXTSINFILE, "%s holds no search text"},
 };
 
 }  // namespace

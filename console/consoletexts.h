@@ -5,8 +5,8 @@
 #include <string>
 
 constexpr int IDS_PROGRESS = 653;     // "Found %lu, Searching %s" (the status line's progress; id ours)
-constexpr int IDS_USAGE = 640;        // the first of the six usage lines, 640-645
-constexpr int kUsageLines = 6;
+constexpr int IDS_USAGE = 640;        // the first of the eight usage lines, 640-647
+constexpr int kUsageLines = 8;
 constexpr int IDS_NOSEARCH = 654;     // no text argument was given (ours)
 
 // Messages on stderr; each follows "vdlc: ".
@@ -31,6 +31,9 @@ constexpr int IDS_NEEDSTEXT = 678;         // "%s needs a search text"
 constexpr int IDS_HELP = 680;              // vdlc --help
 constexpr int IDS_VERSION = 681;           // vdlc --version
 constexpr int IDS_CANNOTNAME = 682;        // "%s: name cannot be written as a DOS path"
+constexpr int IDS_CANNOTREADTEXTS = 684;   // "cannot read the texts of %s: %s"
+constexpr int IDS_NOTEXTSINFILE = 685;     // "%s holds no search text"
+constexpr int IDS_BADSIZE = 695;           // a bad --larger or --smaller, with the bound
 
 // The text of an id; "" for an unknown one.
 const char* consoleText(int id);

@@ -31,7 +31,7 @@ bool isSwitch(std::string_view arg)
     }
     if (key == '?')
         return arg.size() == 2;
-    if (key != 'S' && key != 'I' && key != 'E' && key != '1')
+    if (key != 'S' && key != 'I' && key != 'R' && key != 'W' && key != 'E' && key != '1')
         return false;
     return arg.size() == 2 || (arg.size() == 3 && arg[2] == '-');
 }
@@ -74,6 +74,9 @@ const Flag kFlags[] = {
     {"entire-drive", [](VdlcOptions& o) { o.switches.push_back("/E"); }},
     {"no-entire-drive", [](VdlcOptions& o) { o.switches.push_back("/E-"); }},
     {"first-only", [](VdlcOptions& o) { o.switches.push_back("/1"); }},
+    {"regex", [](VdlcOptions& o) { o.switches.push_back("/R"); }},
+    {"fixed-strings", [](VdlcOptions& o) { o.switches.push_back("/R-"); }},
+    {"word", [](VdlcOptions& o) { o.switches.push_back("/W"); }},
     {"no-first-only", [](VdlcOptions& o) { o.switches.push_back("/1-"); }},
 };
 
@@ -136,7 +139,9 @@ int setValued(VdlcOptions& o, std::string_view name, const std::string& value, c
     bool ok = true;
     unsigned long long n = 0;
     if (name == "text") {
-        o.text = value;
+        o.given.push_back(value);
+    } else if (name == "file") {
+        o.textFiles.push_back(value);
     } else if (name == "paths") {
         ok = value == "host" || value == "dos";
         o.paths = value == "dos" ? PathForm::Dos : PathForm::Host;
@@ -159,6 +164,11 @@ int setValued(VdlcOptions& o, std::string_view name, const std::string& value, c
         std::uint32_t size = 0;
         ok = parseSizeOption(value, &size);
         (name == "larger" ? o.minSize : o.maxSize) = size;
+        if (!ok) {
+            // The criteria hold 32-bit sizes, as the notebook's do: the message names the bound.
+            *error = consoleFormat(IDS_BADSIZE, value.c_str(), shown.c_str());
+            return kUsageError;
+        }
     } else if (name == "threads") {
         ok = parseNumber(value, 1024, &n);
         o.threads = static_cast<int>(n);
@@ -177,7 +187,7 @@ int setValued(VdlcOptions& o, std::string_view name, const std::string& value, c
     return 0;
 }
 
-const char* const kValued[] = {"text",   "paths",   "columns", "sort",    "order",  "newer",
+const char* const kValued[] = {"text",   "file",    "paths",   "columns", "sort",    "order",  "newer",
                                "older",  "larger",  "smaller", "threads", "drives"};
 
 bool isValued(std::string_view name)
@@ -186,6 +196,47 @@ bool isValued(std::string_view name)
         if (name == v)
             return true;
     return false;
+}
+
+// The texts of a file given with -f: one a line, without its line end; empty lines are none.
+// False with the message when the file cannot be read or holds no text.
+bool readTextFile(const std::string& name, std::vector<std::string>* texts, std::string* error)
+{
+    std::FILE* f = std::fopen(name.c_str(), "rb");
+    if (!f) {
+        *error = consoleFormat(IDS_CANNOTREADTEXTS, name.c_str(), std::strerror(errno));
+        return false;
+    }
+    std::string all;
+    char chunk[4096];
+    std::size_t got = 0;
+    while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0)
+        all.append(chunk, got);
+    const bool failed = std::ferror(f) != 0;
+    const int code = errno;
+    std::fclose(f);
+    if (failed) {
+        *error = consoleFormat(IDS_CANNOTREADTEXTS, name.c_str(), std::strerror(code));
+        return false;
+    }
+    const std::size_t before = texts->size();
+    std::size_t at = 0;
+    while (at < all.size()) {
+        std::size_t end = all.find('\n', at);
+        if (end == std::string::npos)
+            end = all.size();
+        std::string line = all.substr(at, end - at);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (!line.empty())
+            texts->push_back(line);
+        at = end + 1;
+    }
+    if (texts->size() == before) {
+        *error = consoleFormat(IDS_NOTEXTSINFILE, name.c_str());
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -290,7 +341,7 @@ int parseOptions(int argc, const char* const* argv, VdlcOptions* options, std::s
         }
         if (arg.size() >= 2 && arg[0] == '-') {
             const char key = arg[1];
-            if (key == 'e' || key == 'j') {
+            if (key == 'e' || key == 'j' || key == 'f') {
                 std::string value;
                 if (arg.size() > 2) {
                     value = arg.substr(2);
@@ -300,7 +351,8 @@ int parseOptions(int argc, const char* const* argv, VdlcOptions* options, std::s
                     *error = consoleFormat(IDS_NEEDSVALUE, arg.substr(0, 2).c_str());
                     return kUsageError;
                 }
-                if (const int rc = setValued(o, key == 'e' ? "text" : "threads", value, arg.substr(0, 2), error); rc != 0)
+                const char* name = key == 'e' ? "text" : key == 'f' ? "file" : "threads";
+                if (const int rc = setValued(o, name, value, arg.substr(0, 2), error); rc != 0)
                     return rc;
                 continue;
             }
@@ -310,6 +362,10 @@ int parseOptions(int argc, const char* const* argv, VdlcOptions* options, std::s
             }
             if (arg == "-c") {
                 o.form = OutputForm::Count;
+                continue;
+            }
+            if (arg == "-F") {
+                o.switches.push_back("/R-");
                 continue;
             }
             if (arg == "-0") {
@@ -337,7 +393,8 @@ int parseOptions(int argc, const char* const* argv, VdlcOptions* options, std::s
         }
         o.texts.push_back(arg);
     }
-    const std::size_t specs = o.texts.size() - (o.text || o.texts.empty() ? 0 : 1);
+    const bool textGiven = !o.given.empty() || !o.textFiles.empty();
+    const std::size_t specs = o.texts.size() - (textGiven || o.texts.empty() ? 0 : 1);
     if (specs > 1) {
         *error = consoleText(IDS_TWOFILESPECS);
         return kUsageError;
@@ -352,23 +409,28 @@ int applyOptions(const VdlcOptions& o, std::string* error)
         args.push_back(s.c_str());
     int met = parseCommandLine(static_cast<int>(args.size()), args.data());
 
-    std::optional<std::string> text = o.text;
+    std::vector<std::string> searchTexts = o.given;
+    for (const std::string& name : o.textFiles)
+        if (!readTextFile(name, &searchTexts, error))
+            return -1;
     std::optional<std::string> spec;
     if (!o.texts.empty()) {
-        if (!text) {
-            text = o.texts.back();
+        if (o.given.empty() && o.textFiles.empty()) {
+            searchTexts.push_back(o.texts.back());
             if (o.texts.size() > 1)
                 spec = o.texts.front();
         } else {
             spec = o.texts.front();
         }
     }
-    if (text) {
-        if (text->size() > sizeof Settings.LastSearch - 1) {
+    for (const std::string& text : searchTexts)
+        if (text.size() > sizeof Settings.LastSearch - 1) {
             *error = consoleFormat(IDS_TEXTTOOLONG, static_cast<int>(sizeof Settings.LastSearch - 1));
             return -1;
         }
-        copyBounded(Settings.LastSearch, text->c_str(), sizeof Settings.LastSearch - 1);
+    if (!searchTexts.empty()) {
+        copyBounded(Settings.LastSearch, searchTexts.front().c_str(), sizeof Settings.LastSearch - 1);
+        MoreTexts.assign(searchTexts.begin() + 1, searchTexts.end());
         met |= CMD_TEXT;
     }
     if (spec) {

@@ -4,11 +4,12 @@
 //
 // Rules, read left to right:
 // - "--" ends the options: every later argument is a text.
-// - "/S" "/S-" "/I" "/I-" "/E" "/E-" "/1" "/1-" "/?" and "/D" followed by letters alone are the
+// - "/S" "/S-" "/I" "/I-" "/R" "/R-" "/W" "/W-" "/E" "/E-" "/1" "/1-" "/?" and "/D" followed by letters alone are the
 //   vdl2 switches (any case; "/D" alone empties the drive list, as in vdl2); so are the same with "-" in place of "/", except "-e", which gives
 //   the search text. Any other argument beginning with "/" is a host path.
-// - "-e TEXT", "-eTEXT", "--text=TEXT" and "--text TEXT" give the search text; the texts left are
-//   then all filespecs. Otherwise the last text is the search text and the one before it the
+// - "-e TEXT", "-eTEXT", "--text=TEXT" and "--text TEXT" give a search text, and may be repeated
+//   (any of the texts matches); "-f FILE" ("--file") gives one text per line of FILE. The texts
+//   left are then all filespecs. Otherwise the last text is the search text and the one before it the
 //   filespec. More than one filespec is an error (a wildcard the shell expanded, mostly).
 // - Any other argument beginning with "-" is an option; an unknown one is an error.
 #pragma once
@@ -24,7 +25,8 @@ enum class PathForm { Host, Dos };
 struct VdlcOptions {
     std::vector<std::string> switches;   // vdl2 switches, in the order given
     std::vector<std::string> texts;      // arguments that are no option, in order
-    std::optional<std::string> text;     // the search text given with -e or --text
+    std::vector<std::string> given;      // the search texts given with -e or --text, in order
+    std::vector<std::string> textFiles;  // files of search texts (-f), one a line
 
     OutputForm form = OutputForm::List;
     PathForm paths = PathForm::Host;
@@ -54,7 +56,7 @@ int parseOptions(int argc, const char* const* argv, VdlcOptions* options, std::s
 
 // Called after the profile is loaded and DriveList and StartDir are set from the current drive:
 // applies the vdl2 switches (parseCommandLine), the texts (a host path filespec becomes its DOS
-// path) and every override, and sets Sound from --bell alone. Returns parseCommandLine's flags
+// path; the first search text is LastSearch, the others MoreTexts) and every override, and sets Sound from --bell alone. Returns parseCommandLine's flags
 // (with CMD_TEXT when a text was given), or -1 with a message in *error.
 int applyOptions(const VdlcOptions& options, std::string* error);
 

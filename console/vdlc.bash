@@ -12,6 +12,7 @@ _vdlc()
         --*=*) COMPREPLY=(); return ;;
     esac
     case $prev in
+        -f|--file) COMPREPLY=($(compgen -f -- "$cur")); return ;;
         -e|-j|--text|--threads|--newer|--older|--larger|--smaller|--drives) COMPREPLY=(); return ;;
     esac
     if [[ $cur == -* ]]; then
@@ -19,14 +20,14 @@ _vdlc()
             --read-only --no-read-only --hidden --no-hidden --system --no-system --directories
             --no-directories --normal --no-normal --one-per-line --no-one-per-line --path-first --name-first
             --subdirectories --no-subdirectories --ignore-case --case-sensitive --entire-drive
-            --no-entire-drive --first-only --no-first-only --text= --paths= --columns= --sort= --order=
+            --no-entire-drive --first-only --no-first-only --regex --fixed-strings --word --text= --file= --paths= --columns= --sort= --order=
             --newer= --older= --larger= --smaller= --threads= --drives="
-        COMPREPLY=($(compgen -W "$long -e -l -c -0 -j -h -i" -- "$cur"))
+        COMPREPLY=($(compgen -W "$long -e -f -F -w -l -c -0 -j -h -i" -- "$cur"))
         [[ ${COMPREPLY[0]} == *= ]] && compopt -o nospace 2>/dev/null
         return
     fi
     if [[ $cur == /* && ${#cur} -le 3 && $cur != */*/* ]]; then
-        COMPREPLY=($(compgen -W '/S /S- /I /I- /E /E- /1 /1- /?' -- "$cur"))
+        COMPREPLY=($(compgen -W '/S /S- /I /I- /R /R- /W /W- /E /E- /1 /1- /?' -- "$cur"))
     fi
     COMPREPLY+=($(compgen -f -- "$cur"))
 }

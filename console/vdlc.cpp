@@ -69,7 +69,9 @@ void printUsage(std::FILE* to)
 // is quiet.
 int flushStdout()
 {
-    if (std::fflush(stdout) == 0 || errno == EPIPE)
+    // A text longer than the stream's buffer goes out in part while it is printed: a failure then
+    // shows only in the stream's error flag, and errno still says why.
+    if ((std::fflush(stdout) == 0 && !std::ferror(stdout)) || errno == EPIPE)
         return 0;
     std::fprintf(stderr, "vdlc: %s\n", consoleFormat(IDS_WRITEERROR, std::strerror(errno)).c_str());
     return kEndedEarly;
@@ -197,6 +199,15 @@ int main(int argc, char** argv)
         return kEndedEarly;
     }
     const bool filesOnly = Settings.LastSearch[0] == '\0';
+    if (!filesOnly) {
+        // A pattern RE2 refuses ends vdlc before anything is searched, with RE2's reason.
+        std::string refused;
+        makeMatcher(searchRequest(Settings.LastSearch), &refused);
+        if (!refused.empty()) {
+            std::fprintf(stderr, "vdlc: %s\n", patternErrorText(refused).c_str());
+            return kEndedEarly;
+        }
+    }
     if (filesOnly && (options.form == OutputForm::Vimgrep || options.form == OutputForm::Count))
         return usageError(consoleFormat(IDS_NEEDSTEXT, options.form == OutputForm::Vimgrep ? "--vimgrep" : "--count"));
     // The forms for scripts and editors give every match; one line per line is the list's way.

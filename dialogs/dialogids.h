@@ -25,14 +25,15 @@ constexpr unsigned short IDD_UNDO = 302;
 constexpr unsigned short IDD_HELP = 303;
 constexpr unsigned short IDD_TITLE = 311;        // product information: the program's title
 constexpr unsigned short IDD_BUILD = 312;        // product information: the build line
-constexpr unsigned short IDD_LINE0 = 640;        // product information: lines 640 to 645
+constexpr unsigned short IDD_LINE0 = 640;        // product information: lines 640 to 647
 
 // The main window's current-directory field, which the drive and directory dialogs refresh.
 constexpr unsigned short IDD_MAINCURDIR = 241;
 
 // ---- string table -------------------------------------------------------------------------------
 constexpr unsigned long IDS_COMPILED = 609;      // "Compiled on: %s %s with %s"
-constexpr unsigned long IDS_USAGE0 = 640;        // the six usage lines, 640 to 645
+constexpr unsigned long IDS_USAGE0 = 640;        // the usage lines, 640 to 647 (646 and 647 ours)
+constexpr unsigned long kUsageLineCount = 8;
 constexpr unsigned long IDS_DESCRIPTION = 650;   // "Vandrel is a file find and text search utility."
 // Texts with no number in the old tables; ours, 960 and up.
 constexpr unsigned long IDS_DRIVEOPENERROR = 960;   // "Drive open error: %d"
@@ -41,7 +42,7 @@ constexpr unsigned long IDS_NOTEXECUTABLE = 962;    // "%s is not executeble"
 constexpr unsigned long IDS_APPTYPEFAILED = 963;    // "DosQueryAppType for %s returns %ld"
 constexpr unsigned long IDS_STARTFAILED = 964;      // "Cannot start program %s (rc = %ld)"
 constexpr unsigned long IDS_EDITORTITLE = 965;      // "Editor"
-constexpr unsigned long IDS_PROGRAMTITLE = 966;     // "Vandrel for OS/2 (beta 0.99.4)"
+constexpr unsigned long IDS_PROGRAMTITLE = 966;     // "Vandrel for OS/2 (beta <version>)"
 constexpr unsigned long IDS_SEARCHTIME = 967;       // "%u min %u.%02u sec"
 // The second line of a launch failure, in words a Linux user acts on.
 constexpr unsigned long IDS_HINTNOEDITOR = 968;
@@ -49,7 +50,12 @@ constexpr unsigned long IDS_HINTNOTFOUND = 969;
 constexpr unsigned long IDS_HINTNOPROGRAM = 970;
 constexpr unsigned long IDS_HINTOTHERMACHINE = 971;
 constexpr unsigned long IDS_HINTNODOS = 972;
-// 973 and up belong to other texts of this table; the launcher's later ones start at 980.
+constexpr unsigned long IDS_COPYRIGHT = 973;   // "Copyright (c) 2026 The Vandrel authors"
+constexpr unsigned long IDS_LICENCE = 974;     // "Released under the MIT licence."
+// After the search text in the information on the last search.
+constexpr unsigned long IDS_BYPATTERNNOTE = 975;    // " (regular expression)"
+constexpr unsigned long IDS_WHOLEWORDSNOTE = 976;   // " (whole words)"
+// The launcher's later texts.
 constexpr unsigned long IDS_HINTNOTERMINAL = 980;
 constexpr unsigned long IDS_OPENWITHAPP = 981;      // "%s is not a program. Open it with ..."
 constexpr unsigned long IDS_NOAPPFORFILE = 982;     // "The desktop has no application that opens %s."

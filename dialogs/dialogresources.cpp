@@ -4,6 +4,7 @@
 #include "dialogtexts.h"
 
 #include "pm.h"
+#include "vandrelversion.h"
 
 #include <iterator>
 #include <mutex>
@@ -73,21 +74,23 @@ const DlgItem kSearchInfoItems[] = {
 };
 
 // Dialog 101, product information: the program's icon in a small frame at each side, title,
-// build line, a rule, six lines, a rule and OK.
+// build line, a rule, eight lines (the two last ours, for the pattern switches), a rule and OK.
 const DlgItem kProductInfoItems[] = {
-    {WC_STATIC, "", SS_GROUPBOX | kVisible, 8, 116, 28, 26, 0},
-    {WC_STATIC, "#1", SS_ICON | kVisible, 12, 119, 20, 20, 0},
-    {WC_STATIC, "", SS_GROUPBOX | kVisible, 264, 116, 28, 26, 0},
-    {WC_STATIC, "#1", SS_ICON | kVisible, 268, 119, 20, 20, 0},
-    {WC_STATIC, "", kCentred, 40, 130, 220, 10, IDD_TITLE, nullptr, kRed},
-    {WC_STATIC, "", kCentred, 40, 118, 220, 9, IDD_BUILD, "8.Helv"},
-    {WC_STATIC, "", SS_FGNDRECT | kVisible, 8, 110, 284, 1, 0},
-    {WC_STATIC, "", kCentred, 8, 98, 284, 9, IDD_LINE0},
-    {WC_STATIC, "", kCentred, 8, 88, 284, 9, IDD_LINE0 + 1},
-    {WC_STATIC, "", kCentred, 8, 78, 284, 9, IDD_LINE0 + 2},
-    {WC_STATIC, "", kCentred, 8, 68, 284, 9, IDD_LINE0 + 3},
-    {WC_STATIC, "", kCentred, 8, 58, 284, 9, IDD_LINE0 + 4},
-    {WC_STATIC, "", kCentred, 8, 48, 284, 9, IDD_LINE0 + 5},
+    {WC_STATIC, "", SS_GROUPBOX | kVisible, 8, 136, 28, 26, 0},
+    {WC_STATIC, "#1", SS_ICON | kVisible, 12, 139, 20, 20, 0},
+    {WC_STATIC, "", SS_GROUPBOX | kVisible, 264, 136, 28, 26, 0},
+    {WC_STATIC, "#1", SS_ICON | kVisible, 268, 139, 20, 20, 0},
+    {WC_STATIC, "", kCentred, 40, 150, 220, 10, IDD_TITLE, nullptr, kRed},
+    {WC_STATIC, "", kCentred, 40, 138, 220, 9, IDD_BUILD, "8.Helv"},
+    {WC_STATIC, "", SS_FGNDRECT | kVisible, 8, 130, 284, 1, 0},
+    {WC_STATIC, "", kCentred, 8, 118, 284, 9, IDD_LINE0},
+    {WC_STATIC, "", kCentred, 8, 108, 284, 9, IDD_LINE0 + 1},
+    {WC_STATIC, "", kCentred, 8, 98, 284, 9, IDD_LINE0 + 2},
+    {WC_STATIC, "", kCentred, 8, 88, 284, 9, IDD_LINE0 + 3},
+    {WC_STATIC, "", kCentred, 8, 78, 284, 9, IDD_LINE0 + 4},
+    {WC_STATIC, "", kCentred, 8, 68, 284, 9, IDD_LINE0 + 5},
+    {WC_STATIC, "", kCentred, 8, 58, 284, 9, IDD_LINE0 + 6},
+    {WC_STATIC, "", kCentred, 8, 48, 284, 9, IDD_LINE0 + 7},
     {WC_STATIC, "", SS_FGNDRECT | kVisible, 8, 40, 284, 1, 0},
     {WC_BUTTON, "OK", kButton | BS_DEFAULT | WS_GROUP, 125, 12, 50, 14, IDD_OK},
 };
@@ -101,26 +104,32 @@ const DlgTemplate kDialogs[] = {
      std::size(kExecuteItems)},
     {DLG_SEARCHINFO, "Info about last search", kDialogFrame, 0, 0, 0, 240, 130, nullptr,
      kSearchInfoItems, std::size(kSearchInfoItems)},
-    {DLG_PRODUCTINFO, "Vandrel for OS/2 (beta 0.99.4)", kDialogFrame, 0, 0, 0, 300, 150, nullptr,
+    {DLG_PRODUCTINFO, "Vandrel for OS/2 (beta " VANDREL_VERSION ")", kDialogFrame, 0, 0, 0, 300, 170, nullptr,
      kProductInfoItems, std::size(kProductInfoItems)},
 };
 
 const StringResource kStrings[] = {
     {IDS_COMPILED, "Compiled on: %s %s with %s"},
-    {IDS_USAGE0, "USAGE: VDL2 [/S] [/I] [/Dabc] [/E] [/1] [/?] filespec searchstr"},
+    {IDS_USAGE0, "USAGE: VDL2 [/S] [/I] [/R] [/W] [/Dabc] [/E] [/1] [/?] filespec searchstr"},
     {IDS_USAGE0 + 1, "/S = Subdirectories"},
     {IDS_USAGE0 + 2, "/I = Ignore case"},
     {IDS_USAGE0 + 3, "/D = Drives a,b,c etc."},
     {IDS_USAGE0 + 4, "/E = Entire drive"},
     {IDS_USAGE0 + 5, "/1 = 1st only"},
+    {IDS_USAGE0 + 6, "/R = Regular expression"},
+    {IDS_USAGE0 + 7, "/W = Whole words"},
+    {IDS_BYPATTERNNOTE, " (regular expression)"},
+    {IDS_WHOLEWORDSNOTE, " (whole words)"},
     {IDS_DESCRIPTION, "Vandrel is a file find and text search utility."},
+    {IDS_COPYRIGHT, "Copyright (c) 2026 The Vandrel authors"},
+    {IDS_LICENCE, "Released under the MIT licence."},
     {IDS_DRIVEOPENERROR, "Drive open error: %d"},
     {IDS_SESSIONMEMORY, "startSession: Memory error."},
     {IDS_NOTEXECUTABLE, "%s is not executeble"},
     {IDS_APPTYPEFAILED, "DosQueryAppType for %s returns %ld"},
     {IDS_STARTFAILED, "Cannot start program %s (rc = %ld)"},
     {IDS_EDITORTITLE, "Editor"},
-    {IDS_PROGRAMTITLE, "Vandrel for OS/2 (beta 0.99.4)"},
+    {IDS_PROGRAMTITLE, "Vandrel for OS/2 (beta " VANDREL_VERSION ")"},
     {IDS_SEARCHTIME, "%u min %u.%02u sec"},
     {IDS_HINTNOEDITOR, "No text editor is installed or set as the desktop's default for text files: "
                        "install one, or name a program under Settings > User Settings > Editor."},

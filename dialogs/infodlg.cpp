@@ -65,7 +65,15 @@ MRESULT wpSearchInfoDlg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     case WM_INITDLG:
         centreWindow(hwnd);
         WinSetDlgItemText(hwnd, IDD_PATH, Settings.LastPath);
-        WinSetDlgItemText(hwnd, IDD_SEARCHTEXT, Settings.LastSearch);
+        {
+            // How the text was searched, when not as a plain text.
+            std::string text = Settings.LastSearch;
+            if (!FilesOnly && Settings.RegularExpression)
+                text += dialogString(IDS_BYPATTERNNOTE);
+            if (!FilesOnly && Settings.WholeWords)
+                text += dialogString(IDS_WHOLEWORDSNOTE);
+            WinSetDlgItemText(hwnd, IDD_SEARCHTEXT, text.c_str());
+        }
         if (FilesOnly) {
             setNumber(hwnd, IDD_FILESSEARCHED, App.RecordCount);
         } else {
@@ -92,10 +100,13 @@ MRESULT wpProductInfoDlg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         WinSetDlgItemText(hwnd, IDD_BUILD, buildLine().c_str());
         const auto* mode = static_cast<const USHORT*>(PVOIDFROMMP(mp2));
         if (mode && *mode == PRODUCTINFO_USAGE) {
-            for (ULONG i = 0; i < 6; ++i)
+            for (ULONG i = 0; i < kUsageLineCount; ++i)
                 WinSetDlgItemText(hwnd, IDD_LINE0 + i, dialogString(IDS_USAGE0 + i).c_str());
         } else {
             WinSetDlgItemText(hwnd, IDD_LINE0, dialogString(IDS_DESCRIPTION).c_str());
+            // The lines below the description name the copyright and the licence.
+            WinSetDlgItemText(hwnd, IDD_LINE0 + 2, dialogString(IDS_COPYRIGHT).c_str());
+            WinSetDlgItemText(hwnd, IDD_LINE0 + 3, dialogString(IDS_LICENCE).c_str());
         }
         return FALSE;
     }

@@ -1,5 +1,6 @@
 #include "blockscan.h"
 
+#include "matcher.h"
 #include "scankernels.h"
 
 #include <algorithm>
@@ -181,14 +182,63 @@ void keepText(const unsigned char* block, std::size_t n, std::size_t at, std::si
 
 }  // namespace
 
+namespace {
+
+// The byte before position `at` of the block, or a line feed at the start of the file (no word
+// character either way).
+unsigned char byteBefore(const unsigned char* block, std::size_t at, const BlockSource* source)
+{
+    if (at > 0)
+        return block[at - 1];
+    unsigned char c = '\n';
+    if (source && source->read && source->offset > 0 && source->read(source->context, source->offset - 1, &c, 1) != 1)
+        c = '\n';
+    return c;
+}
+
+// The literal kernel as a matcher: the next start position from `from` where the text matches,
+// whole words checked on the bytes around it. Whole words need the byte after a match, so unless
+// the block ends the file its last start position waits for the next block.
+MatchStep findLiteral(const ScanPattern& pt, const ScanKernels& k, const unsigned char* block, std::size_t n,
+                      std::size_t from, bool endsFile, const BlockSource* source)
+{
+    MatchStep step;
+    const std::size_t L = pt.length;
+    const std::size_t reserve = pt.wholeWords && !endsFile ? 1 : 0;
+    std::size_t p = from;
+    if (n >= L + reserve) {
+        const std::size_t last = n - L - reserve;
+        while (p <= last) {
+            const std::size_t at = k.findMatch(pt, block, p, last);
+            if (at > last) {
+                p = at;
+                break;
+            }
+            if (!pt.wholeWords ||
+                (!isWordByte(byteBefore(block, at, source)) && (at + L >= n || !isWordByte(block[at + L])))) {
+                step.found = true;
+                step.pos = at;
+                step.length = L;
+                return step;
+            }
+            p = at + 1;
+        }
+    }
+    step.pos = p;
+    return step;
+}
+
+}  // namespace
+
 BlockScan scanBlock(const ScanPattern& pt, const unsigned char* block, std::size_t n, ScanCursor* cursor,
                     MatchHandler handler, void* context, const std::atomic<bool>* running, const BlockSource* source)
 {
-    const std::size_t L = pt.length;
-    if (L == 0 || n < L)
+    const Matcher* matcher = pt.matcher;
+    const std::size_t shortest = matcher ? matcher->shortest() : pt.length;
+    if (shortest == 0 || n < shortest)
         return BlockScan::Tested;
+    const bool endsFile = !source || source->endsFile;
     const ScanKernels& k = kernels();
-    const std::size_t last = n - L;
     std::size_t p = cursor->pos;
     std::size_t counted = cursor->counted;
     std::uint64_t line = cursor->line;
@@ -200,12 +250,15 @@ BlockScan scanBlock(const ScanPattern& pt, const unsigned char* block, std::size
         cursor->binary = binary;
     };
     BlockMatch m;
-    while (p <= last) {
-        const std::size_t at = k.findMatch(pt, block, p, last);
-        if (at > last) {
-            p = at;
+    for (;;) {
+        const MatchStep step =
+            matcher ? matcher->find(block, n, p, endsFile, source) : findLiteral(pt, k, block, n, p, endsFile, source);
+        if (!step.found) {
+            p = step.pos;
             break;
         }
+        const std::size_t at = step.pos;
+        const std::size_t L = step.length;
         if (cursor->behind)
             return BlockScan::Behind;
         // Every position of [counted, at) was tested and failed: each is looked at for line ends
@@ -215,24 +268,26 @@ BlockScan scanBlock(const ScanPattern& pt, const unsigned char* block, std::size
         if (!binary && binaryAt < at - counted)
             binary = true;
         counted = at;
-        if (!binary && scankernels::isBinaryByte(block[at]))
+        if (!binary && at < n && scankernels::isBinaryByte(block[at]))
             binary = true;
         if (running && !running->load(std::memory_order_relaxed)) {
             p = at;
             save();
             return BlockScan::Stopped;
         }
-        keepText(block, n, at, L, binary, source, &m);
+        // A match longer than the kept text keeps its first part.
+        keepText(block, n, at, std::min(L, kKeptMax), binary, source, &m);
         m.pos = at;
+        m.length = L;
         m.line = line;
         m.binary = binary;
         const bool go = handler(context, m);
 
         // Every byte of the match is looked at for line ends: the lines after it count those
-        // inside it.
+        // inside it. An empty match is passed by one position, so that the next one differs.
         line += k.scanStretch(block + at, L, nullptr);
-        p = at + L;
-        counted = p;
+        counted = at + L;
+        p = at + (L > 0 ? L : 1);
         if (!go) {
             save();
             return BlockScan::Stopped;

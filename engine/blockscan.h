@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+class Matcher;
+
 constexpr std::size_t kMaxSearchText = 79;   // longest search text
 constexpr std::size_t kKeptMax = 96;         // longest kept text around a match
 
@@ -21,6 +23,10 @@ struct ScanPattern {
     bool fold = false;
     std::size_t rare1 = 0;   // the two rarest positions of the text, which the vector filter tests
     std::size_t rare2 = 0;
+    bool wholeWords = false;   // a match counts only between bytes that are not word characters
+    // The matcher that finds the matches instead of the literal kernel (patterns, several texts),
+    // or null. Not owned; it outlives every scan of the search.
+    const Matcher* matcher = nullptr;
 };
 
 // Called once per search (and by the benchmark) with the search text; `length` is cut to 79.
@@ -46,12 +52,16 @@ struct BlockSource {
     std::uint64_t offset = 0;   // file offset of the block's first byte
     std::size_t (*read)(void* context, std::uint64_t at, unsigned char* out, std::size_t n) = nullptr;
     void* context = nullptr;
+    // The block's last line is complete: its last byte is the file's (without a source: always), or
+    // it holds a long line whole.
+    bool endsFile = false;
 };
 
 // One match as found in a block: its position in the block, the line and binary flag of the
 // file at that point and the kept text (control bytes shown as "." in a binary file).
 struct BlockMatch {
     std::size_t pos = 0;
+    std::size_t length = 0;   // the match's own length (a literal's: the text's)
     std::uint64_t line = 0;
     bool binary = false;
     std::size_t keptLength = 0;
@@ -67,8 +77,8 @@ enum class BlockScan {
     Behind,    // a match lies ahead but cursor->behind is set: nothing reported, cursor unchanged
 };
 
-// Tests every start position from cursor->pos to n - length of `block` (n bytes) with the
-// scanner's rules: binary test on each tested byte before its test, non-overlapping matches, line
+// Tests every start position from cursor->pos to n - length of `block` (n bytes), or asks
+// pattern.matcher for the matches from there, with the scanner's rules: binary test on each tested byte before its test, non-overlapping matches, line
 // ends on the bytes looked at (every byte of a match among them). Line and binary are brought up
 // to each match as it is found; the bytes after the last one are left for a later match
 // (cursor->counted). The kept text starts behind the last line end before the match (16 bytes

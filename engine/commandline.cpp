@@ -38,6 +38,14 @@ int parseCommandLine(int argc, const char* const* argv)
                 Settings.IgnoreCase = switchValue(arg);
                 met |= CMD_IGNORECASE;
                 break;
+            case 'R':
+                Settings.RegularExpression = switchValue(arg);
+                met |= CMD_REGEX;
+                break;
+            case 'W':
+                Settings.WholeWords = switchValue(arg);
+                met |= CMD_WORDS;
+                break;
             case 'E':
                 EntireDrive = switchValue(arg);
                 met |= CMD_ENTIREDRIVE;

@@ -1,4 +1,4 @@
-// The vdl2 command line: "[/S] [/I] [/Dabc] [/E] [/1] [/?] filespec searchstr".
+// The vdl2 command line: "[/S] [/I] [/R] [/W] [/Dabc] [/E] [/1] [/?] filespec searchstr".
 #pragma once
 
 // Flags of what parseCommandLine met.
@@ -7,6 +7,8 @@ constexpr int CMD_IGNORECASE = 0x02;   // /I
 constexpr int CMD_DRIVES = 0x04;       // /D
 constexpr int CMD_ENTIREDRIVE = 0x08;  // /E
 constexpr int CMD_FIRSTONLY = 0x10;    // /1
+constexpr int CMD_REGEX = 0x200;       // /R
+constexpr int CMD_WORDS = 0x400;       // /W
 constexpr int CMD_TEXT = 0x20;         // an argument that is not a switch: a search starts by itself
 constexpr int CMD_USAGE = 0x40;        // /?: the caller shows the usage dialog
 // A text too long for its field, left out rather than cut: the caller shows the message (707 or
@@ -19,6 +21,6 @@ constexpr int CMD_SPECTOOLONG = 0x100; // the filespec has more than kMaxFilespe
 // so the leftmost of repeated switches decides; the rightmost text becomes Settings.LastSearch,
 // each further text replaces Settings.LastPath; a text too long for its field sets nothing and is
 // flagged (CMD_TEXTTOOLONG, CMD_SPECTOOLONG). Switches set Recurse,
-// IgnoreCase, EntireDrive and FirstOnly ("-" as third character: off); /Dabc sets DriveList,
+// IgnoreCase, RegularExpression, WholeWords, EntireDrive and FirstOnly ("-" as third character: off); /Dabc sets DriveList,
 // makes its first drive current and sets StartDir. Shows nothing; returns the CMD_* flags met.
 int parseCommandLine(int argc, const char* const* argv);

@@ -17,6 +17,8 @@ constexpr Text kTexts[] = {
     {MSG_NOTREADY, "Drive not ready."},
     {MSG_TEXTTOOLONG, "Search text too long (at most 79 characters)."},
     {MSG_SPECTOOLONG, "Filespec too long (at most 4095 characters)."},
+    {MSG_BADPATTERN, "Invalid pattern: %s"},
+    {IDS_BYPATTERN, " By pattern."},
     {MSG_NODIRECTORY, "Directory not found: %s"},
     {MSG_STOPPED, "Search stopped. "},
     {MSG_FEWERTHREADS, "Only %d of %d search threads could start."},

@@ -14,12 +14,13 @@ struct MatchRecord {
     std::string ext;      // the extension with its "." ("" when the name has none)
     const char* path = nullptr;   // full path of the file: an entry of NameTable
     // The wide fields first and the narrow ones together: the record stays at 144 bytes with a
-    // 64-bit line, as with the 32-bit one (the store holds 32,767 of them).
+    // 64-bit line and a match length, as with the 32-bit line alone (the store holds 32,767 of them).
     std::uint64_t line = 0;       // match record: line of the match, from 1
     std::int64_t value = 0;       // match: byte offset of the match; directory record -1; file 0
     std::uint64_t size = 0;       // size in bytes
     std::uint32_t attr = 0;       // attribute bits of the file
     std::int32_t binary = 0;      // match record: the file counted as binary when it was found
+    std::uint32_t length = 0;     // match record: the match's length in bytes
     std::uint16_t date = 0;       // packed last-write date
     std::uint16_t listPos = 0;    // result-list line that shows this record
 };

@@ -653,6 +653,7 @@ bool ReadAhead::storeMatch(void* context, const BlockMatch& match)
     Stored s;
     s.offset = job.scan.blockOffset + match.pos;
     s.line = match.line;
+    s.length = static_cast<std::uint32_t>(match.length);
     s.binary = match.binary;
     s.keptLength = static_cast<std::uint8_t>(match.keptLength);
     std::memcpy(s.kept, match.kept, match.keptLength);
@@ -792,6 +793,7 @@ int ReadAhead::commitFile(SearchSink& sink, Listing& listing, std::size_t index,
             break;
         BlockMatch m;
         m.line = s.line;
+        m.length = s.length;
         m.binary = s.binary;
         m.keptLength = s.keptLength;
         std::memcpy(m.kept, s.kept, s.keptLength);

@@ -220,6 +220,7 @@ private:
     struct Stored {
         std::uint64_t offset;
         std::uint64_t line;
+        std::uint32_t length;
         bool binary;
         std::uint8_t keptLength;
         char kept[kKeptMax];

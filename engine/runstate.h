@@ -1,5 +1,7 @@
 // The record of one worker thread. Running is the one value two threads write: the main window
-// sets it when it posts a request and clears it to stop the work; the engine polls it.
+// sets it when it posts a request and clears it to stop the work; the engine polls it. The worker
+// publishes its object window in ObjectHwnd, which the main window may read before the worker's
+// ready notice has reached it (at the end of a session).
 #pragma once
 
 #include <atomic>
@@ -8,7 +10,7 @@
 struct AppState;
 
 struct RunState {
-    void* ObjectHwnd = nullptr;        // the worker's object window (opaque to the engine)
+    std::atomic<void*> ObjectHwnd{nullptr};   // the worker's object window (opaque to the engine)
     std::uint32_t ThreadId = 0;
     std::int32_t PriorityDelta = 0;    // +2 request worker, -10 loader worker
     std::uint32_t PendingRequest = 0;  // request to post once the worker is ready; 0 = none

@@ -3,13 +3,17 @@
 #include "blockscan.h"
 #include "dos.h"
 #include "filescan.h"
+#include "matcher.h"
 #include "matchstore.h"
 #include "pathspec.h"
 #include "searchsink.h"
 #include "sharedrecords.h"
 
 #include <algorithm>
+#include <cstring>
+#include <new>
 #include <string_view>
+#include <vector>
 
 unsigned char* ReadBuffer = nullptr;
 
@@ -29,13 +33,15 @@ int scanOpened(SearchSink& sink, dos::HFILE file, const std::string& path, std::
     sink.postProgress(App.MatchCount, path);
     ScanPattern pattern;
     makeSearchPattern(length, &pattern);
-    const std::size_t block = std::clamp(blockSize, std::max<std::size_t>(pattern.length, 1), kReadBufferSize);
+    // Whole words look one byte beyond a literal, so its blocks are one byte longer at least.
+    const std::size_t least = pattern.matcher ? 1 : pattern.length + (pattern.wholeWords ? 1 : 0);
+    const std::size_t block = std::clamp(blockSize, std::max<std::size_t>(least, 1), kReadBufferSize);
 
     FileScanState state;
     state.fileSize = fileSize;
     DirectCommit commit{&sink, path, &entry, &state};
     int code = 0;
-    if (pattern.length > 0) {
+    if (pattern.length > 0 || pattern.matcher) {
         const int rc = scanOpenFile(file, ReadBuffer, block, pattern, &state, commitDirect, &commit, &RequestRun.Running);
         code = commit.code != 0 ? commit.code : rc > 0 ? rc : 0;
     }
@@ -54,6 +60,8 @@ int scanOpened(SearchSink& sink, dos::HFILE file, const std::string& path, std::
 void makeSearchPattern(std::size_t length, ScanPattern* out)
 {
     makeScanPattern(Settings.LastSearch, std::min(length, kMaxSearchText), Settings.IgnoreCase != 0, out);
+    out->wholeWords = Settings.WholeWords != 0;
+    out->matcher = ActiveMatcher;
 }
 
 namespace {
@@ -93,12 +101,59 @@ std::size_t readAround(void* context, std::uint64_t at, unsigned char* out, std:
     return got;
 }
 
+// The longest line a pattern search holds in memory whole: a longer one is searched in parts of
+// this size, each as if a line (matches across a cut are not found), as when memory runs out.
+constexpr std::size_t kLongLineMax = std::size_t(1) << 30;
+
+// A line longer than the block, for a matcher whose matches stay inside lines: the block's n bytes
+// and what follows up to and with the next line feed are read into `line`, a block at a time; at
+// the end of the file *ends is set. The flag is read between reads.
+int readLongLine(dos::HFILE file, const unsigned char* block, std::size_t n, std::size_t blockSize,
+                 std::uint64_t offset, const std::atomic<bool>* running, std::vector<unsigned char>* line, bool* ends)
+{
+    std::size_t have = 0;
+    try {
+        line->assign(block, block + n);
+        for (;;) {
+            if (running && !running->load(std::memory_order_relaxed))
+                return kScanStopped;
+            have = line->size();
+            if (have + blockSize > kLongLineMax)
+                return 0;
+            line->resize(have + blockSize);
+            std::size_t got = 0;
+            if (const int rc = readBlock(file, offset + have, line->data() + have, blockSize, &got); rc != 0)
+                return rc;
+            line->resize(have + got);
+            if (const void* lf = std::memchr(line->data() + have, '\n', got)) {
+                line->resize(static_cast<std::size_t>(static_cast<const unsigned char*>(lf) - line->data()) + 1);
+                return 0;
+            }
+            if (got < blockSize) {
+                *ends = true;
+                return 0;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        line->resize(std::min(have, line->size()));
+        return line->empty() ? dos::kNoMemory : 0;
+    }
+}
+
+std::size_t shortestBlock(const ScanPattern& pattern)
+{
+    return pattern.matcher ? pattern.matcher->shortest() : pattern.length;
+}
+
 }  // namespace
 
 int scanOpenFile(dos::HFILE file, unsigned char* buffer, std::size_t blockSize, const ScanPattern& pattern,
                  FileScanState* state, MatchHandler handler, void* context, const std::atomic<bool>* running)
 {
     BlockSource source{0, readAround, &file};
+    const bool linewise = pattern.matcher && pattern.matcher->linewise();
+    const std::size_t shortest = shortestBlock(pattern);
+    std::vector<unsigned char> longLine;
     for (;;) {
         source.offset = state->blockOffset;
         std::size_t n = 0;
@@ -120,20 +175,35 @@ int scanOpenFile(dos::HFILE file, unsigned char* buffer, std::size_t blockSize, 
         }
         if (rc != 0)
             return rc;
-        if (n < pattern.length)
+        if (n < shortest)
             return kScanEnded;
-        BlockScan r = scanBlock(pattern, buffer, n, &state->cursor, handler, context, running, &source);
+        bool ends = n < blockSize;
+        bool whole = ends;   // the block's last line is complete
+        const unsigned char* data = buffer;
+        if (linewise && !ends && !std::memchr(buffer, '\n', n)) {
+            if (const int lrc = readLongLine(file, buffer, n, blockSize, state->blockOffset, running, &longLine, &ends);
+                lrc != 0)
+                return lrc;
+            data = longLine.data();
+            n = longLine.size();
+            whole = true;
+        }
+        source.endsFile = whole;
+        BlockScan r = scanBlock(pattern, data, n, &state->cursor, handler, context, running, &source);
         if (r == BlockScan::Behind) {
-            if (const int crc = catchUp(file, buffer, blockSize, &n, state, running); crc != 0)
+            std::size_t reread = data == buffer ? n : std::min(n, blockSize);
+            if (const int crc = catchUp(file, buffer, blockSize, &reread, state, running); crc != 0)
                 return crc;   // stopped between reads: the state resumes with this block
-            if (n < pattern.length)
+            if (data == buffer)
+                n = reread;
+            if (n < shortest)
                 return kScanEnded;
-            r = scanBlock(pattern, buffer, n, &state->cursor, handler, context, running, &source);
+            r = scanBlock(pattern, data, n, &state->cursor, handler, context, running, &source);
         }
         if (r == BlockScan::Stopped)
             return kScanStopped;   // the state resumes inside this block, read again
         const bool stopped = running && !running->load(std::memory_order_relaxed);
-        if (n < blockSize)
+        if (ends)
             return stopped ? kScanStopped : kScanEnded;
         // The next block begins at the first position this one could not test.
         const std::size_t q = state->cursor.pos;
@@ -142,7 +212,7 @@ int scanOpenFile(dos::HFILE file, unsigned char* buffer, std::size_t blockSize, 
         if (!state->cursor.behind && (state->matched || state->cursor.counted > 0)) {
             state->matched = true;
             if (q > state->cursor.counted)
-                countLookedAt(buffer + state->cursor.counted, q - state->cursor.counted, &state->cursor);
+                countLookedAt(data + state->cursor.counted, q - state->cursor.counted, &state->cursor);
             state->cursor.counted = q;
         }
         if (!state->cursor.behind)
@@ -151,6 +221,8 @@ int scanOpenFile(dos::HFILE file, unsigned char* buffer, std::size_t blockSize, 
         state->cursor.pos = 0;
         state->cursor.counted = 0;
         state->cursor.behind = state->countedTo < state->blockOffset;
+        if (longLine.capacity() > 4 * blockSize)
+            std::vector<unsigned char>().swap(longLine);
         // Stopped here, the state resumes with the next block.
         if (stopped)
             return kScanStopped;
@@ -173,6 +245,7 @@ int commitMatch(SearchSink& sink, std::string_view path, const dos::FindEntry& e
     MatchRecord& rec = MatchTable[static_cast<std::size_t>(App.RecordCount)];
     rec.line = match.line;
     rec.binary = match.binary ? 1 : 0;
+    rec.length = static_cast<std::uint32_t>(match.length);
     // A match the full store cannot take is not counted: every counted match is listed.
     if (App.RecordCount < kMaxRecords)
         ++App.MatchCount;

@@ -2,6 +2,7 @@
 
 #include "dos.h"
 #include "enginetexts.h"
+#include "matcher.h"
 #include "matchstore.h"
 #include "os2sound.h"
 #include "filescan.h"
@@ -47,6 +48,26 @@ void addHistory(SearchSink& sink, int combo, const char* text)
 
 }  // namespace
 
+std::string patternErrorText(const std::string& error)
+{
+    const std::string text = engineText(MSG_BADPATTERN);
+    const auto at = text.find("%s");
+    return text.substr(0, at) + error + text.substr(at + 2);
+}
+
+MatchRequest searchRequest(const std::string& text)
+{
+    MatchRequest request;
+    request.texts.push_back(text);
+    for (const std::string& more : MoreTexts)
+        if (!more.empty())
+            request.texts.push_back(more);
+    request.regex = Settings.RegularExpression != 0;
+    request.ignoreCase = Settings.IgnoreCase != 0;
+    request.wholeWords = Settings.WholeWords != 0;
+    return request;
+}
+
 void runSearch(SearchSink& sink)
 {
     SearchEndCode = 0;
@@ -60,6 +81,8 @@ void runSearch(SearchSink& sink)
     Settings.Recurse = sink.isChecked(SearchSink::kSubdirsCheck) ? 1 : 0;
     Settings.IgnoreCase = sink.isChecked(SearchSink::kIgnoreCaseCheck) ? 1 : 0;
     FirstOnly = sink.isChecked(SearchSink::kFirstOnlyCheck) ? 1 : 0;
+    Settings.RegularExpression = sink.isChecked(SearchSink::kRegexCheck) ? 1 : 0;
+    Settings.WholeWords = sink.isChecked(SearchSink::kWholeWordsCheck) ? 1 : 0;
     EntireDrive = sink.isChecked(SearchSink::kEntireDriveCheck) ? 1 : 0;
 
     // The list is emptied before the store, so it never draws a line from a freed path.
@@ -83,6 +106,18 @@ void runSearch(SearchSink& sink)
     } else {
         FilesOnly = 1;
     }
+    // A pattern is compiled before anything is searched: one that is refused ends the request with
+    // its reason, and is never searched for as a literal.
+    std::unique_ptr<Matcher> matcher;
+    if (!FilesOnly) {
+        std::string error;
+        matcher = makeMatcher(searchRequest(typed), &error);
+        if (!error.empty()) {
+            RequestRun.Running = false;
+            sink.setStatusText(patternErrorText(error));
+            return;
+        }
+    }
 
     std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[kReadBufferSize]);
     if (!buffer) {
@@ -90,6 +125,7 @@ void runSearch(SearchSink& sink)
         return;
     }
     ReadBuffer = buffer.get();
+    ActiveMatcher = matcher.get();
 
     sink.postSearchState(1);
     sink.setTitle(kSearchingTitle);
@@ -169,6 +205,7 @@ void runSearch(SearchSink& sink)
 
     sink.postSearchState(0);
     ReadBuffer = nullptr;
+    ActiveMatcher = nullptr;
     buffer.reset();
     if (Settings.Sound)
         DosBeep(500, 50);
@@ -209,6 +246,9 @@ std::string statusText()
             text += formatCounts(engineText(IDS_MATCHESFOUND), {App.MatchCount, NameCount + StreamedNames});
         else
             text += engineText(IDS_NOMATCHES);
+        // Last, so that the counts stay in sight in a narrow status line.
+        if (Settings.RegularExpression)
+            text += engineText(IDS_BYPATTERN);
     }
     if (SearchEnd.readersWanted > 0) {
         // A sentence of its own behind the statistics, which end with a blank in files-only mode.

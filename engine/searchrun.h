@@ -1,13 +1,25 @@
 // One search from the request to its final statistics.
 #pragma once
 
+#include "matcher.h"
+
+#include <string>
+
 class SearchSink;
+
+// What a search for `text` (the typed search text) looks for: it and MoreTexts, with the switches
+// RegularExpression, IgnoreCase and WholeWords of Settings.
+MatchRequest searchRequest(const std::string& text);
+
+// The message of a refused pattern: message 719 with RE2's reason.
+std::string patternErrorText(const std::string& error);
 
 // Run by the request worker for UM_SEARCH, with RequestRun.Running already set: takes the switches
 // and the search text from the sink, empties the store, walks every drive of DriveList, restores
 // StartDir, beeps and writes the final statistics. Returns when the status line is written; the
 // worker then answers UM_REQUESTDONE. A search text of more than 79 characters is refused, never
-// cut: the status line shows message 707, nothing is searched and the running flag is cleared.
+// cut: the status line shows message 707, nothing is searched and the running flag is cleared. So is
+// a pattern that does not compile (message 719 with the reason).
 void runSearch(SearchSink& sink);
 
 // Writes the final status text of the search that just ended into the status line, from

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The longest filespec: as long as a host path may be (PATH_MAX with its NUL), wherever it is
 // typed, given or stored. A longer one is refused, never cut: cut, it could name a parent.
@@ -21,6 +22,8 @@ struct SearchSettings {
     std::int32_t Sound = 1;
     std::int32_t SaveSettings = 1;
     std::int32_t OnePerLine = 0;
+    std::int32_t RegularExpression = 0;   // the search text is a regular expression
+    std::int32_t WholeWords = 0;          // matches count only as whole words
     std::int16_t IncFlags = 0x37;   // attributes found entries may have (read-only, hidden, system,
                                     // directory, archived)
     char LastSearch[80] = "";       // the search text, at most 79 characters; empty: files-only mode
@@ -48,7 +51,10 @@ extern char DriveList[27];
 extern char StartDir[256];
 extern std::int32_t EntireDrive;   // search each drive from its root, with subdirectories
 extern std::int32_t FirstOnly;     // stop searching a file at its first match
-extern std::int32_t FilesOnly;     // set by the search run: 1 when the search text is empty
+extern std::int32_t FilesOnly;
+// Texts searched for as well as LastSearch, each of at most 79 characters (the console's further
+// -e and -f texts); none in the windows, where an alternation serves.
+extern std::vector<std::string> MoreTexts;     // set by the search run: 1 when the search text is empty
 // How the last search ended, set by the search run for the status texts written after it (the
 // refill of the list): its code (0, 704, 705, or the platform's code of the drive that could not
 // be read) and, for a drive's code, that drive's letter.

@@ -23,10 +23,12 @@ public:
     static constexpr int kSubdirsCheck = 236;
     static constexpr int kIgnoreCaseCheck = 237;
     static constexpr int kFirstOnlyCheck = 238;
+    static constexpr int kRegexCheck = 247;       // the search text is a regular expression
+    static constexpr int kWholeWordsCheck = 248;
 
     virtual ~SearchSink() = default;
 
-    // Sent. Whether check box `id` (235-238) is checked.
+    // Sent. Whether check box `id` (235-238, 247, 248) is checked.
     virtual bool isChecked(int id) = 0;
     // Sent. The text of the search text field 231, at most `limit` bytes (longer text is cut).
     virtual std::string searchText(std::size_t limit) = 0;

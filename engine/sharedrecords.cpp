@@ -8,6 +8,7 @@ char StartDir[256] = "";
 std::int32_t EntireDrive = 0;
 std::int32_t FirstOnly = 0;
 std::int32_t FilesOnly = 0;
+std::vector<std::string> MoreTexts;
 std::int32_t SearchEndCode = 0;
 char SearchEndDrive = 0;
 SearchEnding SearchEnd;
@@ -41,6 +42,7 @@ void resetSharedRecords()
     EntireDrive = 0;
     FirstOnly = 0;
     FilesOnly = 0;
+    MoreTexts.clear();
     SearchEndCode = 0;
     SearchEndDrive = 0;
     SearchEnd = SearchEnding{};

@@ -39,6 +39,9 @@ constexpr IntegerKey kIntegerKeys[] = {
     {"SortOpts", 0, nullptr, &SearchSettings::SortOpts, true},
     {"SortOrder", 0, nullptr, &SearchSettings::SortOrder, true},
     {"FileFirst", 0, nullptr, &SearchSettings::FileFirst, true},
+    // Ours: absent in the profiles of earlier versions, which then load with both off.
+    {"RegularExpression", 0, &SearchSettings::RegularExpression, nullptr, true},
+    {"WholeWords", 0, &SearchSettings::WholeWords, nullptr, true},
 };
 
 struct TextKey {
@@ -204,6 +207,8 @@ void resetSettings(SettingsWindow* window, const char* appName)
     Settings.FileFirst = defaults.FileFirst;
     Settings.IgnoreCase = 1;
     Settings.Recurse = 1;
+    Settings.RegularExpression = 0;
+    Settings.WholeWords = 0;
     EntireDrive = 0;
     FirstOnly = 0;
     if (window) {
@@ -211,6 +216,8 @@ void resetSettings(SettingsWindow* window, const char* appName)
         window->setCheck(SettingsWindow::kSubdirsCheck, true);
         window->setCheck(SettingsWindow::kEntireDriveCheck, false);
         window->setCheck(SettingsWindow::kFirstOnlyCheck, false);
+        window->setCheck(SettingsWindow::kRegexCheck, false);
+        window->setCheck(SettingsWindow::kWholeWordsCheck, false);
     }
     storeSettings(window, appName, true);
     PrfWriteProfileData(HINI_USERPROFILE, appName, kWindowPositionKey, nullptr, 0);

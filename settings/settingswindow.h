@@ -15,6 +15,8 @@ public:
     static constexpr int kSubdirsCheck = 236;
     static constexpr int kIgnoreCaseCheck = 237;
     static constexpr int kFirstOnlyCheck = 238;
+    static constexpr int kRegexCheck = 247;
+    static constexpr int kWholeWordsCheck = 248;
 
     virtual ~SettingsWindow() = default;
 
@@ -26,10 +28,10 @@ public:
     virtual void storeWindowPos(const char* app, const char* key) = 0;
     // The text of control `id` (231 or 232), at most `limit` bytes.
     virtual std::string queryItemText(int id, std::size_t limit) = 0;
-    // Checks (true) or unchecks check box `id` (235-238).
+    // Checks (true) or unchecks check box `id` (235-238, 247, 248).
     virtual void setCheck(int id, bool checked) = 0;
     // The last step of "~Default Settings": removes the background and foreground colours and the
-    // font of the window, its title bar and check boxes 237, 236, 235 and 238 (in this order), and
+    // font of the window, its title bar and check boxes 237, 236, 235, 238, 247 and 248 (in this order), and
     // the colours of status fields 239 and 241; the result list keeps its own.
     virtual void removePresParams() = 0;
 };

@@ -34,7 +34,9 @@ void MainSettingsWindow::removePresParams()
                             WinWindowFromID(main_, IDC_IGNORECASE),
                             WinWindowFromID(main_, IDC_SUBDIRS),
                             WinWindowFromID(main_, IDC_ENTIREDRIVE),
-                            WinWindowFromID(main_, IDC_FIRSTONLY)};
+                            WinWindowFromID(main_, IDC_FIRSTONLY),
+                            WinWindowFromID(main_, IDC_REGEX),
+                            WinWindowFromID(main_, IDC_WHOLEWORDS)};
     for (HWND w : windows) {
         if (!w)
             continue;

@@ -131,11 +131,7 @@ void initialise(HWND hwnd, const MainCreateData* args)
     copyBounded(StartDir, dos::currentDirText(0).c_str(), sizeof StartDir - 1);
     // 11. The command line.
     if (args && args->argc != 0) {
-        int met = parseCommandLine(args->argc, args->argv);
-        // A Linux user asks for the usage with --help, which the switch syntax ignores.
-        for (int i = 1; i < args->argc; ++i)
-            if (args->argv[i] && std::strcmp(args->argv[i], "--help") == 0)
-                met |= CMD_USAGE;
+        const int met = parseCommandLine(args->argc, args->argv);
         if (met & CMD_USAGE)
             runUsageDialog();
         if (met & (CMD_TEXTTOOLONG | CMD_SPECTOOLONG))
@@ -160,6 +156,8 @@ void initialise(HWND hwnd, const MainCreateData* args)
     setCheck(hwnd, IDC_SUBDIRS, Settings.Recurse != 0);
     setCheck(hwnd, IDC_ENTIREDRIVE, EntireDrive != 0);
     setCheck(hwnd, IDC_FIRSTONLY, FirstOnly != 0);
+    setCheck(hwnd, IDC_REGEX, Settings.RegularExpression != 0);
+    setCheck(hwnd, IDC_WHOLEWORDS, Settings.WholeWords != 0);
     // 15-17.
     WinSetFocus(HWND_DESKTOP, WinWindowFromID(hwnd, IDC_TEXT));
     WinSetDlgItemText(hwnd, IDC_CURDIR, StartDir);
@@ -213,6 +211,8 @@ void saveApplication(HWND hwnd)
     }
     Settings.Recurse = isChecked(hwnd, IDC_SUBDIRS) ? 1 : 0;
     Settings.IgnoreCase = isChecked(hwnd, IDC_IGNORECASE) ? 1 : 0;
+    Settings.RegularExpression = isChecked(hwnd, IDC_REGEX) ? 1 : 0;
+    Settings.WholeWords = isChecked(hwnd, IDC_WHOLEWORDS) ? 1 : 0;
     storeSettingsOrSay(hwnd, Settings.SaveSettings != 0);
     if (Shell.switchEntry)
         WinRemoveSwitchEntry(Shell.switchEntry);

@@ -5,6 +5,7 @@
 #include "vdl2dlg.h"
 
 #include "pm.h"
+#include "vandrelversion.h"
 
 #include <iterator>
 #include <vector>
@@ -13,7 +14,7 @@ namespace {
 
 const StringResource kOwnStrings[] = {
     {IDS_WARNING, "Warning"},
-    {IDS_MAINTITLE, "Vandrel for OS/2 (beta 0.99.4)"},
+    {IDS_MAINTITLE, "Vandrel for OS/2 (beta " VANDREL_VERSION ")"},
     {IDS_CLOSING, "Closing..."},
     {IDS_SEARCHCAPTION, "Search"},
     {IDS_STOPCAPTION, "Stop"},
@@ -36,6 +37,28 @@ const StringResource kOwnStrings[] = {
     {IDS_STOREFAULTFIRST + 8, "the disk reported an error."},
     {IDS_NOWORKERS, "The search could not start its threads: the system gives no more threads or address "
                     "space. The program ends."},
+    {IDS_HELP,
+     "Usage: vdl2 [/S] [/I] [/Dabc] [/E] [/1] [/?] [FILESPEC] [SEARCHTEXT]\n"
+     "Opens the full edition of Vandrel, the file find and text search utility.\n"
+     "With a SEARCHTEXT the search starts at once, in FILESPEC (a DOS path such as\n"
+     "'C:\\home\\me\\src\\*.cpp') or in the filespec stored in the profile.\n"
+     "\n"
+     "  /S, /S-       search subdirectories, or not\n"
+     "  /I, /I-       ignore the case of A-Z, or not\n"
+     "  /Dabc         search drives A, B and C in turn\n"
+     "  /E, /E-       search each drive from its root, with subdirectories, or not\n"
+     "  /1, /1-       stop at the first match in each file, or not\n"
+     "  /?            show these switches in the product information box\n"
+     "  --help        print this text and exit\n"
+     "  --version     print the version and exit\n"
+     "\n"
+     "\"-\" may stand for \"/\"; of a repeated switch the leftmost decides. C: is the\n"
+     "root directory; further drives are mapped in\n"
+     "$XDG_CONFIG_HOME/vandrel/drives.ini.\n"
+     "Qt's options (-style NAME, -platform NAME, -reverse, ...) go to Qt.\n"
+     "vdl2 needs a graphical session; vdlc searches on the console. See vdl2(1)."},
+    {IDS_VERSION, "vdl2 (Vandrel) " VANDREL_VERSION},
+    {IDS_NODISPLAY, "vdl2: no display (DISPLAY and WAYLAND_DISPLAY are unset); vdlc searches on the console"},
 };
 
 const StringResource kOwnMessages[] = {

@@ -9,7 +9,7 @@
 #include <string_view>
 
 // Texts of the window that have no number of their own in the old tables; ours, above 900.
-constexpr unsigned int IDS_MAINTITLE = 901;       // "Vandrel for OS/2 (beta 0.99.4)"
+constexpr unsigned int IDS_MAINTITLE = 901;       // "Vandrel for OS/2 (beta <version>)"
 constexpr unsigned int IDS_CLOSING = 902;         // "Closing..."
 constexpr unsigned int IDS_SEARCHCAPTION = 903;   // "Search"
 constexpr unsigned int IDS_STOPCAPTION = 904;     // "Stop"
@@ -25,6 +25,10 @@ constexpr unsigned int IDS_PROFILENOTUSED = 921;  // the system profile's direct
 constexpr unsigned int MSG_OVERWRITELINK = 733;   // the overwrite question for a name that is a link
 // Why a settings file could not be used, one text per dos::StoreFault after None, in its order.
 constexpr unsigned int IDS_STOREFAULTFIRST = 922;
+// What the program answers on the command line before it opens a window.
+constexpr unsigned int IDS_HELP = 950;            // --help: the usage
+constexpr unsigned int IDS_VERSION = 951;         // --version: "vdl2 (Vandrel) <version>"
+constexpr unsigned int IDS_NODISPLAY = 952;       // no desktop session to open a window in
 
 // The text of a string-table id (those above, 604-652 as far as they exist), or "" when unknown.
 // Safe on any thread: the tables are constant.

@@ -18,6 +18,8 @@ constexpr unsigned short IDC_STATUS = 239;         // status and progress field
 constexpr unsigned short IDC_STATUSFRAME = 240;
 constexpr unsigned short IDC_CURDIR = 241;         // current directory field (StartDir)
 constexpr unsigned short IDC_SEARCHCAPTION = 246;  // "Search" / "Stop" under the button
+constexpr unsigned short IDC_REGEX = 247;          // "Regular expression" (ours)
+constexpr unsigned short IDC_WHOLEWORDS = 248;     // "Whole words" (ours)
 constexpr unsigned short IDC_SHADOWBOTTOM = 112;
 constexpr unsigned short IDC_SHADOWRIGHT = 113;
 

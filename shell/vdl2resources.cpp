@@ -35,23 +35,26 @@ const DlgItem kMainItems[] = {
     {WC_STATIC, "Directory", kCaption, 265, 161, 40, 7, 0, "8.Helv"},
     {WC_BUTTON, "#1005", kIconButton, 311, 169, 40, 20, IDM_EXIT},
     {WC_STATIC, "Close", kCaption, 311, 161, 40, 7, 0, "8.Helv"},
-    {WC_STATIC, "", SS_GROUPBOX | kVisible, 4, 148, 353, 50, 0},
+    {WC_STATIC, "", SS_GROUPBOX | kVisible, 4, 138, 353, 60, 0},
     {WC_BUTTON, "~Entire drive", kCheck | WS_TABSTOP, 9, 150, 66, 9, IDC_ENTIREDRIVE},
     {WC_BUTTON, "Search s~ubdirectories", kCheck, 80, 150, 105, 9, IDC_SUBDIRS},
     {WC_BUTTON, "~Ignore case", kCheck, 190, 150, 66, 9, IDC_IGNORECASE},
     {WC_BUTTON, "~1st occurence only", kCheck, 261, 150, 94, 9, IDC_FIRSTONLY},
+    // Ours: the group holds a second row, so the list starts ten units lower.
+    {WC_BUTTON, "Re~gular expression", kCheck, 9, 140, 90, 9, IDC_REGEX},
+    {WC_BUTTON, "~Whole words", kCheck, 190, 140, 66, 9, IDC_WHOLEWORDS},
     {WC_LISTBOX, "",
      LS_OWNERDRAW | LS_MULTIPLESEL | LS_EXTENDEDSEL | LS_HORZSCROLL | WS_TABSTOP | WS_GROUP |
          kVisible,
-     5, 29, 354, 112, IDC_LIST, "8.Courier"},
+     5, 29, 354, 102, IDC_LIST, "8.Courier"},
     // The status field has room for two lines: the longest status (a stopped search and its
     // counts) is shown whole at the default size.
     {WC_STATIC, "", SS_GROUPBOX | kVisible, 4, 4, 234, 24, IDC_STATUSFRAME},
     {WC_STATIC, "", kField | DT_WORDBREAK, 5, 5, 232, 18, IDC_STATUS, "8.Helv", CLR_NONE, kFieldColour},
     {WC_STATIC, "", SS_GROUPBOX | kVisible, 242, 4, 119, 24, 0},
     {WC_STATIC, "", kField, 243, 5, 117, 18, IDC_CURDIR, "8.Helv", CLR_NONE, kFieldColour},
-    {WC_STATIC, "", SS_FGNDRECT | kVisible, 9, 145, 351, 3, IDC_SHADOWBOTTOM},
-    {WC_STATIC, "", SS_FGNDRECT | kVisible, 357, 145, 3, 48, IDC_SHADOWRIGHT},
+    {WC_STATIC, "", SS_FGNDRECT | kVisible, 9, 135, 351, 3, IDC_SHADOWBOTTOM},
+    {WC_STATIC, "", SS_FGNDRECT | kVisible, 357, 135, 3, 58, IDC_SHADOWRIGHT},
 };
 
 // Dialog 110, the profile directory dialog (our layout: the text above the field, the buttons

@@ -16,6 +16,9 @@
 
 #include "pm.h"
 
+#include <chrono>
+#include <thread>
+
 namespace {
 
 constexpr unsigned kWorkerStack = 16384;
@@ -45,6 +48,22 @@ void tellToQuit(RunState& run, bool ready, bool& told)
         return;
     told = true;
     WinPostMsg(hwndOf(run.ObjectHwnd), WM_QUIT, 0, 0);
+}
+
+// A worker whose ready notice the main window's loop never handled (a session's end can close
+// the loop before it came) would wait for its quit for ever: it is told as soon as its object
+// window exists, or found already ended.
+void tellUnannounced(RunState& run, bool ready, bool& told)
+{
+    TID tid = run.ThreadId;
+    if (ready || told || tid == 0 || tid == static_cast<TID>(-1))
+        return;
+    while (!run.ObjectHwnd.load()) {
+        if (DosWaitThread(&tid, DCWW_NOWAIT) != ERROR_THREAD_NOT_TERMINATED)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    tellToQuit(run, true, told);
 }
 
 }  // namespace
@@ -203,6 +222,8 @@ void tellWorkersToQuit()
 
 void waitForWorkers()
 {
+    tellUnannounced(RequestRun, Shell.requestReady, Shell.requestQuitSent);
+    tellUnannounced(LoaderRun, Shell.loaderReady, Shell.loaderQuitSent);
     for (RunState* run : {&RequestRun, &LoaderRun}) {
         TID tid = run->ThreadId;
         if (tid != 0 && tid != static_cast<TID>(-1))

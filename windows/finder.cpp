@@ -4,6 +4,7 @@
 
 #include "dos.h"
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -85,6 +86,13 @@ void addToHistory(HWND hwnd, int id, const std::string& text)
 
 }  // namespace
 
+bool searchJustEnded()
+{
+    const WinSearchState& s = SearchState;
+    return s.SearchEnded != std::chrono::steady_clock::time_point()
+           && std::chrono::steady_clock::now() - s.SearchEnded < std::chrono::milliseconds(500);
+}
+
 void doFind(HWND hwnd)
 {
     WinSearchState& s = SearchState;
@@ -93,17 +101,27 @@ void doFind(HWND hwnd)
         s.Running = false;
         return;
     }
-    // The filespec is as long as a host path may be; the search text keeps its limit. A "~" that
-    // begins it is the home directory.
-    Settings.LastPath = fieldText(hwnd, IDC_FILES, kMaxFilespec);
+    // A text or filespec longer than a search takes is refused, never searched cut: the fields
+    // hold one character more than that, so a longer one is seen here.
+    const std::string typedText = fieldText(hwnd, IDC_TEXT, kMaxSearchText + 1);
+    const std::string typedPath = fieldText(hwnd, IDC_FILES, kMaxFilespec + 1);
+    const bool textTooLong = typedText.size() > static_cast<std::size_t>(kMaxSearchText);
+    if (textTooLong || typedPath.size() > static_cast<std::size_t>(kMaxFilespec)) {
+        MessageBox(hwnd, loadedText(textTooLong ? IDS_TEXTTOOLONG : IDS_SPECTOOLONG).c_str(), kTitle, MB_OK | MB_ICONHAND);
+        SetFocus(GetDlgItem(hwnd, textTooLong ? IDC_TEXT : IDC_FILES));
+        return;
+    }
+    // A "~" that begins the filespec is the home directory.
+    Settings.LastPath = typedPath;
     dos::expandHome(Settings.LastPath);
     Settings.ChkDirs = IsDlgButtonChecked(hwnd, IDC_SUBDIRS) ? 1 : 0;
     Settings.ChkCase = IsDlgButtonChecked(hwnd, IDC_IGNORECASE) ? 0 : 1;
     s.FirstOnly = IsDlgButtonChecked(hwnd, IDC_FIRSTONLY) != 0;
     s.EntireDrive = IsDlgButtonChecked(hwnd, IDC_ENTIREDRIVE) != 0;
 
-    s.FilesSearched = s.FoundCount = s.FilesWithMatches = 0;
+    s.FilesSearched = s.FoundCount = s.FilesWithMatches = s.Unreadable = 0;
     s.LongestName = s.EntryCount = s.PathCount = 0;
+    s.NameWidth = 13;
     ListTable.clear();
     PathTable.clear();
     bool tablesReady = resizeTable(ListTable, 65) && resizeTable(PathTable, 1);
@@ -111,7 +129,6 @@ void doFind(HWND hwnd)
     SendDlgItemMessage(hwnd, IDC_LIST, LB_SETHORIZONTALEXTENT, 0, 0);
     SetFocus(GetDlgItem(hwnd, IDC_LIST));
 
-    const std::string typedText = fieldText(hwnd, IDC_TEXT, 127);
     s.FilesOnly = typedText.empty();
     if (!s.FilesOnly)
         Settings.LastSearch = typedText;
@@ -158,9 +175,10 @@ void doFind(HWND hwnd)
         // A drive that cannot be read is named in the final status, not searched in place of
         // the current drive, and not passed over in silence.
         const int drive = letter - 'a' + 1;
-        if (dos::driveStatus(drive) != dos::kOk || dos::setDefaultDisk(drive) != dos::kOk) {
+        const int ready = dos::driveStatus(drive);
+        if (ready != dos::kOk || dos::setDefaultDisk(drive) != dos::kOk) {
             char text[256];
-            win16::wsprintf(text, loadedText(IDS_NOTREADY).c_str(), letter);
+            win16::wsprintf(text, loadedText(ready == dos::kInvalidDrive ? IDS_NOTMAPPED : IDS_NOTREADY).c_str(), letter);
             prefix += text;
             continue;
         }
@@ -197,6 +215,7 @@ void doFind(HWND hwnd)
         ShowWindow(hwnd, SW_SHOWNOACTIVATE);
     }
     showFinalStatus(hwnd, status, prefix);
+    s.SearchEnded = std::chrono::steady_clock::now();
 }
 
 }  // namespace vdlw

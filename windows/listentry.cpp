@@ -18,6 +18,26 @@ std::size_t characterCount(const std::string& text)
     return n;
 }
 
+namespace {
+
+// A name as the list shows it: blanks at its end as the visible blank, which would else look like
+// the padding of the column or the end of the line. The name itself (the viewer's argument) keeps
+// its blanks.
+std::string shownName(const std::string& name)
+{
+    std::size_t end = name.size();
+    while (end > 0 && name[end - 1] == ' ')
+        --end;
+    if (end == name.size())
+        return name;
+    std::string shown = name.substr(0, end);
+    for (std::size_t i = end; i < name.size(); ++i)
+        shown += "\xe2\x90\xa3";   // U+2423 OPEN BOX
+    return shown;
+}
+
+}  // namespace
+
 std::string listLineText(std::uint32_t index)
 {
     if (index >= SearchState.EntryCount || index >= ListTable.size())
@@ -28,18 +48,18 @@ std::string listLineText(std::uint32_t index)
     case kDirectoryEntry:
         return dir;
     case kTextFileEntry: {
-        // The name column is 13 characters wide (not bytes, so that a UTF-8 name keeps the count
-        // column in place) and simply grows for longer names.
-        std::string line = "  " + e.name;
+        // The name column is as wide as the widest name of the result, at least 13 characters
+        // (not bytes, so that a UTF-8 name keeps the count column in place).
+        std::string line = "  " + shownName(e.name);
         const std::size_t chars = characterCount(e.name);
-        if (chars < 13)
-            line.append(13 - chars, ' ');
-        char count[16];
-        std::snprintf(count, sizeof count, " %3u", e.matchCount);
+        if (chars < SearchState.NameWidth)
+            line.append(SearchState.NameWidth - chars, ' ');
+        char count[32];
+        std::snprintf(count, sizeof count, " %3llu", static_cast<unsigned long long>(e.matchCount));
         return line + count;
     }
     default:
-        return dir + e.name;
+        return dir + shownName(e.name);
     }
 }
 
@@ -69,6 +89,11 @@ int addListEntry(HWND hwnd, const std::string& text, int kind, std::size_t* leng
     entry.pathIndex = s.PathCount - 1;
     if (kind != kDirectoryEntry)
         entry.name = text;
+    if (kind == kTextFileEntry && characterCount(text) > s.NameWidth) {
+        // The lines listed so far move their counts to the wider column.
+        s.NameWidth = static_cast<std::uint32_t>(characterCount(text));
+        InvalidateRect(GetDlgItem(hwnd, IDC_LIST), nullptr, TRUE);
+    }
     ++s.EntryCount;
     if (s.EntryCount % 64 == 0 && !resizeTable(ListTable, s.EntryCount + 65)) {
         // No room for the next entries: this one is dropped without a line, and the search goes on.

@@ -65,6 +65,10 @@ void initMainWindow(HWND hwnd)
         SendDlgItemMessage(hwnd, IDC_FILES, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Settings.LastPath.c_str()));
     if (!Settings.LastSearch.empty())
         SendDlgItemMessage(hwnd, IDC_TEXT, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Settings.LastSearch.c_str()));
+    // One character more than a search takes, so that a longer text, typed or pasted, is
+    // refused at Find rather than cut where nobody sees it.
+    SendDlgItemMessage(hwnd, IDC_TEXT, CB_LIMITTEXT, kMaxSearchText + 1, 0);
+    SendDlgItemMessage(hwnd, IDC_FILES, CB_LIMITTEXT, kMaxFilespec + 1, 0);
     SendDlgItemMessage(hwnd, IDC_FILES, CB_SETEXTENDEDUI, TRUE, 0);
     SendDlgItemMessage(hwnd, IDC_TEXT, CB_SETEXTENDEDUI, TRUE, 0);
     SendDlgItemMessage(hwnd, IDC_LIST, WM_SETFONT, reinterpret_cast<WPARAM>(ListFont), FALSE);
@@ -97,10 +101,20 @@ void showText(HWND hwnd)
         return;
     const UINT rc = WinExecArgs(viewerCommand(ListTable[static_cast<std::size_t>(data)]), SW_SHOW);
     if (rc < 32) {
-        // A viewer that does not start says so, with the code the start gave.
-        char format[128], message[1024];
+        // A viewer that does not start says why, and where another is chosen.
+        int cause = IDS_STARTFAILED_OTHER;
+        switch (rc) {
+        case 2: cause = IDS_STARTFAILED_NOFILE; break;
+        case 3: cause = IDS_STARTFAILED_NODIR; break;
+        case 5: cause = IDS_STARTFAILED_DENIED; break;
+        case 11: cause = IDS_STARTFAILED_NOTPROGRAM; break;
+        case EXEC_NOEDITOR: cause = IDS_STARTFAILED_NOEDITOR; break;
+        default: break;
+        }
+        char format[128], because[128], message[1024];
         LoadString(Instance, IDS_STARTFAILED, format, sizeof format);
-        win16::wsprintf(message, format, Settings.BrowserName.c_str(), static_cast<int>(rc));
+        LoadString(Instance, cause, because, sizeof because);
+        win16::wsprintf(message, format, Settings.BrowserName.c_str(), because);
         MessageBox(hwnd, message, kTitle, MB_OK | MB_ICONHAND);
     }
 }
@@ -146,6 +160,9 @@ LRESULT command(HWND hwnd, int id, int code, LPARAM lParam)
             showText(hwnd);
             return TRUE;
         }
+        // A click meant for Stop that lands just after the search ended starts no new one.
+        if (lParam && !SearchState.Running && searchJustEnded())
+            return TRUE;
         doFind(hwnd);
         if (IsWindow(hwnd))
             SetWindowText(hwnd, kTitle);
@@ -178,6 +195,13 @@ LRESULT MAINWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         return drawListItem(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
     case WM_COMMAND:
         return command(hwnd, GET_WM_COMMAND_ID(wParam, lParam), GET_WM_COMMAND_CMD(wParam, lParam), lParam);
+    case WM_KEYDOWN:
+        // Esc during a search stops it, as Stop does; the window stays.
+        if (wParam == VK_ESCAPE && SearchState.Running) {
+            doFind(hwnd);
+            return TRUE;
+        }
+        return FALSE;
     case WM_SYSCOMMAND:
         if ((wParam & 0xFFF0) == SC_CLOSE) {
             SearchState.Running = false;

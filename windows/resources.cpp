@@ -57,9 +57,10 @@ constexpr DialogItem kMainItems[] = {
 
 constexpr DialogItem kAboutItems[] = {
     {"STATIC", "1001", -1, 10, 10, 20, 20, SS_ICON},
-    {"STATIC", "Vandrel for Windows 0.99 beta", -1, 34, 10, 120, 9, SS_CENTER},
+    {"STATIC", "Vandrel for Windows " VANDREL_VERSION_SHORT " beta", -1, 34, 10, 120, 9, SS_CENTER},
     {"STATIC", "A Text Search Utility", -1, 34, 24, 120, 9, SS_CENTER},
-    {"BUTTON", "OK", IDOK, 60, 44, 44, 14, kDefault},
+    {"STATIC", "Released under the MIT licence", -1, 6, 38, 152, 9, SS_CENTER},
+    {"BUTTON", "OK", IDOK, 60, 54, 44, 14, kDefault},
 };
 
 constexpr DialogItem kConfigItems[] = {
@@ -129,9 +130,10 @@ constexpr DialogItem kLibMainItems[] = {
 constexpr DialogItem kLibAboutItems[] = {
     {bwcc::kShadeClass, "", -1, 4, 4, 152, 36, kGroup},
     {"STATIC", "1001", -1, 10, 10, 20, 20, SS_ICON},
-    {"STATIC", "Vandrel for Windows 0.99 beta", -1, 34, 10, 118, 9, SS_CENTER},
+    {"STATIC", "Vandrel for Windows " VANDREL_VERSION_SHORT " beta", -1, 34, 10, 118, 9, SS_CENTER},
     {"STATIC", "A Text Search Utility", -1, 34, 24, 118, 9, SS_CENTER},
-    {bwcc::kButtonClass, "OK", IDOK, 56, 46, 48, 16, kDefault},
+    {"STATIC", "Released under the MIT licence", -1, 4, 44, 152, 9, SS_CENTER},
+    {bwcc::kButtonClass, "OK", IDOK, 56, 58, 48, 16, kDefault},
 };
 
 constexpr DialogItem kLibConfigItems[] = {
@@ -178,13 +180,13 @@ constexpr int B = kLibraryDialogBase;
 
 constexpr DialogTemplate kDialogs[] = {
     {DLG_MAIN, nullptr, nullptr, 0, 0, 320, 238, kMainDialog, kStd, 8, MENU_MAIN, kMainItems, countOf(kMainItems)},
-    {DLG_ABOUT, nullptr, "About", 0, 0, 164, 64, kDialog, kStd, 8, 0, kAboutItems, countOf(kAboutItems)},
+    {DLG_ABOUT, nullptr, "About", 0, 0, 164, 74, kDialog, kStd, 8, 0, kAboutItems, countOf(kAboutItems)},
     {DLG_CONFIG, nullptr, "Configure Vandrel", 0, 0, 180, 98, kDialog, kStd, 8, 0, kConfigItems, countOf(kConfigItems)},
     {DLG_LISTOPTS, nullptr, "List options", 0, 0, 162, 78, kDialog, kStd, 8, 0, kListOptsItems, countOf(kListOptsItems)},
     {DLG_DIRS, nullptr, "Select directory", 0, 0, 200, 128, kDialog, kStd, 8, 0, kDirsItems, countOf(kDirsItems)},
     {DLG_DRIVES, nullptr, "Select drives", 0, 0, 124, 108, kDialog, kStd, 8, 0, kDrivesItems, countOf(kDrivesItems)},
     {B + DLG_MAIN, kLibClass, nullptr, 0, 0, 284, 238, kMainDialog, kLib, 8, MENU_MAIN, kLibMainItems, countOf(kLibMainItems)},
-    {B + DLG_ABOUT, kLibClass, "About", 0, 0, 160, 68, kDialog, kLib, 8, 0, kLibAboutItems, countOf(kLibAboutItems)},
+    {B + DLG_ABOUT, kLibClass, "About", 0, 0, 160, 80, kDialog, kLib, 8, 0, kLibAboutItems, countOf(kLibAboutItems)},
     {B + DLG_CONFIG, kLibClass, "Configure Vandrel", 0, 0, 180, 98, kDialog, kLib, 8, 0, kLibConfigItems, countOf(kLibConfigItems)},
     {B + DLG_LISTOPTS, kLibClass, "List options", 0, 0, 162, 78, kDialog, kLib, 8, 0, kLibListOptsItems, countOf(kLibListOptsItems)},
     {B + DLG_DIRS, kLibClass, "Select directory", 0, 0, 200, 132, kDialog, kLib, 8, 0, kLibDirsItems, countOf(kLibDirsItems)},
@@ -203,7 +205,7 @@ constexpr MenuItem kMenuItems[] = {
     {0, IDC_LISTOPTS, "&Options..."},
     {MF_GRAYED, IDC_COPY, "&Copy..."},
     {MF_END, IDC_SHOWTEXT, "&Show text..."},
-    {MF_POPUP, 0, "Help"},
+    {MF_POPUP, 0, "&Help"},
     {MF_END, IDC_ABOUT, "&About..."},
 };
 
@@ -221,8 +223,16 @@ constexpr StringResource kStrings[] = {
     {IDS_NOMATCHES, "No matches found."},
     {IDS_NOTREADY, "Drive %c: not ready. "},
     {IDS_NODRIVE, "No drive selected."},
-    {IDS_STARTFAILED, "Cannot start program %s (rc = %d)"},
+    {IDS_STARTFAILED, "Cannot start program %s: %s. Choose the viewer in Configure."},
     {IDS_NODIRECTORY, "Directory not found: %s"},
+    {IDS_TEXTTOOLONG, "Search text too long (at most 127 characters)."},
+    {IDS_SPECTOOLONG, "Filespec too long (at most 4099 characters)."},
+    {IDS_STARTFAILED_OTHER, "it could not be started"},
+    {IDS_STARTFAILED_NOFILE, "no such program"},
+    {IDS_STARTFAILED_NODIR, "its directory does not exist"},
+    {IDS_STARTFAILED_DENIED, "access denied"},
+    {IDS_STARTFAILED_NOTPROGRAM, "not a program that can run here"},
+    {IDS_STARTFAILED_NOEDITOR, "no text editor is installed"},
     {IDS_SETTINGSNOTUSED, "The settings file %s is not used: %s"},
     {IDS_SETTINGSNOTSTORED, "The settings could not be written to %s: %s"},
     {IDS_STOREFAULTFIRST + 0, "the disk is full."},
@@ -235,6 +245,24 @@ constexpr StringResource kStrings[] = {
     {IDS_STOREFAULTFIRST + 7, "its directory does not exist and cannot be made."},
     {IDS_STOREFAULTFIRST + 8, "the disk reported an error."},
     {IDS_STOPPED, "Search stopped. "},
+    {IDS_HELP,
+     "Usage: vdlw [--help] [--version]\n"
+     "Opens the small edition of Vandrel, the text search utility: one line per file\n"
+     "with matches, and a viewer program for the file chosen. It takes no switches\n"
+     "and no texts; its settings are kept in $XDG_CONFIG_HOME/vandrel/vdlw.ini.\n"
+     "\n"
+     "  --help        print this text and exit\n"
+     "  --version     print the version and exit\n"
+     "\n"
+     "C: is the root directory; further drives are mapped in\n"
+     "$XDG_CONFIG_HOME/vandrel/drives.ini. Qt's options (-style NAME, -platform NAME,\n"
+     "-reverse, ...) go to Qt. vdlw needs a graphical session; vdlc searches on the\n"
+     "console. See vdlw(1)."},
+    {IDS_VERSION, "vdlw (Vandrel) " VANDREL_VERSION},
+    {IDS_NODISPLAY, "vdlw: no display (DISPLAY and WAYLAND_DISPLAY are unset); vdlc searches on the console"},
+    {IDS_UNREADABLE1, " 1 entry could not be read."},
+    {IDS_UNREADABLEN, " %d entries could not be read."},
+    {IDS_NOTMAPPED, "Drive %c: is not mapped (drives.ini). "},
 };
 
 const IconResource kIcons[] = {

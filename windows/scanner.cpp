@@ -74,7 +74,7 @@ std::size_t countMatches(const Matcher& m, const unsigned char* block, std::size
 
 }  // namespace
 
-bool scanFile(HWND hwnd, const std::string& path, std::uint32_t* counter, dos::FindEntry* listed,
+bool scanFile(HWND hwnd, const std::string& path, std::uint64_t* counter, dos::FindEntry* listed,
               const std::string* hostPath, int directory)
 {
     WinSearchState& s = SearchState;
@@ -86,8 +86,13 @@ bool scanFile(HWND hwnd, const std::string& path, std::uint32_t* counter, dos::F
     dos::HFILE file = dos::kNoFile;
     const int rc = listed && hostPath ? dos::openListedFile(*hostPath, listed, &file, nullptr, directory)
                                       : dos::openFile(path, &file);
-    if (rc != dos::kOk)
+    if (rc != dos::kOk) {
+        // A special file in a directory searched is passed over in silence; the walk tells of
+        // one the filespec named.
+        if (!(listed && (listed->attr & dos::kAttrSystem)))
+            ++s.Unreadable;
         return false;
+    }
     showProgress(hwnd, path);
     ++s.FilesSearched;
 
@@ -100,12 +105,16 @@ bool scanFile(HWND hwnd, const std::string& path, std::uint32_t* counter, dos::F
     bool matched = false;
     for (;;) {
         std::size_t got = 0;
-        if (dos::readFile(file, buffer, kScanBlock, &got) != dos::kOk || got < n)
+        if (dos::readFile(file, buffer, kScanBlock, &got) != dos::kOk) {
+            ++s.Unreadable;   // what was found up to here counts
+            break;
+        }
+        if (got < n)
             break;
         const std::size_t found = countMatches(matcher, reinterpret_cast<const unsigned char*>(buffer), got, s.FirstOnly);
         if (found) {
-            s.FoundCount += static_cast<std::uint32_t>(found);
-            *counter += static_cast<std::uint32_t>(found);
+            s.FoundCount += found;
+            *counter += found;
             matched = true;
         }
         drainMessageQueue();

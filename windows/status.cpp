@@ -3,7 +3,7 @@
 #include "vdlwres.h"
 
 #include <chrono>
-#include <climits>
+#include <initializer_list>
 #include <cstring>
 
 namespace vdlw {
@@ -12,9 +12,20 @@ using namespace win16;
 
 namespace {
 
-int shown(std::uint32_t count)
+// The table's text with each %d in turn replaced by a count, written whole: a count is wider
+// than the platform's %d.
+std::string withCounts(std::string format, std::initializer_list<std::uint64_t> counts)
 {
-    return count > static_cast<std::uint32_t>(INT_MAX) ? INT_MAX : static_cast<int>(count);
+    std::size_t at = 0;
+    for (std::uint64_t count : counts) {
+        at = format.find("%d", at);
+        if (at == std::string::npos)
+            break;
+        const std::string digits = std::to_string(count);
+        format.replace(at, 2, digits);
+        at += digits.size();
+    }
+    return format;
 }
 
 std::string loaded(int id)
@@ -68,20 +79,20 @@ void showFinalStatus(HWND hwnd, int status, const std::string& prefix)
         MessageBeep(0);
         text = loaded(IDS_OUTOFMEMORY) + text;
     }
-    char buffer[1024];
     if (s.FilesOnly) {
-        win16::wsprintf(buffer, loaded(IDS_FILESFOUND).c_str(), shown(s.FoundCount));
-        text += buffer;
+        text += withCounts(loaded(IDS_FILESFOUND), {s.FoundCount});
     } else {
-        win16::wsprintf(buffer, loaded(IDS_FILESSEARCHED).c_str(), shown(s.FilesSearched));
-        text += buffer;
+        text += withCounts(loaded(IDS_FILESSEARCHED), {s.FilesSearched});
         if (s.FoundCount != 0) {
-            win16::wsprintf(buffer, loaded(IDS_MATCHESFOUND).c_str(), shown(s.FoundCount), shown(s.FilesWithMatches));
-            text += buffer;
+            text += withCounts(loaded(IDS_MATCHESFOUND), {s.FoundCount, s.FilesWithMatches});
         } else {
             text += loaded(IDS_NOMATCHES);
         }
     }
+    if (s.Unreadable == 1)
+        text += loaded(IDS_UNREADABLE1);
+    else if (s.Unreadable > 1)
+        text += withCounts(loaded(IDS_UNREADABLEN), {s.Unreadable});
     SetDlgItemText(hwnd, IDC_STATUS, text.c_str());
 }
 

@@ -6,7 +6,7 @@
 // - Paths built while walking have no length limit: the directory table grows without bound
 //   (no 512-slot ceiling), a filespec whose absolute form is long is searched as given, and
 //   the texts of the current directory are not cut.
-// - Counters are 32 bits wide, so counts above 32,767 show as the unsigned numbers they are.
+// - The counts of a search are 64 bits wide and shown whole.
 // - A typed filespec keeps its case but for a wildcard pattern, upper-cased in ASCII (the letters
 //   the file system folds), so "Sub" and "sub" stay two directories, the one typed is searched and
 //   a typed accented name is still found; for the same reason the current-directory text keeps
@@ -52,6 +52,9 @@ extern HICON MainIcon;
 
 // Command 213: starts a search and returns when it ends, or stops the running one.
 void doFind(HWND hwnd);
+// True within half a second of the end of the last search: a click on Stop that lands then was
+// aimed at the search just ended.
+bool searchJustEnded();
 // Walks the filespec the user typed (resolved as a path; only a wildcard pattern is upper-cased,
 // in place): the files of each level, then, with subdirectories, each subdirectory in turn, depth
 // first. Every level is opened relative to its parent's descriptor, never through a link, so host
@@ -63,7 +66,7 @@ int walkDirectory(HWND hwnd, std::string& spec);
 // A file that cannot be opened is passed over uncounted. With listed and hostPath (an entry of
 // the walk's listing and its host path) the file is opened without resolving its DOS path, by its
 // name in `directory` (the listing's open directory) when that is given.
-bool scanFile(HWND hwnd, const std::string& path, std::uint32_t* counter, dos::FindEntry* listed = nullptr,
+bool scanFile(HWND hwnd, const std::string& path, std::uint64_t* counter, dos::FindEntry* listed = nullptr,
               const std::string* hostPath = nullptr, int directory = -1);
 // Appends an entry and (except a files-only directory entry) its list line; *length gets the
 // length of its line text in characters (0 for a files-only directory entry). Returns kGoOn, kListFull or kOutOfMemory.

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <functional>
 #include <new>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -35,6 +36,16 @@ struct SubDir {
     std::string name;
     std::uint64_t device = 0, inode = 0;
 };
+
+// True when the directory `fd` holds a link named `name` that cannot be followed (broken, or a
+// loop): the listing never shows such an entry.
+bool danglingLink(int fd, const std::string& name)
+{
+    struct stat st;
+    if (fd < 0 || name.empty() || fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(st.st_mode))
+        return false;
+    return fstatat(fd, name.c_str(), &st, 0) != 0;
+}
 
 struct Level {
     int fd = -1;                      // -1 while closed (far above the bottom) or not readable
@@ -132,6 +143,14 @@ int Walk::visit()
         // directory passed over without a word.
         if (rc == dos::kNoMemory)
             return kOutOfMemory;
+        if (rc == dos::kPathNotFound)
+            ++s.Unreadable;   // a directory that cannot be listed
+        s.Unreadable += search.unnamedCount();
+        // A name without wildcards is what the user asked for: a special file of that name, or a
+        // link of that name that leads nowhere, is told of, not passed over in silence.
+        const bool named = !level.whole && !dos::hasWildcards(pattern_);
+        if (named && rc == dos::kNoMoreFiles && levels_.size() == 1 && danglingLink(level.fd, pattern_))
+            ++s.Unreadable;
         for (; rc == dos::kOk && s.Running; rc = search.next(&entry)) {
             std::size_t length = 0;
             if (s.FilesOnly) {
@@ -145,7 +164,9 @@ int Walk::visit()
                 if (status == kGoOn)
                     ++s.FoundCount;
             } else {
-                std::uint32_t counter = 0;
+                std::uint64_t counter = 0;
+                if (named && (entry.attr & dos::kAttrSystem))
+                    ++s.Unreadable;   // never opened, see above
                 search.hostPathOf(entry.name, &host);
                 if (scanFile(hwnd_, dirText + entry.name, &counter, &entry, &host, level.fd)) {
                     if (!s.HeaderAdded) {
@@ -181,6 +202,7 @@ int Walk::visit()
                            dos::FindScope::Directories, poll)
             == dos::kNoMemory)
             return kOutOfMemory;
+        s.Unreadable += search.unnamedCount();
         for (std::size_t i = 0; i < search.size(); ++i) {
             search.entryAt(i, &entry);
             if (!(entry.attr & dos::kAttrDirectory) || entry.name == "." || entry.name == "..")
@@ -202,8 +224,11 @@ int Walk::enter(const SubDir& sub)
     int fd = dos::openDirectoryAt(parent.fd, sub.name, sub.device, sub.inode);
     if (fd == dos::kNoDescriptor)
         return kOutOfMemory;
-    if (fd < 0)
+    if (fd < 0) {
+        // Found by the listing, and no longer a directory the walk may enter, or not readable.
+        ++SearchState.Unreadable;
         return kGoOn;
+    }
     Level level;
     level.whole = parent.whole;
     level.device = sub.device;

@@ -1,6 +1,7 @@
 // The run-time state of vdlw's search and the two tables behind the result list.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,13 +18,14 @@ constexpr std::uint16_t kFilesOnlyEntry = 2;
 struct ListEntry {
     std::string name;
     std::uint32_t pathIndex = 0;
-    std::uint32_t matchCount = 0;
+    std::uint64_t matchCount = 0;
     std::uint16_t kind = 0;
 };
 
 constexpr std::size_t kScanBlock = 32768;
 
-// Counters are 32 bits wide, so large searches neither wrap nor show negative counts.
+// The counts of a search are 64 bits wide, so the largest search neither wraps nor shows a
+// count cut to what a 32-bit number holds.
 struct WinSearchState {
     bool Running = false;
     bool FilesOnly = false;
@@ -32,13 +34,19 @@ struct WinSearchState {
     char DriveLetters[27] = {};      // lower-case letters in ascending order, zero-terminated
     std::string CurrentDirText;      // start directory as shown in field 221
     std::string SavedDirText;        // kept by the directory dialog for Cancel
-    std::uint32_t FilesSearched = 0;
-    std::uint32_t FoundCount = 0;
-    std::uint32_t FilesWithMatches = 0;
+    std::uint64_t FilesSearched = 0;
+    std::uint64_t FoundCount = 0;
+    std::uint64_t FilesWithMatches = 0;
+    // Entries the walk met and could not read: files that could not be opened or read to their
+    // end, directories that could not be listed, names holding "\" (no DOS path can name them),
+    // and a special file or a link that leads nowhere that the filespec named.
+    std::uint64_t Unreadable = 0;
     std::uint32_t EntryCount = 0;
     std::uint32_t PathCount = 0;
     std::uint32_t LongestName = 0;   // length of the longest line text listed so far
+    std::uint32_t NameWidth = 13;    // the name column of text-mode lines: the widest name, at least 13
     bool HeaderAdded = false;
+    std::chrono::steady_clock::time_point SearchEnded;   // when the last search ended; zero: none yet
     char* ScanBuffer = nullptr;      // kScanBlock bytes, owned by the running search
 };
 

@@ -30,11 +30,11 @@ std::string readText(const char* key, const char* defaultValue, std::size_t limi
     return buffer;
 }
 
-bool writeNumber(const char* key, int value)
+std::string numberText(std::uint16_t value)
 {
     char buffer[16];
-    wsprintf(buffer, "%d", value);
-    return WritePrivateProfileString(kIniSection, key, buffer, kIniFile) != FALSE;
+    wsprintf(buffer, "%d", static_cast<int>(static_cast<std::int16_t>(value)));
+    return buffer;
 }
 
 // A message naming the settings file and the cause of its failure; a failure without a cause of
@@ -76,12 +76,19 @@ void loadWinSettings()
 
 bool saveWinSettings()
 {
-    return writeNumber("ChkDirs", static_cast<std::int16_t>(Settings.ChkDirs))
-           && writeNumber("IncFlags", static_cast<std::int16_t>(Settings.IncFlags))
-           && writeNumber("ChkCase", static_cast<std::int16_t>(Settings.ChkCase))
-           && WritePrivateProfileString(kIniSection, "BrowserName", Settings.BrowserName.c_str(), kIniFile)
-           && WritePrivateProfileString(kIniSection, "LastSearch", Settings.LastSearch.c_str(), kIniFile)
-           && WritePrivateProfileString(kIniSection, "LastPath", Settings.LastPath.c_str(), kIniFile);
+    // Every key in one replacement of the file: a program ended while it stores leaves the old
+    // settings or the new ones, never some of each.
+    const std::string dirs = numberText(Settings.ChkDirs), flags = numberText(Settings.IncFlags),
+                      chkCase = numberText(Settings.ChkCase);
+    return WritePrivateProfileKeys(kIniSection,
+                                   {{"ChkDirs", dirs.c_str()},
+                                    {"IncFlags", flags.c_str()},
+                                    {"ChkCase", chkCase.c_str()},
+                                    {"BrowserName", Settings.BrowserName.c_str()},
+                                    {"LastSearch", Settings.LastSearch.c_str()},
+                                    {"LastPath", Settings.LastPath.c_str()}},
+                                   kIniFile)
+           != FALSE;
 }
 
 void reportUnusableSettings()

@@ -6,9 +6,9 @@
 #include "os2sound.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QEventLoop>
-#include <QMessageBox>
 #include <QMetaObject>
 #include <QSessionManager>
 #include <QSocketNotifier>
@@ -51,6 +51,8 @@ struct AppState {
     std::shared_ptr<ThreadQueue> queue;
     Dispatcher* dispatcher = nullptr;
     std::vector<Loop*> loops;   // user-interface thread only
+    bool shutdownPending = false;   // user-interface thread only
+    int modalDepth = 0;             // user-interface thread only
 
     std::atomic<bool> watching{false};
     HWND watchHwnd = 0;
@@ -84,11 +86,6 @@ void installTerminationHandler(QObject* parent)
         while (::read(terminationPipe[0], drained, sizeof drained) > 0) {
         }
         ThreadQueue::quitForShutdown();
-        // A message box runs a loop of Qt's own, which WM_QUIT does not end: nobody will answer
-        // it now, so it ends as if cancelled.
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible())
-                box->done(0);
     });
     struct sigaction action {};
     action.sa_handler = onTerminate;
@@ -140,12 +137,17 @@ void postDrain()
 
 bool runLoop(HWND dialog)
 {
+    AppState& s = state();
+    if (s.shutdownPending)
+        return true;
     QEventLoop loop;
     Loop frame{&loop, dialog};
-    state().loops.push_back(&frame);
+    s.loops.push_back(&frame);
     while (!frame.ended && !frame.quit)
         loop.exec();
-    state().loops.erase(std::find(state().loops.begin(), state().loops.end(), &frame));
+    s.loops.erase(std::find(s.loops.begin(), s.loops.end(), &frame));
+    if (s.loops.empty() && s.modalDepth == 0)
+        s.shutdownPending = false;   // the outermost loop has seen it
     return frame.quit;
 }
 
@@ -168,6 +170,34 @@ void uiQuit()
             (*it)->loop->exit(0);
             return;
         }
+}
+
+void uiShutdown()
+{
+    AppState& s = state();
+    s.shutdownPending = true;
+    // The toolkit's own modal dialogs (message boxes, file dialogs) run loops of their own, which
+    // would hold the program until answered: they are cancelled.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible())
+            dialog->reject();
+    for (auto it = s.loops.rbegin(); it != s.loops.rend(); ++it)
+        if (!(*it)->ended && !(*it)->quit) {
+            (*it)->quit = true;
+            (*it)->loop->exit(0);
+        }
+}
+
+ModalScope::ModalScope()
+{
+    ++state().modalDepth;
+}
+
+ModalScope::~ModalScope()
+{
+    AppState& s = state();
+    if (--s.modalDepth == 0 && s.loops.empty())
+        s.shutdownPending = false;   // the outermost dialog has seen it
 }
 
 void noteHandled(HWND hwnd, ULONG msg)

@@ -24,8 +24,21 @@ void postDrain();
 // loop, by WM_QUIT for the innermost loop. Returns true when WM_QUIT ended it.
 bool runLoop(HWND dialog);
 void endLoop(HWND dialog);
-// WM_QUIT reached the user-interface thread.
+// WM_QUIT reached the user-interface thread: it ends the innermost loop.
 void uiQuit();
+// The session ends (SIGTERM, the desktop's logout): every loop ends, innermost first, and a
+// message box or file dialog of the toolkit is cancelled; each loop's dialog is then sent
+// WM_SAVEAPPLICATION as with WM_QUIT. The request stays pending until the outermost modal dialog
+// has returned, so a loop that starts meanwhile (the main window's, after a dialog shown while it
+// initialises) ends at once.
+void uiShutdown();
+// Brackets a modal dialog from its loading to its end (WinDlgBox, WinProcessDlg).
+struct ModalScope {
+    ModalScope();
+    ~ModalScope();
+    ModalScope(const ModalScope&) = delete;
+    ModalScope& operator=(const ModalScope&) = delete;
+};
 
 // Test hook support: counts handled messages of a watched kind.
 void noteHandled(HWND hwnd, ULONG msg);

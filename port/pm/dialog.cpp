@@ -183,6 +183,7 @@ HWND WinLoadDlg(HWND parent, HWND owner, PFNWP proc, HMODULE, ULONG id, void* cr
 
 ULONG WinProcessDlg(HWND dialog)
 {
+    ModalScope modal;
     auto w = findWindow(dialog);
     if (!w || !w->widget)
         return DID_ERROR;
@@ -204,6 +205,7 @@ ULONG WinProcessDlg(HWND dialog)
 
 ULONG WinDlgBox(HWND parent, HWND owner, PFNWP proc, HMODULE module, ULONG id, void* createParams)
 {
+    ModalScope modal;   // from the loading on: a dialog its WM_INITDLG shows is nested in it
     HWND dlg = WinLoadDlg(parent, owner, proc, module, id, createParams);
     if (!dlg)
         return DID_ERROR;

@@ -141,6 +141,11 @@ LONG WinDrawText(HPS hps, LONG cch, PCSZ text, RECTL* rect, LONG fore, LONG back
     // never obeyed, so what is drawn is every character of the text, in its order.
     QString t = lineFromBytes(std::string(text, n));
     QFontMetrics fm(ps->font);
+    // Few desktop fonts have the control pictures, and without one every picture is the same empty
+    // box. Tab, which stands in nearly every line of source text, then shows as an arrow.
+    constexpr char16_t kTabPicture = 0x2409, kArrow = 0x2192;
+    if (t.contains(QChar(kTabPicture)) && !fm.inFontUcs4(kTabPicture) && fm.inFontUcs4(kArrow))
+        t.replace(QChar(kTabPicture), QChar(kArrow));
     if (flags & DT_QUERYEXTENT) {
         int w = fm.horizontalAdvance(t);
         rect->xRight = rect->xLeft + w;

@@ -28,9 +28,10 @@ BOOL WinTerminate(HAB hab);
 HMQ WinCreateMsgQueue(HAB hab, LONG cmsg);
 // Destroys the thread's queue: sends still waiting in it answer 0, later posts to its windows fail.
 BOOL WinDestroyMsgQueue(HMQ hmq);
-// When the desktop session ends, every queue is posted WM_QUIT (on the user-interface thread it
-// ends the innermost dialog loop, whose dialog then gets WM_SAVEAPPLICATION); with TRUE this
-// queue never is.
+// When the desktop session ends (SIGTERM, a logout), every queue is posted WM_QUIT (on the
+// user-interface thread it ends every dialog loop, innermost first, each dialog then getting
+// WM_SAVEAPPLICATION, and a loop started before the queue is destroyed ends at once); with TRUE
+// this queue never is.
 BOOL WinCancelShutdown(HMQ hmq, BOOL cancelAlways);
 // Ours: whether the desktop session is ending (the session manager, or SIGTERM). The program
 // then ends without asking anything: a message box would keep it from ending.

@@ -17,6 +17,13 @@
 
 namespace pm::detail {
 
+namespace {
+
+// The desktop font size that the templates' point sizes are meant for.
+constexpr double kDesignPoints = 9.0;
+
+}  // namespace
+
 QFont fontFromName(const std::string& name)
 {
     int points = 0;
@@ -31,10 +38,10 @@ QFont fontFromName(const std::string& name)
         lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     bool fixed = lower.find("courier") != std::string::npos ||
                  lower.find("mono") != std::string::npos || lower.find("vio") != std::string::npos;
-    QFont f = QFontDatabase::systemFont(fixed ? QFontDatabase::FixedFont
-                                              : QFontDatabase::GeneralFont);
-    if (points > 0 && points < 200)
-        f.setPointSize(points);
+    const QFont desktop = QApplication::font();
+    QFont f = fixed ? QFontDatabase::systemFont(QFontDatabase::FixedFont) : desktop;
+    if (points > 0 && points < 200 && desktop.pointSizeF() > 0)
+        f.setPointSizeF(points * desktop.pointSizeF() / kDesignPoints);
     return f;
 }
 

@@ -92,7 +92,7 @@ void ThreadQueue::quitForShutdown()
     }
     for (auto& q : queues)
         if (!q->cancelShutdown)
-            q->post(QueueItem{0, WM_QUIT, 0, 0, nullptr});
+            q->post(QueueItem{0, WM_QUIT, 0, 0, nullptr, true});
 }
 
 void ThreadQueue::setAccepting(bool on)
@@ -141,7 +141,10 @@ void ThreadQueue::handle(QueueItem& item)
         return;
     }
     if (item.msg == WM_QUIT && ui_) {
-        uiQuit();
+        if (item.shutdown)
+            uiShutdown();
+        else
+            uiQuit();
         return;
     }
     callProc(item.hwnd, item.msg, item.mp1, item.mp2);

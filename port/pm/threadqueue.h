@@ -27,6 +27,7 @@ struct QueueItem {
     MPARAM mp1 = 0;
     MPARAM mp2 = 0;
     std::shared_ptr<SentCall> sent;   // null for a posted message
+    bool shutdown = false;            // a WM_QUIT that ends the session, not one loop
 };
 
 // The queue of one thread. Every thread that sends or waits has one (made on first use); it

@@ -60,6 +60,12 @@ LRESULT ComboBox::handle(UINT message, WPARAM wParam, LPARAM lParam)
         }
         return CB_ERR;
     }
+    case CB_LIMITTEXT: {
+        // 0: as much as the field can hold.
+        const auto limit = static_cast<int>(static_cast<std::intptr_t>(wParam));
+        lineEdit()->setMaxLength(limit > 0 ? limit : 32767);
+        return TRUE;
+    }
     case CB_SETEXTENDEDUI:
         extendedUi_ = wParam != 0;
         return 0;

@@ -8,6 +8,8 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QTimer>
+#include <cstring>
+#include <utility>
 
 namespace win16 {
 namespace {
@@ -97,7 +99,7 @@ int DialogBoxParam(HINSTANCE instance, int templateId, HWND owner, DLGPROC proc,
     QFont font = dialog->font();
     if (t->fontName) {
         font.setFamily(QString::fromUtf8(t->fontName));
-        font.setPointSize(t->pointSize > 0 ? t->pointSize : 8);
+        font.setPointSizeF(desktopPoints(t->pointSize > 0 ? t->pointSize : 8));
         dialog->setFont(font);
     }
     // Dialog units: a quarter of the average character width, an eighth of the height.
@@ -115,6 +117,7 @@ int DialogBoxParam(HINSTANCE instance, int templateId, HWND owner, DLGPROC proc,
         }
     }
     QLabel* pendingLabel = nullptr;
+    const char* pendingFrame = nullptr;
     for (int i = 0; i < t->itemCount; ++i) {
         QWidget* control = createControl(instance, t->items[i], dialog, unitX, unitY);
         if (!control) {
@@ -128,8 +131,15 @@ int DialogBoxParam(HINSTANCE instance, int templateId, HWND owner, DLGPROC proc,
             pendingLabel->setBuddy(control);
             pendingLabel = nullptr;
         }
+        if (pendingFrame && control->focusPolicy() != Qt::NoFocus) {
+            dialog->addFrameMnemonic(decodeText(pendingFrame), control);
+            pendingFrame = nullptr;
+        }
         if (auto* label = qobject_cast<QLabel*>(control); label && label->text().contains(QLatin1Char('&')))
             pendingLabel = label;
+        else if (!qobject_cast<QLabel*>(control) && control->focusPolicy() == Qt::NoFocus && t->items[i].text
+                 && std::strchr(t->items[i].text, '&'))
+            pendingFrame = t->items[i].text;   // a group box or panel: its key goes to what it holds
     }
     dialog->setFixedSize(t->cx * unitX / 4, t->cy * unitY / 8 + top);
     dialog->move(t->x * unitX / 4, t->y * unitY / 8);
@@ -156,7 +166,10 @@ int DialogBoxParam(HINSTANCE instance, int templateId, HWND owner, DLGPROC proc,
                     hook(handleOf(dialog), dialog->templateId());
             });
         }
+        // A dialog opened from inside a work loop has a keyboard interface of its own.
+        const int outerPeeks = std::exchange(peekDepth(), 0);
         dialog->exec();
+        peekDepth() = outerPeeks;
     }
     if (!guard)
         return -1;

@@ -46,6 +46,8 @@ UINT WinExecArgs(const std::vector<std::string>& argv, int show)
     case dos::kInvalidExeSignature:
     case dos::kExeMarkedInvalid:
         return 11;
+    case dos::kNoEditor:
+        return EXEC_NOEDITOR;
     default:
         return 0;
     }

@@ -3,6 +3,7 @@
 
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QPainter>
 #include <cstring>
 #include <map>
@@ -23,7 +24,16 @@ std::vector<std::unique_ptr<GdiObject>>& ownedFonts()
     return fonts;
 }
 
+// The desktop font size that the templates' sizes are meant for.
+constexpr double kDesignPoints = 9.0;
+
 }  // namespace
+
+double desktopPoints(double designPoints)
+{
+    const double desktop = QGuiApplication::font().pointSizeF();
+    return desktop > 0 ? designPoints * desktop / kDesignPoints : designPoints;
+}
 
 GdiObject* stockBrush(int index)
 {
@@ -46,7 +56,7 @@ HGDIOBJ GetStockObject(int index)
     if (index == ANSI_FIXED_FONT) {
         QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
         fixed.setStyleHint(QFont::TypeWriter);
-        fixed.setPixelSize(13);
+        fixed.setPixelSize(static_cast<int>(desktopPoints(13) + 0.5));
         return fontObject(fixed);
     }
     if (index == WHITE_BRUSH || index == BLACK_BRUSH)

@@ -65,6 +65,10 @@ QIcon iconOf(HICON icon);
 
 // Text: UTF-8 in, a byte that is not UTF-8 shown as its Latin-1 character.
 QString decodeText(std::string_view bytes);
+// A template's point size (or pixel size) on this desktop: the sizes are those of a desktop
+// whose font has 9 points (what Qt gives when the desktop names none) and grow or shrink with the
+// desktop's font, as the dialog units measured on the result do.
+double desktopPoints(double designPoints);
 // Copies text into a buffer of size bytes, zero-terminated, never cutting a UTF-8 sequence.
 int copyText(const std::string& text, char* buffer, int size);
 
@@ -73,5 +77,8 @@ QWidget* dialogOf(QWidget* widget);
 // Sends WM_COMMAND from a control to its dialog.
 void notifyParent(QWidget* control, int code);
 DLGPROC procOf(QWidget* dialog);
+// PeekMessage loops running on top of the innermost dialog's own loop: above 0, the dialog's
+// procedure is at work and its keyboard interface is off.
+int& peekDepth();
 
 }  // namespace win16

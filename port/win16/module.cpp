@@ -4,6 +4,8 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QGridLayout>
+#include <QSpacerItem>
 #include <QMessageBox>
 #include <QSocketNotifier>
 #include <csignal>
@@ -30,7 +32,7 @@ std::function<int(const char*, const char*, UINT)>& messageBoxHook()
 
 int beeps = 0;
 
-// SIGTERM (what a logout sends) is written to a pipe by the handler and read by the event loop,
+// SIGTERM (what a logout sends), SIGHUP and SIGINT are written to a pipe by the handler and read by the event loop,
 // which ends the program as its user would: every open dialog is closed through its system menu,
 // innermost first, so the program's own closing (saving its settings) runs.
 int terminationPipe[2] = {-1, -1};
@@ -81,7 +83,18 @@ bool installTerminationHandler()
     action.sa_handler = onTerminate;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    return ::sigaction(SIGTERM, &action, nullptr) == 0;
+    if (::sigaction(SIGTERM, &action, nullptr) != 0)
+        return false;
+    // A closed terminal and Ctrl+C end the program as a logout does, so its settings are kept;
+    // a signal the program was started to ignore (nohup, a background job) stays ignored.
+    for (int signal : {SIGHUP, SIGINT}) {
+        struct sigaction old {};
+        if (::sigaction(signal, nullptr, &old) != 0)
+            return false;
+        if (old.sa_handler != SIG_IGN && ::sigaction(signal, &action, nullptr) != 0)
+            return false;
+    }
+    return true;
 }
 
 bool terminationRequested()
@@ -101,8 +114,11 @@ HINSTANCE createInstance(const ResourceTable* resources)
     return instances().back().get();
 }
 
-int startProgram(int argc, char** argv, const ResourceTable* resources, WINMAINPROC winMain)
+int startProgram(int argc, char** argv, const ResourceTable* resources, WINMAINPROC winMain,
+                 const char* desktopId)
 {
+    QCoreApplication::setApplicationName(QString::fromUtf8(desktopId));
+    QGuiApplication::setDesktopFileName(QString::fromUtf8(desktopId));
     QApplication app(argc, argv);
     // Dialogs end the program, not the last closed window.
     app.setQuitOnLastWindowClosed(false);
@@ -170,6 +186,13 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT style)
     box.setWindowTitle(decodeText(caption ? caption : ""));
     box.setIcon((style & MB_ICONHAND) ? QMessageBox::Critical : QMessageBox::NoIcon);
     box.setStandardButtons(QMessageBox::Ok);
+    // As wide as its title, which the window manager would otherwise cut: the title's text in the
+    // box's font with room for the title bar's buttons.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        const int titleWidth = box.fontMetrics().horizontalAdvance(box.windowTitle()) + 120;
+        grid->addItem(new QSpacerItem(titleWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+    }
     if (style & MB_SYSTEMMODAL)
         box.setWindowModality(Qt::ApplicationModal);
     box.exec();
@@ -193,6 +216,12 @@ void setMessageBoxHook(std::function<int(const char*, const char*, UINT)> hook)
     messageBoxHook() = std::move(hook);
 }
 
+int& peekDepth()
+{
+    static int depth = 0;
+    return depth;
+}
+
 BOOL PeekMessage(MSG* msg, HWND, UINT, UINT, UINT remove)
 {
     if (!qApp)
@@ -201,9 +230,11 @@ BOOL PeekMessage(MSG* msg, HWND, UINT, UINT, UINT remove)
         // Looking without taking is not offered by Qt's queue; say nothing is waiting.
         return FALSE;
     }
+    ++peekDepth();
     QCoreApplication::sendPostedEvents();
     bool any = QCoreApplication::eventDispatcher()
         && QCoreApplication::eventDispatcher()->processEvents(QEventLoop::AllEvents);
+    --peekDepth();
     if (msg)
         *msg = MSG{};
     return any ? TRUE : FALSE;

@@ -141,17 +141,12 @@ int GetPrivateProfileString(const char* section, const char* key, const char* de
     return copyText(value, buffer, size);
 }
 
-BOOL WritePrivateProfileString(const char* section, const char* key, const char* value, const char* file)
+namespace {
+
+// Sets, or with value nullptr deletes, one key of a section in the lines of a settings file; a
+// key nullptr deletes the section.
+void applyKey(std::vector<std::string>& lines, const char* section, const char* key, const char* value)
 {
-    if (!section || !file)
-        return FALSE;
-    // Changed as it is under the file's lock, so that programs storing at once keep each other's
-    // keys; a file that exists but cannot be read, or is not one of ours, is never replaced.
-    const std::string path = profilePath(file);
-    dos::LockedFile store;
-    if (store.open(path, kMaxProfileSize, true) != 0)
-        return FALSE;
-    std::vector<std::string> lines = splitLines(store.bytes());
     // Where the section starts and ends (the line after its last key), and where the key is.
     std::ptrdiff_t sectionStart = -1, sectionEnd = -1, keyLine = -1;
     std::string name, k, v;
@@ -171,39 +166,74 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
     if (!key) {
         if (sectionStart >= 0)
             lines.erase(lines.begin() + sectionStart, lines.begin() + sectionEnd);
-    } else if (!value) {
+        return;
+    }
+    if (!value) {
         if (keyLine >= 0)
             lines.erase(lines.begin() + keyLine);
-    } else {
-        // A line break in a value would start a line of its own; blanks at either end and
-        // enclosing quotes would be lost on reading, so such a value is written in quotes.
-        std::string text = value;
-        for (char& c : text)
-            if (c == '\n' || c == '\r')
-                c = ' ';
-        if (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.back() == ' ' || text.back() == '\t'
-                              || (text.size() >= 2 && text.front() == '"' && text.back() == '"')))
-            text = '"' + text + '"';
-        std::string entry = std::string(key) + "=" + text;
-        if (keyLine >= 0) {
-            lines[static_cast<std::size_t>(keyLine)] = entry;
-        } else if (sectionStart >= 0) {
-            // After the section's last non-blank line, so a blank separator stays in place.
-            std::ptrdiff_t at = sectionEnd;
-            while (at - 1 > sectionStart && trim(lines[static_cast<std::size_t>(at - 1)]).empty())
-                --at;
-            lines.insert(lines.begin() + at, entry);
-        } else {
-            if (!lines.empty() && !trim(lines.back()).empty())
-                lines.emplace_back();
-            lines.push_back("[" + std::string(section) + "]");
-            lines.push_back(entry);
-        }
+        return;
     }
+    // A line break in a value would start a line of its own; blanks at either end and enclosing
+    // quotes would be lost on reading, so such a value is written in quotes.
+    std::string text = value;
+    for (char& c : text)
+        if (c == '\n' || c == '\r')
+            c = ' ';
+    if (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.back() == ' ' || text.back() == '\t'
+                          || (text.size() >= 2 && text.front() == '"' && text.back() == '"')))
+        text = '"' + text + '"';
+    std::string entry = std::string(key) + "=" + text;
+    if (keyLine >= 0) {
+        lines[static_cast<std::size_t>(keyLine)] = entry;
+    } else if (sectionStart >= 0) {
+        // After the section's last non-blank line, so a blank separator stays in place.
+        std::ptrdiff_t at = sectionEnd;
+        while (at - 1 > sectionStart && trim(lines[static_cast<std::size_t>(at - 1)]).empty())
+            --at;
+        lines.insert(lines.begin() + at, entry);
+    } else {
+        if (!lines.empty() && !trim(lines.back()).empty())
+            lines.emplace_back();
+        lines.push_back("[" + std::string(section) + "]");
+        lines.push_back(entry);
+    }
+}
+
+// Applies the changes to the file in one replacement, under its lock, so that programs storing at
+// once keep each other's keys and an end at any moment leaves the old file or the new one, never
+// a part of the changes; a file that exists but cannot be read, or is not one of ours, is never
+// replaced.
+BOOL changeProfile(const char* section, const ProfileKey* keys, std::size_t count, const char* file)
+{
+    if (!section || !file)
+        return FALSE;
+    const std::string path = profilePath(file);
+    dos::LockedFile store;
+    if (store.open(path, kMaxProfileSize, true) != 0)
+        return FALSE;
+    std::vector<std::string> lines = splitLines(store.bytes());
+    for (std::size_t i = 0; i < count; ++i)
+        applyKey(lines, section, keys[i].key, keys[i].value);
     std::string text;
     for (const std::string& line : lines)
         text += line + "\n";
     return store.replace(text) == 0 ? TRUE : FALSE;
+}
+
+}  // namespace
+
+BOOL WritePrivateProfileString(const char* section, const char* key, const char* value, const char* file)
+{
+    const ProfileKey change{key, value};
+    return changeProfile(section, &change, 1, file);
+}
+
+BOOL WritePrivateProfileKeys(const char* section, const std::vector<ProfileKey>& keys, const char* file)
+{
+    for (const ProfileKey& change : keys)
+        if (!change.key)
+            return FALSE;
+    return changeProfile(section, keys.data(), keys.size(), file);
 }
 
 }  // namespace win16

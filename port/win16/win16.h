@@ -81,6 +81,7 @@ constexpr UINT WM_CTLCOLOR = 0x0019;
 constexpr UINT WM_MEASUREITEM = 0x002C;
 constexpr UINT WM_DRAWITEM = 0x002B;
 constexpr UINT WM_SETFONT = 0x0030;
+constexpr UINT WM_KEYDOWN = 0x0100;
 constexpr UINT WM_INITDIALOG = 0x0110;
 constexpr UINT WM_COMMAND = 0x0111;
 constexpr UINT WM_SYSCOMMAND = 0x0112;
@@ -106,6 +107,11 @@ constexpr WPARAM SC_CLOSE = 0xF060;
 
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
+
+// WM_KEYDOWN: wParam is the virtual key. A dialog sees a key this way only while its procedure
+// is at work in a PeekMessage loop, which applies no dialog keyboard handling: Esc then is no
+// Cancel but reaches the procedure as WM_KEYDOWN with VK_ESCAPE.
+constexpr WPARAM VK_ESCAPE = 0x1B;
 
 // Button messages and notifications.
 constexpr UINT BM_GETCHECK = 0x0400 + 0;
@@ -143,6 +149,7 @@ constexpr UINT CB_GETCOUNT = 0x0446;
 constexpr UINT CB_GETLBTEXT = 0x0448;
 constexpr UINT CB_FINDSTRING = 0x044C;        // an entry that begins with the text, case-blind
 constexpr UINT CB_FINDSTRINGEXACT = 0x0458;   // an entry equal to the text, case-blind
+constexpr UINT CB_LIMITTEXT = 0x0441;        // wParam: the most characters the field takes
 constexpr UINT CB_SETEXTENDEDUI = 0x0455;
 constexpr UINT CB_GETEXTENDEDUI = 0x0456;
 constexpr LRESULT CB_ERR = -1;
@@ -265,13 +272,17 @@ constexpr int SW_SHOWNORMAL = 1;
 constexpr int SW_SHOWNOACTIVATE = 4;
 
 // Called by the program's main(): creates the application, the instance for the given resources
-// and calls WinMain with the rest of the command line; returns WinMain's result.
-int startProgram(int argc, char** argv, const ResourceTable* resources, WINMAINPROC winMain);
+// and calls WinMain with the rest of the command line (Qt's own options taken out); returns
+// WinMain's result. desktopId, the id of the program's desktop entry, names the windows' class,
+// so the desktop matches them to the entry.
+int startProgram(int argc, char** argv, const ResourceTable* resources, WINMAINPROC winMain,
+                 const char* desktopId);
 
-// Makes SIGTERM end the program as a close by its user would: each open dialog gets the system
-// menu's Close, innermost first. startProgram calls it; false when it could not be installed.
+// Makes SIGTERM, SIGHUP and SIGINT (unless ignored at start) end the program as a close by its
+// user would: each open dialog gets the system menu's Close, innermost first. startProgram calls
+// it; false when it could not be installed.
 bool installTerminationHandler();
-// Ours: whether SIGTERM is ending the program. Nobody is there to answer a message box then, and
+// Ours: whether such a signal is ending the program. Nobody is there to answer a message box then, and
 // one would keep the program from ending.
 bool terminationRequested();
 
@@ -314,6 +325,8 @@ HWND SetFocus(HWND hwnd);
 HWND GetFocus();
 BOOL IsIconic(HWND hwnd);
 BOOL IsWindow(HWND hwnd);
+// The whole window is painted again at the next chance (the rectangle and erase are not looked at).
+BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase);
 BOOL ShowWindow(HWND hwnd, int show);
 BOOL GetWindowRect(HWND hwnd, RECT* rect);
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint);
@@ -446,13 +459,24 @@ int GetPrivateProfileString(const char* section, const char* key, const char* de
 // Sets a key (value nullptr deletes it; key nullptr deletes the section). FALSE when the file
 // cannot be written.
 BOOL WritePrivateProfileString(const char* section, const char* key, const char* value, const char* file);
+// Ours: sets several keys of one section (a value nullptr deletes its key) in one replacement of
+// the file, so that an end at any moment leaves every key old or every key new. FALSE when the
+// file cannot be written (nothing is changed then) or a key is nullptr.
+struct ProfileKey {
+    const char* key;
+    const char* value;
+};
+BOOL WritePrivateProfileKeys(const char* section, const std::vector<ProfileKey>& keys, const char* file);
 // The host path of a settings file name.
 std::string profilePath(const char* file);
 
 // ---- programs and libraries ---------------------------------------------------------------------
 
 // Starts a program from a command line (program name and arguments split once by the platform's
-// quoting rule; never a shell). Above 31 on success, else an error code below 32.
+// quoting rule; never a shell). Above 31 on success, else an error code below 32: 2 no such
+// file, 3 no such directory, 5 access denied, 11 not a program that can run here, EXEC_NOEDITOR
+// the desktop text editor was asked for and none is installed, 0 any other failure.
+constexpr UINT EXEC_NOEDITOR = 31;   // ours
 UINT WinExec(const char* commandLine, int show);
 // Ours: as WinExec for a command line already split: argv[0] the program, each further element
 // one argument as it stands, never split again (how a file name is handed over whole).

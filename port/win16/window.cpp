@@ -5,6 +5,7 @@
 #include "listbox.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
@@ -279,6 +280,17 @@ HWND GetFocus()
 BOOL IsWindow(HWND hwnd)
 {
     return widgetOf(hwnd) != nullptr;
+}
+
+BOOL InvalidateRect(HWND hwnd, const RECT*, BOOL)
+{
+    QWidget* w = widgetOf(hwnd);
+    if (!w)
+        return FALSE;
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(w))
+        area->viewport()->update();
+    w->update();
+    return TRUE;
 }
 
 BOOL IsIconic(HWND hwnd)

@@ -89,7 +89,11 @@ void loaderThread(void*)
 class ListSink : public SearchSink {
 public:
     ListSink(HWND list, std::string text) : list_(list), text_(std::move(text)) {}
-    bool isChecked(int id) override { return id == kSubdirsCheck || id == kIgnoreCaseCheck; }
+    bool isChecked(int id) override
+    {
+        return id == kSubdirsCheck || id == kIgnoreCaseCheck || (id == kRegexCheck && patterns);
+    }
+    bool patterns = false;   // the text is a regular expression
     std::string searchText(std::size_t limit) override { return text_.substr(0, limit); }
     void clearStatusLine() override {}
     void clearResultList() override { WinSendMsg(list_, LM_DELETEALL, 0, 0); }
@@ -145,7 +149,7 @@ protected:
     }
 
     // A search of drive D: (with subdirectories) for text, run as the request worker runs it.
-    void search(const std::string& text, const char* spec = "D:\\*.*")
+    void search(const std::string& text, const char* spec = "D:\\*.*", bool pattern = false)
     {
         std::snprintf(Settings.LastPath, sizeof Settings.LastPath, "%s", spec);
         std::snprintf(DriveList, sizeof DriveList, "D");
@@ -153,6 +157,7 @@ protected:
         RequestRun.Running = true;
         std::atomic<bool> done{false};
         ListSink sink(list, text);
+        sink.patterns = pattern;
         std::thread worker([&] {
             runSearch(sink);
             done = true;
@@ -495,20 +500,22 @@ TEST_F(Moves, TheResultListFollowsTheBrowser)
 }
 
 // Answers dialog 113 as soon as it shows: types text (when given) and presses OK or Cancel.
-void answerFindDialog(const char* text, bool ok)
+void answerFindDialog(const char* text, bool ok, bool regex = false, bool words = false)
 {
-    QTimer::singleShot(0, [text, ok] {
+    QTimer::singleShot(0, [text, ok, regex, words] {
         for (QWidget* w : QApplication::topLevelWidgets()) {
             HWND h = pm::detail::windowOfWidget(w);
             if (!w->isVisible() || !WinWindowFromID(h, IDF_TEXT))
                 continue;
             if (text)
                 WinSetDlgItemText(h, IDF_TEXT, text);
+            WinSendDlgItemMsg(h, IDF_REGEX, BM_SETCHECK, MPFROMSHORT(regex ? 1 : 0), 0);
+            WinSendDlgItemMsg(h, IDF_WHOLEWORDS, BM_SETCHECK, MPFROMSHORT(words ? 1 : 0), 0);
             WinPostMsg(h, WM_COMMAND, MPFROMSHORT(ok ? IDF_OK : IDF_CANCEL),
                        MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
             return;
         }
-        answerFindDialog(text, ok);   // not shown yet
+        answerFindDialog(text, ok, regex, words);   // not shown yet
     });
 }
 
@@ -543,6 +550,39 @@ TEST_F(Browser, FindOtherIsCaseBlindAndFindNextGoesOn)
     key(frame, IDB_FINDNEXT);   // no further occurrence: selection stays, title says so
     EXPECT_EQ(selStart(frame), 24);
     EXPECT_EQ(title(frame), "D:\\a.txt: search item not found!");
+}
+
+// After a search by pattern the browser selects each match as long as the search found it, and
+// F5/F6 step through the list's matches; Find other takes the pattern boxes and finds with the
+// search's own matcher, characters of several bytes included.
+TEST_F(Browser, PatternMatchesAreHighlightedWholeAndFindOtherTakesThePatternBoxes)
+{
+    tree.file("d/a.txt", "x neeedle y\nneedle nE\xC3\xA9" "dle\nneeeeedle\n");
+    search("ne+dle", "D:\\*.*", true);
+    ASSERT_EQ(App.RecordCount, 4);
+    HWND frame = view(1);
+    EXPECT_EQ(selected(frame), "neeedle");
+    key(frame, IDB_NEXT);
+    EXPECT_EQ(selected(frame), "needle");
+    key(frame, IDB_NEXT);
+    EXPECT_EQ(selected(frame), "neeeeedle");
+    key(frame, IDB_PREVIOUS);
+    EXPECT_EQ(selStart(frame), 12);
+
+    WinSendMsg(rec(frame)->EditorHwnd, MLM_SETSEL, MPFROMLONG(0), MPFROMLONG(0));
+    answerFindDialog("n.+dle", true, true, true);
+    key(frame, IDB_FINDOTHER);
+    EXPECT_TRUE(FindOtherRegex);
+    EXPECT_TRUE(FindOtherWords);
+    EXPECT_EQ(selected(frame), "neeedle");
+    key(frame, IDB_FINDNEXT);
+    EXPECT_EQ(selStart(frame), 12);
+    EXPECT_EQ(selected(frame), "needle nE\xC3\xA9" "dle");
+    key(frame, IDB_FINDNEXT);
+    EXPECT_EQ(selected(frame), "neeeeedle");
+    key(frame, IDB_FINDNEXT);
+    EXPECT_EQ(title(frame), "D:\\a.txt: search item not found!");
+    FindOtherRegex = FindOtherWords = false;
 }
 
 TEST_F(Browser, ClosingABrowserWhileItLoadsCancelsTheLoad)

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <pty.h>
 #include <sstream>
@@ -165,6 +166,75 @@ TEST_F(FormsTest, FilesWithMatchesAndCountEqualRipgrep)
     EXPECT_EQ(nul.out, tree.path("t/sub/deep/d.txt") + std::string(1, '\0'));
     ProgramResult dos = vdlc({"-c", "--paths=dos", "/S", "/I-", tree.path("t/sub"), "needle"});
     EXPECT_EQ(dos.out, tree.dosPath("t/sub/deep/d.txt") + ":1\n");
+}
+
+// Every match's own start and length, from --json, against rg -o -b: regular expressions (rg
+// given the ASCII form of \w and \b that RE2 has), whole words and several texts.
+TEST_F(FormsTest, PatternMatchExtentsEqualRipgrep)
+{
+    writeTextTree(tree);
+    tree.file("t/words.txt", "size_t ssize_t_x uint8_t TypeError\nValueErrorX needles noodle\n");
+    const std::string t = tree.path("t");
+    // "path:offset:length" of each match, sorted.
+    auto ripgrep = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {"-o", "-b", "--no-heading", "--with-filename", "--no-ignore", "-j1"});
+        args.push_back(t);
+        std::vector<std::string> out;
+        for (const std::string& l : sortedLines(runProgram("rg", args, tree.root()).out)) {
+            const std::size_t c1 = l.find(".txt:") + 4, c2 = l.find(':', c1 + 1);
+            out.push_back(l.substr(0, c2) + ":" + std::to_string(l.size() - c2 - 1));
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    auto ours = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {"--json", "--all", "/S", "/I-"});
+        // With -e every other text is the filespec; else it goes before the search text.
+        if (std::find(args.begin(), args.end(), "-e") != args.end())
+            args.push_back(t);
+        else
+            args.insert(args.end() - 1, t);
+        const ProgramResult v = vdlc(args);
+        EXPECT_EQ(v.status, 0) << v.err;
+        std::vector<std::string> out;
+        for (const std::string& l : sortedLines(v.out)) {
+            if (l.find("\"type\":\"match\"") == std::string::npos)
+                continue;
+            const std::size_t p = l.find("\"path\":{\"text\":\"") + 16;
+            const std::string path = l.substr(p, l.find('"', p) - p);
+            auto number = [&](const char* key) {
+                const std::size_t at = l.find(std::string("\"") + key + "\":") + std::strlen(key) + 3;
+                return l.substr(at, l.find_first_of(",}", at) - at);
+            };
+            out.push_back(path + ":" + number("offset") + ":" + number("length"));
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    struct Row {
+        std::vector<std::string> rg, vdlc;
+    };
+    const Row rows[] = {
+        {{"(?-u:\\w+_t\\b)"}, {"--regex", "\\w+_t\\b"}},
+        {{"[A-Z][a-z]+Error"}, {"/R", "[A-Z][a-z]+Error"}},
+        {{"ne+dle|no+dle"}, {"/R", "ne+dle|no+dle"}},
+        {{"-w", "-F", "needle"}, {"-w", "needle"}},
+        {{"-F", "-e", "needle", "-e", "eedl", "-e", "noodle"}, {"-e", "needle", "-e", "eedl", "-e", "noodle"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.vdlc.back());
+        const auto expected = ripgrep(row.rg);
+        ASSERT_FALSE(expected.empty());
+        EXPECT_EQ(ours(row.vdlc), expected);
+    }
+}
+
+TEST_F(FormsTest, RefusedPatternExitsTwoWithRe2sReason)
+{
+    const ProgramResult r = vdlc({"--regex", tree.path("."), "(a)\\1"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("vdlc: Invalid pattern: invalid escape sequence: \\1"), std::string::npos) << r.err;
 }
 
 // Reads vdlc's JSON line by line and checks it against the tree: every path names the file it

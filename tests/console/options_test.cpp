@@ -73,6 +73,8 @@ const ArgumentCase kArgumentCases[] = {
     {"MissingLongValue", {"x", "--sort"}, nullptr, nullptr, nullptr, "option '--sort' needs a value"},
     {"FlagWithValue", {"--all=1", "x"}, nullptr, nullptr, nullptr, "option '--all' takes no value"},
     {"BadValue", {"--sort=colour", "x"}, nullptr, nullptr, nullptr, "bad value 'colour' for option '--sort'"},
+    {"SizePastTheBoundNamesIt", {"--larger=5G", "x"}, nullptr, nullptr, nullptr,
+     "bad value '5G' for option '--larger': sizes go up to 4294967295 bytes (4G - 1)"},
     {"TwoFilespecs", {"a.c", "b.c", "x"}, nullptr, nullptr, nullptr, "more than one filespec"},
     {"TwoFilespecsWithE", {"-e", "x", "a.c", "b.c"}, nullptr, nullptr, nullptr, "more than one filespec"},
     {"TextTooLong", {std::string(80, 'a')}, nullptr, nullptr, nullptr, "longer than 79 characters"},
@@ -139,6 +141,33 @@ TEST(ArgumentRulesTest, Vdl2SwitchesKeepTheirMeaningAndOrder)
     EXPECT_FALSE(a.met & CMD_TEXT);
 }
 
+// Repeated -e and -f FILE: the first text is LastSearch, the rest MoreTexts, in order; a second -e
+// never replaces the first.
+TEST(ArgumentRulesTest, SeveralTextsAreKeptInOrder)
+{
+    TempTree tree;
+    const std::string list = tree.file("texts", "alpha\r\n\nbeta\ngamma");
+    const std::string empty = tree.file("empty", "\n\n");
+    resetSharedRecords();
+    Applied a = apply({"-e", "one", "--text=two", "-f", list, "src/*.c"});
+    ASSERT_EQ(a.rc, 0) << a.error;
+    ASSERT_GE(a.met, 0) << a.error;
+    EXPECT_STREQ(Settings.LastSearch, "one");
+    EXPECT_EQ(MoreTexts, (std::vector<std::string>{"two", "alpha", "beta", "gamma"}));
+    EXPECT_STREQ(Settings.LastPath, "src/*.c");
+
+    resetSharedRecords();
+    a = apply({"-f", empty});
+    EXPECT_LT(a.met, 0);
+    EXPECT_NE(a.error.find("holds no search text"), std::string::npos) << a.error;
+    a = apply({"-f", tree.path("missing")});
+    EXPECT_LT(a.met, 0);
+    EXPECT_NE(a.error.find("No such file"), std::string::npos) << a.error;
+    a = apply({"-e", "x", "-e", std::string(80, 'b')});
+    EXPECT_LT(a.met, 0);
+    EXPECT_NE(a.error.find("longer than 79"), std::string::npos) << a.error;
+}
+
 // ---- each option over the profile ----
 
 struct ProfileCase {
@@ -186,6 +215,15 @@ const ProfileCase kProfileCases[] = {
     {"RecurseFromProfile", [] { Settings.Recurse = 0; }, {}, [] { return long(Settings.Recurse); }, 0},
     {"CaseSensitive", [] { Settings.IgnoreCase = 1; }, {"--case-sensitive"}, [] { return long(Settings.IgnoreCase); }, 0},
     {"IgnoreCase", [] { Settings.IgnoreCase = 0; }, {"-i"}, [] { return long(Settings.IgnoreCase); }, 1},
+    {"Regex", [] { Settings.RegularExpression = 0; }, {"--regex"}, [] { return long(Settings.RegularExpression); }, 1},
+    {"RegexSwitch", [] { Settings.RegularExpression = 0; }, {"-r"}, [] { return long(Settings.RegularExpression); }, 1},
+    {"FixedStrings", [] { Settings.RegularExpression = 1; }, {"--fixed-strings"},
+     [] { return long(Settings.RegularExpression); }, 0},
+    {"FixedStringsShort", [] { Settings.RegularExpression = 1; }, {"-F"}, [] { return long(Settings.RegularExpression); }, 0},
+    {"RegexFromProfile", [] { Settings.RegularExpression = 1; }, {}, [] { return long(Settings.RegularExpression); }, 1},
+    {"Word", [] { Settings.WholeWords = 0; }, {"--word"}, [] { return long(Settings.WholeWords); }, 1},
+    {"WordSwitch", [] { Settings.WholeWords = 0; }, {"-w"}, [] { return long(Settings.WholeWords); }, 1},
+    {"WordOff", [] { Settings.WholeWords = 1; }, {"/W-"}, [] { return long(Settings.WholeWords); }, 0},
     {"BellOnlyWhenAsked", [] { Settings.Sound = 1; }, {}, [] { return long(Settings.Sound); }, 0},
     {"Bell", [] { Settings.Sound = 0; }, {"--bell"}, [] { return long(Settings.Sound); }, 1},
     {"Threads", [] { SearchThreads = 0; }, {"--threads=3"}, [] { return long(SearchThreads); }, 3},

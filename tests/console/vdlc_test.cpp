@@ -122,8 +122,9 @@ TEST_F(VdlcTest, ExitStatusAndUsage)
 
     ProgramResult usage = vdlc({"/?"});
     EXPECT_EQ(usage.out,
-              "USAGE: VDLC [/S] [/I] [/Dabc] [/E] [/1] [/?] filespec searchstr\n"
-              "/S = Subdirectories\n/I = Ignore case\n/D = Drives a,b,c etc.\n/E = Entire drive\n/1 = 1st only\n");
+              "USAGE: VDLC [/S] [/I] [/R] [/W] [/Dabc] [/E] [/1] [/?] filespec searchstr\n"
+              "/S = Subdirectories\n/I = Ignore case\n/D = Drives a,b,c etc.\n/E = Entire drive\n/1 = 1st only\n"
+              "/R = Regular expression\n/W = Whole words\n");
     EXPECT_EQ(usage.status, 0);
 
     ProgramResult nothing = vdlc({"/S"});

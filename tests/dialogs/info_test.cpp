@@ -6,6 +6,7 @@
 
 #include "appstate.h"
 #include "searchsettings.h"
+#include "vandrelversion.h"
 
 #include <cstring>
 
@@ -58,6 +59,13 @@ TEST_F(InfoTest, SearchInfoShowsTheLastRequestAndItsCounts)
         EXPECT_EQ(result(dlg), 1u);
         WinDestroyWindow(dlg);
     }
+    // A search by pattern, with whole words, says so after its text.
+    FilesOnly = 0;
+    Settings.RegularExpression = 1;
+    Settings.WholeWords = 1;
+    HWND dlg = open(wpSearchInfoDlg, DLG_SEARCHINFO);
+    EXPECT_EQ(text(dlg, IDD_SEARCHTEXT), "main (regular expression) (whole words)");
+    WinDestroyWindow(dlg);
 }
 
 // Under a dark desktop palette every field with a colour of its own still reads (ratio 4.5:1 is
@@ -75,17 +83,18 @@ TEST_F(InfoTest, SearchInfoValuesReadUnderADarkPalette)
 TEST_F(InfoTest, ProductInformationShowsTheDescriptionOrTheUsageLines)
 {
     const std::vector<std::string> usage = {
-        "USAGE: VDL2 [/S] [/I] [/Dabc] [/E] [/1] [/?] filespec searchstr",
+        "USAGE: VDL2 [/S] [/I] [/R] [/W] [/Dabc] [/E] [/1] [/?] filespec searchstr",
         "/S = Subdirectories", "/I = Ignore case", "/D = Drives a,b,c etc.", "/E = Entire drive",
-        "/1 = 1st only"};
-    const std::vector<std::string> normal = {"Vandrel is a file find and text search utility.",
-                                             "", "", "", "", ""};
+        "/1 = 1st only", "/R = Regular expression", "/W = Whole words"};
+    const std::vector<std::string> normal = {"Vandrel is a file find and text search utility.", "",
+                                             "Copyright (c) 2026 The Vandrel authors",
+                                             "Released under the MIT licence.", "", "", "", ""};
     for (USHORT mode : {PRODUCTINFO_NORMAL, PRODUCTINFO_USAGE}) {
         HWND dlg = open(wpProductInfoDlg, DLG_PRODUCTINFO, &mode);
-        EXPECT_EQ(text(dlg, IDD_TITLE), "Vandrel for OS/2 (beta 0.99.4)");
+        EXPECT_EQ(text(dlg, IDD_TITLE), "Vandrel for OS/2 (beta " VANDREL_VERSION ")");
         EXPECT_EQ(text(dlg, IDD_BUILD), buildLine());
         std::vector<std::string> lines;
-        for (ULONG i = 0; i < 6; ++i)
+        for (ULONG i = 0; i < 8; ++i)
             lines.push_back(text(dlg, IDD_LINE0 + i));
         EXPECT_EQ(lines, mode == PRODUCTINFO_USAGE ? usage : normal);
         command(dlg, IDD_OK);
@@ -156,7 +165,7 @@ TEST_F(InfoTest, EntryPointsRunTheDialogsRefreshTheCurrentDirectoryAndRefuseWhil
     EXPECT_EQ(runSearchInfoDialog(owner, false), 1);
 
     // /? before the main window: the usage lines, owned by the desktop.
-    dialogtest::whenShown("Vandrel for OS/2 (beta 0.99.4)", [owner](HWND d) {
+    dialogtest::whenShown("Vandrel for OS/2 (beta " VANDREL_VERSION ")", [owner](HWND d) {
         EXPECT_NE(WinQueryWindow(d, QW_OWNER), owner);
         char line[80];
         WinQueryDlgItemText(d, IDD_LINE0 + 5, sizeof line, line);
@@ -164,7 +173,7 @@ TEST_F(InfoTest, EntryPointsRunTheDialogsRefreshTheCurrentDirectoryAndRefuseWhil
         WinPostMsg(d, WM_COMMAND, MPFROMSHORT(IDD_OK), 0);
     });
     EXPECT_EQ(runUsageDialog(), 1);
-    dialogtest::whenShown("Vandrel for OS/2 (beta 0.99.4)", [owner](HWND d) {
+    dialogtest::whenShown("Vandrel for OS/2 (beta " VANDREL_VERSION ")", [owner](HWND d) {
         EXPECT_EQ(WinQueryWindow(d, QW_OWNER), owner);
         char line[80];
         WinQueryDlgItemText(d, IDD_LINE0 + 1, sizeof line, line);

@@ -6,6 +6,7 @@
 
 #include "program.h"
 #include "searchsettings.h"
+#include "vandrelversion.h"
 
 #include <cstring>
 #include <filesystem>
@@ -248,7 +249,7 @@ TEST_F(LaunchTest, EachFailureIsReportedOnceWithItsText)
         auto boxes = pm::test::messageBoxes();
         ASSERT_EQ(boxes.size(), 1u) << c.program;
         EXPECT_EQ(boxes[0].text, c.text);
-        EXPECT_EQ(boxes[0].title, "Vandrel for OS/2 (beta 0.99.4)");
+        EXPECT_EQ(boxes[0].title, "Vandrel for OS/2 (beta " VANDREL_VERSION ")");
         EXPECT_EQ(boxes[0].style, MB_OK | MB_MOVEABLE | MB_NOICON);
         EXPECT_EQ(pm::test::alarms(), (std::vector<ULONG>{WA_WARNING}));
     }

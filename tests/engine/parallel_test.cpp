@@ -102,6 +102,8 @@ protected:
         s.text = text;
         s.checks[RecordingSink::kIgnoreCaseCheck] = ignoreCase;
         s.checks[RecordingSink::kFirstOnlyCheck] = firstOnly;
+        s.checks[RecordingSink::kRegexCheck] = regex;
+        s.checks[RecordingSink::kWholeWordsCheck] = words;
         s.refuseFrom = refuseFrom;
         if (stopAt >= 0 || watch)
             s.onInsert = [this, stopAt](int index) {
@@ -122,7 +124,7 @@ protected:
         for (int i = 0; i < App.RecordCount; ++i) {
             const MatchRecord& r = MatchTable[static_cast<std::size_t>(i)];
             std::ostringstream line;
-            line << r.value << '|' << r.text << '|' << r.name << '|' << r.ext << '|' << (r.path ? r.path : "-")
+            line << r.value << '+' << r.length << '|' << r.text << '|' << r.name << '|' << r.ext << '|' << (r.path ? r.path : "-")
                  << '|' << r.binary << '|' << r.line << '|' << r.attr << '|' << r.date << '|' << r.size << '|'
                  << r.listPos;
             o.records.push_back(line.str());
@@ -140,6 +142,8 @@ protected:
     }
 
     std::function<void()> watch;   // called at each list insertion
+    bool regex = false;            // the text is a regular expression
+    bool words = false;            // whole words
 };
 
 int openDescriptors()
@@ -167,6 +171,7 @@ TEST_F(Parallel, SameStoreListCountersAndTextsAsTheSequentialRun)
             const char* spec = "D:\\P";
             const char* text = "needle";
             std::uint32_t minSize = 0;   // with a size criterion the listing examines every file
+            bool regex = false, words = false;
         };
         const int some = 1 + static_cast<int>(random() % 400);
         const Variant variants[] = {
@@ -180,13 +185,25 @@ TEST_F(Parallel, SameStoreListCountersAndTextsAsTheSequentialRun)
             {"files only", false, false, false, -1, -1, "D:\\P", ""},
             {"files only, list full", false, false, false, some, -1, "D:\\P", ""},
             {"size criterion", true, false, false, -1, -1, "D:\\P", "needle", 200},
+            {"regex", true, false, false, -1, -1, "D:\\P", "ne+dle|st[a-z]+k", 0, true},
+            {"regex, first only", false, true, false, -1, -1, "D:\\P", "ne+dle|st[a-z]+k", 0, true},
+            {"regex, list full", false, false, false, some, -1, "D:\\P", "(?i)needle|x+$", 0, true},
+            {"regex, stopped", true, false, false, -1, some, "D:\\P", "ne+dle|st[a-z]+k", 0, true},
+            {"regex, whole words", true, false, false, -1, -1, "D:\\P", "needle|h.y", 0, true, true},
+            {"whole words", false, false, false, -1, -1, "D:\\P", "needle", 0, false, true},
+            {"regex, files only", false, false, false, -1, -1, "D:\\P", "", 0, true},
         };
         for (const Variant& v : variants) {
             SCOPED_TRACE("tree " + std::to_string(t) + ", " + v.name + ", at " + std::to_string(some));
             App.CriteriaFlags = v.minSize ? CRIT_MINSIZE : 0;
+            regex = v.regex;
+            words = v.words;
             App.MinSize = v.minSize;
             const Outcome sequential =
                 run(1, v.text, v.ignoreCase, v.firstOnly, v.onePerLine, v.refuseFrom, v.stopAt, v.spec);
+            if (*v.text) {
+                EXPECT_EQ(sequential.counters.find(" matches 0 "), std::string::npos);   // never vacuous
+            }
             for (int threads : {2, 5}) {
                 SCOPED_TRACE(std::to_string(threads) + " threads");
                 const Outcome parallel = run(threads, v.text, v.ignoreCase, v.firstOnly, v.onePerLine, v.refuseFrom,

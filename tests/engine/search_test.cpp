@@ -301,7 +301,8 @@ TEST_F(Search, RunTalksToTheWindowInOrder)
 {
     file("a.txt", "x");
     search("x", "D:\\*.TXT");
-    EXPECT_EQ(sink.calls, (Strings{"isChecked", "isChecked", "isChecked", "isChecked", "clearStatusLine",
+    EXPECT_EQ(sink.calls, (Strings{"isChecked", "isChecked", "isChecked", "isChecked", "isChecked", "isChecked",
+                                   "clearStatusLine",
                                    "clearResultList", "searchText", "postSearchState", "setTitle",
                                    "postSearchState", "restoreIfMinimised", "setStatusText"}));
     EXPECT_EQ(sink.searchStates, (std::vector<int>{1, 0}));

@@ -11,6 +11,7 @@
 #include "sharedrecords.h"
 #include "temptree.h"
 #include "watchdog.h"
+#include "vandrelversion.h"
 
 #include <gtest/gtest.h>
 
@@ -201,7 +202,7 @@ TEST_F(NotebookTest, APageThatCannotBeTurnedToIsReportedAndTheNotebookStays)
     EXPECT_EQ(openNotebook(main, 4), frame);
     ASSERT_EQ(pm::test::messageBoxes().size(), 1u);
     EXPECT_EQ(pm::test::messageBoxes()[0].text, "Error in Notebook TurnToPage");
-    EXPECT_EQ(pm::test::messageBoxes()[0].title, "Vandrel for OS/2 (beta 0.99.4)");
+    EXPECT_EQ(pm::test::messageBoxes()[0].title, "Vandrel for OS/2 (beta " VANDREL_VERSION ")");
     pm::test::clearMessageBoxes();
     EXPECT_EQ(statusOfTop(), "Page 2 of 3");
 }

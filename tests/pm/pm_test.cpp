@@ -392,6 +392,32 @@ void pressKeyLater(HWND control, int key)
     });
 }
 
+// A template's "8.Helv" is meant for a 9-point desktop font: with a 16-point one the dialog and
+// its font grow with it.
+TEST(PmDialogs, DialogsFollowTheDesktopFontSize)
+{
+    WinRegisterDialogs(kDialogs, std::size(kDialogs));
+    const QFont desktop = QApplication::font();
+    auto measure = [](double points, double* fontPoints) {
+        QFont f = QApplication::font();
+        f.setPointSizeF(points);
+        QApplication::setFont(f);
+        HWND dlg = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, testDlgProc, 0, 500, nullptr);
+        RECTL area;
+        WinQueryWindowRect(dlg, &area);
+        *fontPoints = pm::detail::widgetOf(WinWindowFromID(dlg, 101))->font().pointSizeF();
+        WinDestroyWindow(dlg);
+        return area;
+    };
+    double smallFont = 0, largeFont = 0;
+    const RECTL small = measure(9, &smallFont), large = measure(16, &largeFont);
+    QApplication::setFont(desktop);
+    EXPECT_DOUBLE_EQ(smallFont, 8);
+    EXPECT_NEAR(largeFont, 8 * 16 / 9.0, 0.1);
+    EXPECT_GT(large.xRight, small.xRight * 3 / 2);
+    EXPECT_GT(large.yTop, small.yTop * 3 / 2);
+}
+
 TEST(PmDialogs, EnterPressesTheDefaultButtonAndEscCancels)
 {
     Watchdog dog;
@@ -1074,6 +1100,13 @@ TEST(PmTexts, DrawnLinesShowControlsAndBidirectionalControlsAsSymbols)
     };
     EXPECT_EQ(width("abc\xE2\x80\xAEtxt.exe"), width("abc\xEF\xBF\xBDtxt.exe"));
     EXPECT_EQ(width("a\tb"), width("a\xE2\x90\x89" "b"));
+    // A font without the tab's picture shows an arrow for it, never the box of a missing glyph.
+    FONTMETRICS m{};
+    ASSERT_TRUE(GpiQueryFontMetrics(hps, sizeof m, &m));
+    const QFontMetrics drawn{QFont(QString::fromUtf8(m.szFacename))};
+    if (!drawn.inFontUcs4(0x2409) && drawn.inFontUcs4(0x2192)) {
+        EXPECT_EQ(width("a\tb"), width("a\xE2\x86\x92" "b"));
+    }
     WinReleasePS(hps);
     WinDestroyWindow(frame);
 }

@@ -87,6 +87,8 @@ TEST_F(ProfileSettingsTest, EveryKeySurvivesAStoreAndALoad)
     Settings.SortOpts = 5;
     Settings.SortOrder = 1;
     Settings.FileFirst = 1;
+    Settings.RegularExpression = 1;
+    Settings.WholeWords = 1;
     std::strcpy(Settings.Editor, "featherpad --Standalone");
     Settings.BackgroundColor = 0x123456;
     Settings.BackgroundColorSet = 1;
@@ -97,8 +99,8 @@ TEST_F(ProfileSettingsTest, EveryKeySurvivesAStoreAndALoad)
 
     EXPECT_EQ(stored(),
               "Recurse=0\nIgnoreCase=0\nSound=0\nOnePerLine=1\nIncFlags=16\nListFlags=-1\nSortOpts=5\n"
-              "SortOrder=1\nFileFirst=1\nLastSearch=needle\nLastPath=C:\\WORK\\*.C\nEditor=featherpad --Standalone\n"
-              "BackgroundColor:hex=56341200\n");
+              "SortOrder=1\nFileFirst=1\nRegularExpression=1\nWholeWords=1\nLastSearch=needle\n"
+              "LastPath=C:\\WORK\\*.C\nEditor=featherpad --Standalone\nBackgroundColor:hex=56341200\n");
     EXPECT_EQ(window.calls, (std::vector<std::string>{"store Vandrel WindowPosition"}));
 
     resetSharedRecords();
@@ -114,6 +116,8 @@ TEST_F(ProfileSettingsTest, EveryKeySurvivesAStoreAndALoad)
     EXPECT_EQ(Settings.SortOpts, 5);
     EXPECT_EQ(Settings.SortOrder, 1);
     EXPECT_EQ(Settings.FileFirst, 1);
+    EXPECT_EQ(Settings.RegularExpression, 1);
+    EXPECT_EQ(Settings.WholeWords, 1);
     EXPECT_STREQ(Settings.LastSearch, "needle");
     EXPECT_STREQ(Settings.LastPath, "C:\\WORK\\*.C");
     EXPECT_STREQ(Settings.Editor, "featherpad --Standalone");
@@ -197,6 +201,10 @@ TEST_F(ProfileSettingsTest, StoredValuesAreReadIntoTheirFields)
              EXPECT_EQ(stored(), "Sound=1\nSaveSettings=0\n");
              EXPECT_EQ(window.calls, (std::vector<std::string>{"store Vandrel WindowPosition"}));
          }},
+        {"an earlier version's profile searches by literal, not by whole words", "Recurse=1\nIgnoreCase=0\n", [] {
+             EXPECT_EQ(Settings.RegularExpression, 0);
+             EXPECT_EQ(Settings.WholeWords, 0);
+         }},
         {"absent keys give the defaults", "", [] {
              EXPECT_EQ(Settings.ListFlags, 11);
              EXPECT_EQ(Settings.IncFlags, 55);
@@ -275,13 +283,14 @@ TEST_F(ProfileSettingsTest, DefaultSettingsResetWhatTheCommandCovers)
     EXPECT_EQ(Settings.SortOrder, 1) << "not the command's";
     EXPECT_EQ(Settings.SaveSettings, 0) << "not the command's";
     EXPECT_EQ(Settings.ForegroundColorSet, 1) << "not the command's";
-    EXPECT_EQ(window.checks, (std::map<int, bool>{{235, false}, {236, true}, {237, true}, {238, false}}));
+    EXPECT_EQ(window.checks,
+              (std::map<int, bool>{{235, false}, {236, true}, {237, true}, {238, false}, {247, false}, {248, false}}));
     EXPECT_EQ(window.calls, (std::vector<std::string>{"store Vandrel WindowPosition", "removePresParams"}));
 
     EXPECT_EQ(stored(),
               "SaveSettings=0\nRecurse=1\nIgnoreCase=1\nSound=1\nOnePerLine=0\nIncFlags=55\nListFlags=11\n"
-              "SortOpts=0\nSortOrder=1\nFileFirst=0\nLastSearch=kept\nLastPath=\nEditor=E.EXE\n"
-              "ForegroundColor:hex=FF000000\n");
+              "SortOpts=0\nSortOrder=1\nFileFirst=0\nRegularExpression=0\nWholeWords=0\nLastSearch=kept\n"
+              "LastPath=\nEditor=E.EXE\nForegroundColor:hex=FF000000\n");
     std::uint32_t size = 0;
     EXPECT_FALSE(PrfQueryProfileSize(HINI_USERPROFILE, kAppName, kWindowPositionKey, &size))
         << "the next start centres the window";

@@ -13,6 +13,7 @@
 #include "shellstate.h"
 #include "vdl2dlg.h"
 #include "workers.h"
+#include "vandrelversion.h"
 
 #include "window.h"
 
@@ -64,7 +65,7 @@ TEST_F(MainWindow, SearchFillsTheListAndWritesTheStatistics)
     EXPECT_EQ(text(IDC_STATUS), "4 files searched. 3 matches found in 3 files.");
     EXPECT_EQ(listCount(), 4);   // a directory line and three matches
     EXPECT_EQ(App.ListCount, 4);
-    EXPECT_EQ(title(), "Vandrel for OS/2 (beta 0.99.4)");
+    EXPECT_EQ(title(), "Vandrel for OS/2 (beta " VANDREL_VERSION ")");
     EXPECT_EQ(text(IDC_SEARCHCAPTION), "Search");
     EXPECT_EQ(LONGFROMMR(WinSendDlgItemMsg(dlg, IDC_TEXT, LM_SEARCHSTRING, MPFROM2SHORT(0, LIT_FIRST),
                                            MPFROMP("needle"))),
@@ -308,6 +309,37 @@ TEST_F(MainWindow, SwitchesAloneStartNoSearch)
     EXPECT_EQ(App.SearchTime, 0u);
     EXPECT_FALSE(WinSendDlgItemMsg(dlg, IDC_SUBDIRS, BM_QUERYCHECK, 0, 0));
     EXPECT_TRUE(WinSendDlgItemMsg(dlg, IDC_ENTIREDRIVE, BM_QUERYCHECK, 0, 0));
+}
+
+TEST_F(MainWindow, PatternSwitchesSetTheirBoxes)
+{
+    open({"vdl2", "/R", "/W"});
+    pm::test::pumpUntil([] { return false; }, 100);
+    EXPECT_TRUE(WinSendDlgItemMsg(dlg, IDC_REGEX, BM_QUERYCHECK, 0, 0));
+    EXPECT_TRUE(WinSendDlgItemMsg(dlg, IDC_WHOLEWORDS, BM_QUERYCHECK, 0, 0));
+}
+
+// The two boxes decide how the text is searched; a pattern RE2 refuses searches nothing and the
+// status line says why.
+TEST_F(MainWindow, ThePatternBoxesSearchByPatternAndWholeWords)
+{
+    tree.file("src/a.txt", "needle neeedle\nneedles\n");
+    open();
+    setText(IDC_FILES, spec("src\\*.txt"));
+    WinSendDlgItemMsg(dlg, IDC_REGEX, BM_SETCHECK, MPFROMSHORT(1), 0);
+    setText(IDC_TEXT, "ne+dle");
+    command(IDM_SEARCH);
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(text(IDC_STATUS), "1 files searched. 3 matches found in 1 files. By pattern.");
+    WinSendDlgItemMsg(dlg, IDC_WHOLEWORDS, BM_SETCHECK, MPFROMSHORT(1), 0);
+    command(IDM_SEARCH);
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(App.MatchCount, 2u);
+    setText(IDC_TEXT, "(?=x)");
+    command(IDM_SEARCH);
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(text(IDC_STATUS), "Invalid pattern: invalid perl operator: (?=");
+    EXPECT_EQ(App.FileCount, 0u);
 }
 
 TEST_F(MainWindow, MenuStatesWhenIdleBusyAndWithoutSelection)

@@ -14,6 +14,8 @@
 #include "dos.h"
 #include "runprogram.h"
 
+#include "application.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -268,6 +270,82 @@ TEST_F(Startup, AFailedStoreAtSigtermHoldsNothingUp)
     EXPECT_TRUE(pm::test::messageBoxes().empty());
     std::ifstream in(host, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "[Vandrel]\n");
+}
+
+// One SIGTERM ends the program whatever modal window is open over the main window, and the
+// settings are stored once: the request outlives the inner loops until the main window's has seen it.
+struct OpenWindowCase {
+    const char* name;
+    std::function<void(HWND)> open;   // returns when the window is closed
+};
+
+void PrintTo(const OpenWindowCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SigtermWithAWindowOpen : public ShellTest, public ::testing::WithParamInterface<OpenWindowCase> {};
+
+TEST_P(SigtermWithAWindowOpen, EndsTheProgramAndStoresTheSettingsOnce)
+{
+    Watchdog dog(60);
+    std::function<void()> signalWhenShown;
+    signalWhenShown = [&signalWhenShown] {
+        int shown = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            shown += w->isVisible() ? 1 : 0;
+        if (shown >= 2)
+            ::kill(::getpid(), SIGTERM);
+        else
+            QTimer::singleShot(10, signalWhenShown);
+    };
+    const auto [path, text] = runSearchAndEnd(tree, [&](HWND main) {
+        pm::detail::watchMessage(main, WM_SAVEAPPLICATION);
+        QTimer::singleShot(10, signalWhenShown);
+        GetParam().open(main);
+    });
+    EXPECT_EQ(path, tree.dosPath("src\\*.txt"));
+    EXPECT_EQ(text, "needle");
+    EXPECT_EQ(pm::detail::watchedCount(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, SigtermWithAWindowOpen,
+    ::testing::Values(
+        OpenWindowCase{"ProductInformation",
+                       [](HWND main) { WinSendMsg(main, WM_COMMAND, MPFROMSHORT(IDM_PRODUCTINFO), 0); }},
+        OpenWindowCase{"MessageBox",
+                       [](HWND main) {
+                           EXPECT_NE(WinMessageBox(HWND_DESKTOP, main, "Overwrite?", nullptr, 0, MB_YESNO), MBID_YES);
+                       }},
+        OpenWindowCase{"Notebook", [](HWND main) { WinSendMsg(main, WM_COMMAND, MPFROMSHORT(IDM_SEARCHOPTIONS), 0); }}),
+    [](const ::testing::TestParamInfo<OpenWindowCase>& info) { return std::string(info.param.name); });
+
+// The usage box of /? runs before the main window's loop: the request it saw still ends the main
+// window, which stores the settings.
+TEST_F(Startup, SigtermAtTheUsageBoxEndsTheProgram)
+{
+    Watchdog dog(60);
+    const std::string profile = tree.dosPath("conf\\VDL2.INI");
+    PrfWriteProfileString(HINI_USERPROFILE, "Vandrel", "IniPath", profile.c_str());
+    std::function<void()> signalWhenShown;
+    signalWhenShown = [&signalWhenShown] {
+        if (QApplication::activeModalWidget() || !QApplication::topLevelWidgets().isEmpty())
+            ::kill(::getpid(), SIGTERM);
+        else
+            QTimer::singleShot(10, signalWhenShown);
+    };
+    QTimer::singleShot(10, signalWhenShown);
+    char arg0[] = "vdl2";
+    char arg1[] = "/?";
+    char arg2[] = "needle";
+    char* argv[] = {arg0, arg1, arg2, nullptr};
+    EXPECT_EQ(vdl2Main(3, argv), 0);
+    HINI ini = PrfOpenProfile(0, ProfilePath);
+    char text[128];
+    PrfQueryProfileString(ini, "Vandrel", "LastSearch", "", text, sizeof text);
+    PrfCloseProfile(ini);
+    EXPECT_STREQ(text, "needle");
 }
 
 TEST(Icons, EveryIconIsDrawnAndLoads)

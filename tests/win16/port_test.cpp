@@ -20,6 +20,7 @@
 #include <QWidget>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -184,6 +185,25 @@ TEST_F(Win16Dialog, LifecycleAndMissingTemplatesOrClasses)
     EXPECT_STREQ(text, "sev");
 }
 
+// A template's point size is meant for a 9-point desktop font: with a 16-point one the dialog
+// grows with it.
+TEST_F(Win16Dialog, DialogsFollowTheDesktopFontSize)
+{
+    const QFont desktop = QApplication::font();
+    auto measure = [this](double points) {
+        QFont f = QApplication::font();
+        f.setPointSizeF(points);
+        QApplication::setFont(f);
+        QSize size;
+        run([&size](HWND dialog) { size = reinterpret_cast<QWidget*>(dialog)->size(); });
+        return size;
+    };
+    const QSize small = measure(9), large = measure(16);
+    QApplication::setFont(desktop);
+    EXPECT_GT(large.width(), small.width() * 3 / 2);
+    EXPECT_GT(large.height(), small.height() * 3 / 2);
+}
+
 TEST_F(Win16Dialog, IconsAreDrawnFromTheirSvg)
 {
     EXPECT_EQ(LoadIcon(instance, 6), nullptr);
@@ -318,6 +338,23 @@ TEST_F(Win16Dialog, PeekMessageDeliversWhatIsWaiting)
     }
     EXPECT_TRUE(delivered);
     EXPECT_FALSE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
+}
+
+// A short text under a long title: the box is wide enough for the whole title.
+TEST(Win16MessageBox, IsAsWideAsItsTitle)
+{
+    application();
+    const char* title = "A title far longer than the text of the box it stands over";
+    int width = 0, needed = 0;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(box);
+        width = box->width();
+        needed = box->fontMetrics().horizontalAdvance(QString::fromUtf8(title));
+        box->accept();
+    });
+    MessageBox(nullptr, "Short.", title, MB_OK | MB_ICONHAND);
+    EXPECT_GT(width, needed);
 }
 
 // ---- libraries and programs ----

@@ -3,6 +3,8 @@
 
 #include "dos.h"
 
+#include <sys/inotify.h>
+#include <unistd.h>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
@@ -69,6 +71,36 @@ TEST_F(VdlwDialogs, FirstRunStartsWithDefaultsAndWritesTheFileInKeyOrder)
     EXPECT_EQ(Settings.BrowserName, "NOTEPAD.EXE");
     EXPECT_EQ(readFile(profilePath("vdlw.ini")),
               "[Vandrel]\nChkDirs=0\nIncFlags=39\nChkCase=0\nBrowserName=NOTEPAD.EXE\nLastSearch=\nLastPath=\n");
+}
+
+// The settings go to the file in one replacement with every key: an end in the middle of storing
+// leaves the old settings or the new ones, never some of each.
+TEST_F(VdlwDialogs, SettingsAreStoredInOneReplacement)
+{
+    WritePrivateProfileString("Vandrel", "LastPath", "old", "vdlw.ini");
+    WritePrivateProfileString("Other", "Kept", "yes", "vdlw.ini");
+    const std::string path = profilePath("vdlw.ini");
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, path.substr(0, path.rfind('/')).c_str(), IN_MOVED_FROM), 0);
+    Settings.LastPath = "D:\\*.TXT";
+    Settings.LastSearch = "new";
+    ASSERT_TRUE(vdlw::saveWinSettings());
+    int replacements = 0;
+    alignas(inotify_event) char events[4096];
+    for (ssize_t n; (n = read(watch, events, sizeof events)) > 0;)
+        for (char* at = events; at < events + n;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(at);
+            // Each replacement moves a temporary file of its own onto the file; identical events for
+            // the file itself would be merged.
+            if (e->len && std::string(e->name).rfind("vdlw.ini.", 0) == 0)
+                ++replacements;
+            at += sizeof(inotify_event) + e->len;
+        }
+    close(watch);
+    EXPECT_EQ(replacements, 1);
+    EXPECT_EQ(readFile(path), "[Vandrel]\nLastPath=D:\\*.TXT\nChkDirs=0\nIncFlags=39\nChkCase=0\nBrowserName=NOTEPAD.EXE\n"
+                              "LastSearch=new\n\n[Other]\nKept=yes\n");
 }
 
 TEST_F(VdlwDialogs, SettingsComeBackFromTheFile)

@@ -4,6 +4,7 @@
 #include "windowsfixture.h"
 
 #include "dos.h"
+#include "vandrelversion.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -15,7 +16,9 @@
 #include <QMenuBar>
 #include <QTimer>
 #include <csignal>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace vdlwtest {
 namespace {
@@ -91,7 +94,9 @@ TEST_F(VdlwMainWindow, EnterInTheResultListShowsTheSelectedFile)
         key(widget(hwnd, vdlw::IDC_LIST), Qt::Key_Return);
         EXPECT_EQ(SendDlgItemMessage(hwnd, vdlw::IDC_LIST, LB_GETCURSEL, 0, 0), 2);
         EXPECT_EQ(SendDlgItemMessage(hwnd, vdlw::IDC_LIST, LB_GETCOUNT, 0, 0), 3);
-        // A click on Find still searches, with the focus on the button.
+        // A click on Find still searches, with the focus on the button (and not at once after the
+        // search, when it would be taken for a late click on Stop).
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
         static_cast<QAbstractButton*>(widget(hwnd, vdlw::IDC_FIND))->setFocus();
         static_cast<QAbstractButton*>(widget(hwnd, vdlw::IDC_FIND))->click();
         EXPECT_EQ(SendDlgItemMessage(hwnd, vdlw::IDC_LIST, LB_GETCURSEL, 0, 0), -1);
@@ -126,6 +131,60 @@ TEST_F(VdlwMainWindow, ButtonKeysWinOverTheMenusMnemonics)
         key(focus, Qt::Key_I, Qt::AltModifier, "i");
         EXPECT_NE(IsDlgButtonChecked(hwnd, vdlw::IDC_IGNORECASE), before);
     });
+}
+
+// Alt never types into a field: a key that names a control works it, a frame's key moves to the
+// control it holds, any other is dropped. F10 or Alt alone opens the menu bar, in both series.
+TEST_F(VdlwMainWindow, AltKeysNeverTypeAndTheMenuBarOpensFromTheKeyboard)
+{
+    for (int base : {0, vdlw::kLibraryDialogBase}) {
+        SCOPED_TRACE(base);
+        HINSTANCE library = base ? LoadLibrary(vdlw::kControlLibrary) : nullptr;
+        vdlw::DialogBase = base;
+        handlers[base + vdlw::DLG_CONFIG] = [&](HWND dialog) {
+            QWidget* browser = widget(dialog, vdlw::IDC_BROWSER);
+            reinterpret_cast<QWidget*>(dialog)->activateWindow();
+            browser->setFocus();
+            QApplication::processEvents();
+            SetDlgItemText(dialog, vdlw::IDC_BROWSER, "viewer");
+            key(QApplication::focusWidget(), Qt::Key_I, Qt::AltModifier, "i");
+            EXPECT_EQ(itemText(dialog, vdlw::IDC_BROWSER), "viewer");
+            EXPECT_EQ(QApplication::focusWidget(), widget(dialog, vdlw::IDC_HIDDEN));
+        };
+        runMain(
+            [&](HWND hwnd) {
+                type(hwnd, vdlw::IDC_TEXT, "abc");
+                QWidget* focus = QApplication::focusWidget();
+                key(focus, Qt::Key_Q, Qt::AltModifier, "q");
+                EXPECT_EQ(itemText(hwnd, vdlw::IDC_TEXT), "abc");
+                auto* bar = reinterpret_cast<QWidget*>(hwnd)->findChild<QMenuBar*>();
+                ASSERT_TRUE(bar);
+                const struct {
+                    const char* name;
+                    std::function<void()> press;
+                } opens[] = {
+                    {"F10", [&] { key(QApplication::focusWidget(), Qt::Key_F10); }},
+                    {"Alt alone", [&] { key(QApplication::focusWidget(), Qt::Key_Alt, Qt::AltModifier); }},
+                };
+                for (const auto& open : opens) {
+                    SCOPED_TRACE(open.name);
+                    type(hwnd, vdlw::IDC_TEXT, "abc");
+                    open.press();
+                    ASSERT_TRUE(bar->activeAction());
+                    EXPECT_EQ(bar->activeAction()->text(), "&File");
+                    if (QMenu* menu = bar->activeAction()->menu())
+                        menu->close();
+                    bar->setActiveAction(nullptr);
+                    QApplication::processEvents();
+                }
+                SendMessage(hwnd, WM_COMMAND, MAKEWPARAM(vdlw::IDC_CONFIGURE, 0), 0);
+            },
+            base);
+        handlers.clear();
+        if (base)
+            FreeLibrary(library);
+    }
+    vdlw::DialogBase = 0;
 }
 
 // Controls that change nothing are shown greyed, in both series of dialogs.
@@ -177,10 +236,58 @@ TEST_F(VdlwMainWindow, DeadControlsAreGreyed)
     vdlw::DialogBase = 0;
 }
 
+// Esc during a search stops it and leaves the window with its results; outside one it still
+// ends the program.
+TEST_F(VdlwMainWindow, EscapeDuringASearchStopsItAndKeepsTheWindow)
+{
+    for (int i = 0; i < 40; ++i)
+        tree.file("d/f" + std::to_string(100 + i), "x");
+    bool stillOpen = false;
+    std::string status;
+    runMain([&](HWND hwnd) {
+        setForm(hwnd, "x", "D:\\*.*");
+        QTimer::singleShot(0, [hwnd] { key(QApplication::focusWidget() ? QApplication::focusWidget() : widget(hwnd, vdlw::IDC_LIST), Qt::Key_Escape); });
+        SendMessage(hwnd, WM_COMMAND, MAKEWPARAM(vdlw::IDC_FIND, 0), 0);
+        status = itemText(hwnd, vdlw::IDC_STATUS);
+        stillOpen = reinterpret_cast<QWidget*>(hwnd)->isVisible();
+        focusList(hwnd);
+        key(QApplication::focusWidget(), Qt::Key_Escape);
+        EXPECT_FALSE(reinterpret_cast<QWidget*>(hwnd)->isVisible());
+    });
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(status, "Search stopped. 1 files searched. 1 matches found in 1 files.");
+}
+
+// A click on Stop that lands just after the search ended is no new Find: the results stay. A
+// click later on searches again.
+TEST_F(VdlwMainWindow, ALateClickOnStopStartsNoNewSearch)
+{
+    tree.file("d/a.txt", "x");
+    runMain([&](HWND hwnd) {
+        setForm(hwnd, "x", "D:\\*.TXT");
+        auto* button = static_cast<QAbstractButton*>(widget(hwnd, vdlw::IDC_FIND));
+        const auto click = [button] {
+            button->setFocus();
+            button->click();
+        };
+        click();
+        ASSERT_EQ(lines().size(), 2u);
+        SetDlgItemText(hwnd, vdlw::IDC_TEXT, "nowhere");
+        click();
+        EXPECT_EQ(lines().size(), 2u);
+        EXPECT_EQ(itemText(hwnd, vdlw::IDC_STATUS), "1 files searched. 1 matches found in 1 files.");
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        click();
+        EXPECT_EQ(lines().size(), 0u);
+        EXPECT_EQ(itemText(hwnd, vdlw::IDC_STATUS), "1 files searched. No matches found.");
+    });
+}
+
 TEST_F(VdlwMainWindow, AViewerThatDoesNotStartSaysSo)
 {
     tree.file("d/a.txt", "x");
-    setWinExecHook([](const std::vector<std::string>&, int) { return 2u; });
+    UINT code = 0;
+    setWinExecHook([&code](const std::vector<std::string>&, int) { return code; });
     std::vector<std::string> boxes;
     setMessageBoxHook([&](const char* text, const char* caption, UINT) {
         boxes.push_back(std::string(caption) + ": " + text);
@@ -190,35 +297,51 @@ TEST_F(VdlwMainWindow, AViewerThatDoesNotStartSaysSo)
         setForm(hwnd, "x", "D:\\*.TXT");
         SendMessage(hwnd, WM_COMMAND, MAKEWPARAM(vdlw::IDC_FIND, 0), 0);
         SendDlgItemMessage(hwnd, vdlw::IDC_LIST, LB_SETCURSEL, 1, 0);
-        SendMessage(hwnd, WM_COMMAND, MAKEWPARAM(vdlw::IDC_LIST, LBN_DBLCLK), 0);
+        for (UINT rc : {2u, EXEC_NOEDITOR, 0u}) {
+            code = rc;
+            SendMessage(hwnd, WM_COMMAND, MAKEWPARAM(vdlw::IDC_LIST, LBN_DBLCLK), 0);
+        }
     });
-    EXPECT_EQ(boxes,
-              (std::vector<std::string>{"Vandrel for Windows 0.99 beta: Cannot start program NOTEPAD.EXE (rc = 2)"}));
+    const std::string start = "Vandrel for Windows " VANDREL_VERSION_SHORT " beta: Cannot start program NOTEPAD.EXE: ";
+    const std::string end = ". Choose the viewer in Configure.";
+    EXPECT_EQ(boxes, (std::vector<std::string>{start + "no such program" + end, start + "no text editor is installed" + end,
+                                               start + "it could not be started" + end}));
 }
 
 // What a logout sends ends the program as a close does: the search stops, the settings are written.
+// A closed terminal (SIGHUP) and Ctrl+C (SIGINT) end it the same way.
 TEST_F(VdlwMainWindow, SigtermDuringASearchEndsItAndSavesTheSettings)
 {
     ASSERT_TRUE(installTerminationHandler());
     for (int i = 0; i < 50; ++i)
         tree.file("d/f" + std::to_string(i), "x");
-    int configure = 0;
-    handlers[vdlw::DLG_CONFIG] = [&](HWND) {
-        ++configure;
-        std::raise(SIGTERM);   // with a dialog open over the main window
-    };
-    runMain([&](HWND hwnd) {
-        setForm(hwnd, "x", "D:\\*.*");
-        QTimer::singleShot(0, [hwnd] { SendMessage(hwnd, WM_COMMAND, MAKEWPARAM(vdlw::IDC_CONFIGURE, 0), 0); });
-        SendMessage(hwnd, WM_COMMAND, MAKEWPARAM(vdlw::IDC_FIND, 0), 0);
-        EXPECT_FALSE(reinterpret_cast<QWidget*>(hwnd)->isVisible());
-    });
-    EXPECT_EQ(configure, 1);
-    EXPECT_LT(SearchState.FilesSearched, 50u);
-    EXPECT_FALSE(SearchState.Running);
-    char saved[128];
-    GetPrivateProfileString("Vandrel", "LastPath", "?", saved, sizeof saved, "vdlw.ini");
-    EXPECT_STREQ(saved, "D:\\*.*");
+    const struct {
+        const char* name;
+        int number;
+    } endings[] = {{"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}, {"SIGINT", SIGINT}};
+    for (const auto& ending : endings) {
+        SCOPED_TRACE(ending.name);
+        clearTerminationRequest();
+        WritePrivateProfileString("Vandrel", "LastPath", "before", "vdlw.ini");
+        int configure = 0;
+        handlers[vdlw::DLG_CONFIG] = [&](HWND) {
+            ++configure;
+            std::raise(ending.number);   // with a dialog open over the main window
+        };
+        runMain([&](HWND hwnd) {
+            setForm(hwnd, "x", "D:\\*.*");
+            QTimer::singleShot(0, [hwnd] { SendMessage(hwnd, WM_COMMAND, MAKEWPARAM(vdlw::IDC_CONFIGURE, 0), 0); });
+            SendMessage(hwnd, WM_COMMAND, MAKEWPARAM(vdlw::IDC_FIND, 0), 0);
+            EXPECT_FALSE(reinterpret_cast<QWidget*>(hwnd)->isVisible());
+        });
+        EXPECT_EQ(configure, 1);
+        EXPECT_LT(SearchState.FilesSearched, 50u);
+        EXPECT_FALSE(SearchState.Running);
+        char saved[128];
+        GetPrivateProfileString("Vandrel", "LastPath", "?", saved, sizeof saved, "vdlw.ini");
+        EXPECT_STREQ(saved, "D:\\*.*");
+    }
+    clearTerminationRequest();
 }
 
 // Names pad by characters, long directory lines widen the list, the list shows whole lines and a

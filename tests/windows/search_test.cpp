@@ -20,6 +20,7 @@
 #include <QWidget>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 namespace vdlwtest {
 namespace {
@@ -229,9 +230,9 @@ TEST_F(VdlwSearch, HostileEntriesAreWalkedWithoutHangOrLoss)
                                           "\xff\xfe.txt"};
     for (const std::string& name : odd)
         tree.file("d/odd/" + name, "hit");
-    tree.file("d/odd/back\\slash.txt", "hit");   // cannot be written as a DOS path: never listed
+    tree.file("d/odd/back\\slash.txt", "hit");   // cannot be written as a DOS path: counted, not listed
     std::string status = find("hit", "D:\\*.TXT", true);
-    EXPECT_EQ(status, "8 files searched. 8 matches found in 8 files.");
+    EXPECT_EQ(status, "8 files searched. 8 matches found in 8 files. 1 entry could not be read.");
     for (const std::string& name : odd)
         EXPECT_NE(std::find_if(result.begin(), result.end(),
                                [&](const std::string& line) { return line.find(name) != std::string::npos; }),
@@ -275,6 +276,118 @@ TEST_F(VdlwSearch, DeepTreesAreWalkedToTheirBottom)
         EXPECT_EQ(status, "1 files searched. 1 matches found in 1 files.");
         ASSERT_EQ(result.size(), 2u);
         EXPECT_EQ(result[1], "  x.txt           1");
+    }
+}
+
+// What the status line says after a search that met trouble, one fixture a row, through the main
+// window. A row marked unprivileged runs in a child as another user, as permissions mean nothing
+// to root.
+TEST_F(VdlwSearch, StatusSaysWhatHappened)
+{
+    struct Row {
+        const char* name;
+        std::function<void()> make;
+        std::string text, files;
+        bool subdirs = false;
+        std::string status;
+        std::string message;            // a message box instead of a search
+        std::function<void()> during;   // runs at the search's first look at the queue
+        bool unprivileged = false;
+    };
+    const auto caseOf = [](const char* name, std::function<void()> make, std::string text, std::string files,
+                        bool subdirs, std::string status, std::string message = {}, std::function<void()> during = {},
+                        bool unprivileged = false) {
+        return Row{name, std::move(make), std::move(text), std::move(files), subdirs, std::move(status),
+                   std::move(message), std::move(during), unprivileged};
+    };
+    const std::string longText(200, 'a');
+    const std::vector<Row> rows = {
+        caseOf("deep tree", [&] { ASSERT_TRUE(makeChain(tree.dir("d/deep"), "d", 2000)); }, "hit", "D:\\deep\\*.TXT", true,
+         "1 files searched. 1 matches found in 1 files."),
+        caseOf("long text", [&] { tree.file("d/a.txt", longText); }, longText, "D:\\*.TXT", false, "",
+         "Search text too long (at most 127 characters)."),
+        caseOf("long filespec", [] {}, "a", "D:\\" + std::string(4996, 'x'), false, "",
+         "Filespec too long (at most 4099 characters)."),
+        caseOf("missing directory", [] {}, "x", "D:\\nowhere\\*.TXT", false,
+         "Directory not found: D:\\nowhere. 0 files searched. No matches found."),
+        caseOf("drive not mapped", [] {}, "x", "Q:\\*.TXT", false,
+         "Drive q: is not mapped (drives.ini). 0 files searched. No matches found."),
+        caseOf("FIFO named", [&] { ASSERT_EQ(mkfifo(tree.path("d/pipe").c_str(), 0644), 0); }, "x", "D:\\pipe", false,
+         "0 files searched. No matches found. 1 entry could not be read."),
+        caseOf("link loop named", [&] { ASSERT_EQ(symlink("loop", tree.path("d/loop").c_str()), 0); }, "x", "D:\\loop", false,
+         "0 files searched. No matches found. 1 entry could not be read."),
+        caseOf("names holding a backslash",
+         [&] {
+             tree.file("d/a\\x2d.txt", "x");
+             tree.file("d/sub\\x2d.slice/b.txt", "x");
+             tree.file("d/c.txt", "x");
+         },
+         "x", "D:\\*.TXT", true, "1 files searched. 1 matches found in 1 files. 2 entries could not be read."),
+        caseOf("unreadable entries",
+         [&] {
+             tree.file("d/open.txt", "x");
+             chmod(tree.file("d/closed.txt", "x").c_str(), 0);
+             tree.file("d/shut/c.txt", "x");
+             chmod(tree.path("d/shut").c_str(), 0);
+         },
+         "x", "D:\\*.TXT", true, "1 files searched. 1 matches found in 1 files. 2 entries could not be read.", "", {},
+         true),
+        caseOf("counts past 2^32", [&] { tree.file("d/a.txt", "x"); }, "x", "D:\\*.TXT", false,
+         "4294967297 files searched. 4294967301 matches found in 4294967297 files.", "",
+         [] {
+             SearchState.FilesSearched += 1ull << 32;
+             SearchState.FoundCount += (1ull << 32) + 4;
+             SearchState.FilesWithMatches += 1ull << 32;
+         }),
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::filesystem::remove_all(tree.path("d"));
+        tree.dir("d");
+        row.make();
+        const auto check = [&] {
+            std::vector<std::string> boxes;
+            setMessageBoxHook([&](const char* text, const char*, UINT) {
+                boxes.push_back(text);
+                return IDOK;
+            });
+            std::string status;
+            runMain([&](HWND hwnd) {
+                setForm(hwnd, row.text, row.files, row.subdirs);
+                if (row.during)
+                    QTimer::singleShot(0, row.during);
+                SendMessage(hwnd, WM_COMMAND, MAKEWPARAM(vdlw::IDC_FIND, 0), 0);
+                status = itemText(hwnd, vdlw::IDC_STATUS);
+            });
+            EXPECT_EQ(status, row.status);
+            if (!row.message.empty()) {
+                EXPECT_EQ(boxes.at(0), row.message);
+            }
+            return status == row.status;
+        };
+        if (!row.unprivileged || geteuid() != 0) {
+            check();
+            continue;
+        }
+        // The other user keeps a configuration of its own: the port trusts no drive map of another.
+        chmod(tree.root().c_str(), 0755);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            if (setgid(65534) != 0 || setuid(65534) != 0)
+                _exit(3);
+            char config[] = "/tmp/vdlw-other-XXXXXX";
+            if (!mkdtemp(config))
+                _exit(4);
+            setenv("XDG_CONFIG_HOME", config, 1);
+            tree.mapDrives({{'D', tree.path("d")}, {'E', tree.path("e")}});
+            dos::setDefaultDisk(4);
+            const bool ok = check();
+            std::filesystem::remove_all(config);
+            _exit(ok ? 0 : 1);
+        }
+        int code = 0;
+        ASSERT_EQ(waitpid(pid, &code, 0), pid);
+        EXPECT_TRUE(WIFEXITED(code) && WEXITSTATUS(code) == 0) << "child status " << code;
     }
 }
 
@@ -330,11 +443,27 @@ TEST_F(VdlwSearch, ADirectorySwappedForALinkIsNeverEntered)
     racer.join();
 }
 
-TEST_F(VdlwSearch, LongNamesWidenTheirColumn)
+// The name column is as wide as the widest name, so every count stays in line; a blank at the
+// end of a name shows, and the viewer still gets the name as it is.
+TEST_F(VdlwSearch, LongNamesWidenTheirColumnAndTrailingBlanksShow)
 {
     tree.file("d/a-rather-long-file-name.txt", "x");
+    tree.file("d/b.txt", "xx");
+    tree.file("d/c.txt ", "x");
     find("x", "D:\\*.*");
-    EXPECT_EQ(result.at(1), "  a-rather-long-file-name.txt   1");
+    EXPECT_EQ(result, (std::vector<std::string>{"D:\\", "  a-rather-long-file-name.txt   1",
+                                                "  b.txt                         2",
+                                                "  c.txt\xe2\x90\xa3                        1"}));
+    find("", "D:\\C*");
+    EXPECT_EQ(result, (std::vector<std::string>{"D:\\c.txt\xe2\x90\xa3"}));
+    runMain([&](HWND hwnd) {
+        setForm(hwnd, "", "D:\\C*");
+        SendMessage(hwnd, WM_COMMAND, MAKEWPARAM(vdlw::IDC_FIND, 0), 0);
+        SendDlgItemMessage(hwnd, vdlw::IDC_LIST, LB_SETCURSEL, 0, 0);
+        SendMessage(hwnd, WM_COMMAND, MAKEWPARAM(vdlw::IDC_SHOWTEXT, 0), 0);
+    });
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].back(), tree.path("d/c.txt "));
 }
 
 TEST_F(VdlwSearch, FindDuringASearchStopsIt)
@@ -509,6 +638,43 @@ TEST_F(VdlwSearch, ALongFilespecIsNeitherCutNorUpperCasedInItsNames)
     vdlw::Settings = vdlw::WinSettings{};
     vdlw::loadWinSettings();
     EXPECT_EQ(Settings.LastPath, kept);
+}
+
+// A text or filespec longer than a search takes is refused with its message, never searched cut:
+// the list keeps the results of the last search. A text of the longest length is searched whole.
+TEST_F(VdlwSearch, TooLongTextOrFilespecIsRefusedNotCut)
+{
+    const std::string longest(vdlw::kMaxSearchText, 'a');
+    tree.file("d/whole.txt", longest);
+    tree.file("d/prefix.txt", longest.substr(0, 126) + "b");
+    struct Row {
+        const char* name;
+        std::string text, files, message;
+    };
+    const Row rows[] = {
+        {"text of 200 characters", std::string(200, 'a'), "D:\\*.TXT", "Search text too long (at most 127 characters)."},
+        {"filespec of 5000 characters", "a", "D:\\" + std::string(4996, 'x'), "Filespec too long (at most 4099 characters)."},
+    };
+    std::vector<std::string> boxes;
+    setMessageBoxHook([&](const char* text, const char*, UINT) {
+        boxes.push_back(text);
+        return IDOK;
+    });
+    runMain([&](HWND hwnd) {
+        setForm(hwnd, longest, "D:\\*.TXT");
+        SendMessage(hwnd, WM_COMMAND, MAKEWPARAM(vdlw::IDC_FIND, 0), 0);
+        const std::string status = itemText(hwnd, vdlw::IDC_STATUS);
+        EXPECT_EQ(status, "2 files searched. 1 matches found in 1 files.");
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.name);
+            boxes.clear();
+            setForm(hwnd, row.text, row.files);
+            SendMessage(hwnd, WM_COMMAND, MAKEWPARAM(vdlw::IDC_FIND, 0), 0);
+            EXPECT_EQ(boxes, std::vector<std::string>{row.message});
+            EXPECT_EQ(itemText(hwnd, vdlw::IDC_STATUS), status);
+            EXPECT_EQ(lines().size(), 2u);
+        }
+    });
 }
 
 // Another user plants the upper-case twin of a directory or file beside the one typed: the

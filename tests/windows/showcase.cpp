@@ -55,5 +55,5 @@ int main(int argc, char** argv)
         seconds = std::atoi(argv[3]);
     standard = argc > 4 && std::strcmp(argv[4], "--standard") == 0;
     char* args[] = {argv[0], nullptr};
-    return win16::startProgram(1, args, &vdlw::Resources, showcaseMain);
+    return win16::startProgram(1, args, &vdlw::Resources, showcaseMain, "org.vandrel.vdlw");
 }

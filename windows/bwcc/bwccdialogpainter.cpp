@@ -4,7 +4,9 @@
 #include "bwccpalette.h"
 
 #include <QEvent>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QWidget>
 
 namespace bwcc {
@@ -19,21 +21,38 @@ void DialogPainter::install(QWidget* dialog)
     dialog->installEventFilter(new DialogPainter(dialog));
 }
 
+namespace {
+
+// One period of the chiselled look: every fourth row a pair of light and dark dots every four
+// pixels, shifted by two on every other such row.
+QPixmap patternTile()
+{
+    QPixmap tile(4, 8);
+    tile.fill(face());
+    QPainter p(&tile);
+    for (int y = 2; y < 8; y += 4) {
+        const int x = (y / 4) % 2 * 2;
+        p.setPen(light());
+        p.drawPoint(x, y);
+        p.setPen(shadow());
+        p.drawPoint(x + 1, y + 1);
+    }
+    return tile;
+}
+
+}  // namespace
+
 bool DialogPainter::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() != QEvent::Paint)
         return false;
     auto* w = static_cast<QWidget*>(watched);
     QPainter painter(w);
-    painter.fillRect(w->rect(), face());
-    // The chiselled look: every other row a pair of light and dark dots.
-    for (int y = 2; y < w->height(); y += 4)
-        for (int x = (y / 4) % 2 * 2; x < w->width(); x += 4) {
-            painter.setPen(light());
-            painter.drawPoint(x, y);
-            painter.setPen(shadow());
-            painter.drawPoint(x + 1, y + 1);
-        }
+    // Only the part to paint: a control drawn over the dialog (the status text changing during a
+    // search) repaints its own rectangle, not the whole pattern.
+    static const QPixmap tile = patternTile();
+    const QRect dirty = static_cast<QPaintEvent*>(event)->rect();
+    painter.drawTiledPixmap(dirty, tile, dirty.topLeft());
     QRect r = w->rect().adjusted(0, 0, -1, -1);
     painter.setPen(light());
     painter.drawLine(r.topLeft(), r.topRight());
