@@ -32,6 +32,11 @@ void answerFileDialog(ULONG result, const std::string& dosPath = {});
 std::vector<FileDialogCall> fileDialogs();
 void clearFileDialogs();
 
+// Font and colour choosers: answers given in advance ("points.Face", or "" for Cancel; 0xRRGGBB,
+// or -1 for Cancel), used one by one instead of showing the dialog.
+void answerFontDialog(const std::string& nameSize);
+void answerColourDialog(LONG rgb);
+
 // Alarms (WinAlarm kinds) since the last clear; each also appears among os2::test::beeps().
 std::vector<ULONG> alarms();
 void clearAlarms();

@@ -36,6 +36,15 @@ QFont fontFromName(const std::string& name)
     std::string lower;
     for (char c : face)
         lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    // A family the desktop has (one chosen in the font dialog) is taken as it is; the platform's
+    // own names stand for the desktop's fixed-pitch or general font.
+    if (!face.empty() && QFontDatabase::hasFamily(QString::fromStdString(face)) && lower != "helv" &&
+        lower != "courier" && lower != "tms rmn" && lower != "system proportional") {
+        QFont f(QString::fromStdString(face));
+        if (points > 0 && points < 200)
+            f.setPointSize(points);
+        return f;
+    }
     bool fixed = lower.find("courier") != std::string::npos ||
                  lower.find("mono") != std::string::npos || lower.find("vio") != std::string::npos;
     const QFont desktop = QApplication::font();

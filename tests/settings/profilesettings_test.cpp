@@ -282,7 +282,7 @@ TEST_F(ProfileSettingsTest, DefaultSettingsResetWhatTheCommandCovers)
     EXPECT_EQ(FirstOnly, 0);
     EXPECT_EQ(Settings.SortOrder, 1) << "not the command's";
     EXPECT_EQ(Settings.SaveSettings, 0) << "not the command's";
-    EXPECT_EQ(Settings.ForegroundColorSet, 1) << "not the command's";
+    EXPECT_EQ(Settings.ForegroundColorSet, 0) << "the list's colours are the desktop's again";
     EXPECT_EQ(window.checks,
               (std::map<int, bool>{{235, false}, {236, true}, {237, true}, {238, false}, {247, false}, {248, false}}));
     EXPECT_EQ(window.calls, (std::vector<std::string>{"store Vandrel WindowPosition", "removePresParams"}));
@@ -290,7 +290,7 @@ TEST_F(ProfileSettingsTest, DefaultSettingsResetWhatTheCommandCovers)
     EXPECT_EQ(stored(),
               "SaveSettings=0\nRecurse=1\nIgnoreCase=1\nSound=1\nOnePerLine=0\nIncFlags=55\nListFlags=11\n"
               "SortOpts=0\nSortOrder=1\nFileFirst=0\nRegularExpression=0\nWholeWords=0\nLastSearch=kept\n"
-              "LastPath=\nEditor=E.EXE\nForegroundColor:hex=FF000000\n");
+              "LastPath=\nEditor=E.EXE\n");
     std::uint32_t size = 0;
     EXPECT_FALSE(PrfQueryProfileSize(HINI_USERPROFILE, kAppName, kWindowPositionKey, &size))
         << "the next start centres the window";

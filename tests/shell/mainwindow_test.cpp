@@ -6,6 +6,8 @@
 #include "formatline.h"
 #include "mainwindow.h"
 #include "matchstore.h"
+#include "notebook.h"
+#include "notebookpages.h"
 #include "os2prf.h"
 #include "profilesettings.h"
 #include "resultlistdraw.h"
@@ -755,6 +757,48 @@ TEST_F(MainWindow, DefaultSettingsResetAndForgetThePlacement)
     PrfCloseProfile(ini);
     std::uint32_t size = 0;
     EXPECT_FALSE(PrfQueryProfileSize(HINI_USERPROFILE, "Vandrel", "WindowPosition", &size));
+}
+
+// The list's font and colours come from the desktop's dialogs on page 3, are stored in the keys
+// the profile has, and Default Settings gives the desktop's back.
+TEST_F(MainWindow, UserSettingsChooseTheListsFontAndColoursAndDefaultsResetThem)
+{
+    open();
+    const HWND notebook = openNotebook(dlg, 3);
+    ASSERT_NE(notebook, 0u);
+    ULONG id = 0;
+    for (int i = 0; i < 3; ++i)
+        id = ULONGFROMMP(WinSendMsg(NotebookHwnd, BKM_QUERYPAGEID, MPFROMLONG(id), MPFROM2SHORT(i == 0 ? BKA_FIRST : BKA_NEXT, 0)));
+    const HWND page = HWNDFROMMP(WinSendMsg(NotebookHwnd, BKM_QUERYPAGEWINDOWHWND, MPFROMLONG(id), 0));
+    const HWND list = WinWindowFromID(dlg, IDC_LIST);
+
+    pm::test::answerFontDialog("11.Cursive Mono");
+    WinSendMsg(WinWindowFromID(page, IDP_LISTFONT), BM_CLICK, 0, 0);
+    pm::test::answerColourDialog(0x102030);
+    pm::test::answerColourDialog(0xF0E0D0);
+    WinSendMsg(WinWindowFromID(page, IDP_LISTCOLOURS), BM_CLICK, 0, 0);
+    pm::test::pumpEvents();
+    char font[64] = "";
+    WinQueryPresParam(list, PP_FONTNAMESIZE, 0, nullptr, sizeof font, font, QPF_NOINHERIT);
+    EXPECT_STREQ(font, "11.Cursive Mono");
+    EXPECT_EQ(Settings.BackgroundColor, 0x102030u);
+    EXPECT_EQ(Settings.ForegroundColor, 0xF0E0D0u);
+    command(IDM_SAVESETTINGS);
+    std::uint32_t size = 0;
+    HINI ini = PrfOpenProfile(0, ProfilePath);
+    EXPECT_TRUE(PrfQueryProfileSize(ini, "Vandrel", "BackgroundColor", &size));
+    PrfCloseProfile(ini);
+
+    WinSendMsg(notebook, WM_SYSCOMMAND, MPFROMSHORT(SC_CLOSE), MPFROM2SHORT(CMDSRC_MENU, FALSE));
+    ASSERT_TRUE(pm::test::pumpUntil([] { return NotebookHwnd == 0; }));
+    command(IDM_DEFAULTSETTINGS);
+    EXPECT_EQ(WinQueryPresParam(list, PP_FONTNAMESIZE, 0, nullptr, sizeof font, font, QPF_NOINHERIT), 0u);
+    EXPECT_EQ(Settings.BackgroundColorSet, 0);
+    EXPECT_EQ(Settings.ForegroundColorSet, 0);
+    ini = PrfOpenProfile(0, ProfilePath);
+    EXPECT_FALSE(PrfQueryProfileSize(ini, "Vandrel", "BackgroundColor", &size));
+    EXPECT_FALSE(PrfQueryProfileSize(ini, "Vandrel", "ForegroundColor", &size));
+    PrfCloseProfile(ini);
 }
 
 TEST_F(MainWindow, ClosingDuringASearchEndsBothWorkersAndTheProgram)
