@@ -100,7 +100,7 @@ TEST_P(Overwrite, AnswersToTheOverwriteQuestion)
     EXPECT_EQ(boxes[0].style, 21u);
     if (c.replaced) {
         EXPECT_EQ(readHost(host), exportAll());
-        EXPECT_EQ(text(IDC_STATUS), "Writing to file OK.");
+        EXPECT_EQ(text(IDC_STATUS), "Writing to file " + target + " OK: " + std::to_string(App.RecordCount) + " lines.");
     } else {
         EXPECT_EQ(readHost(host), "old contents\n");
         EXPECT_EQ(text(IDC_STATUS), "before");
@@ -123,7 +123,7 @@ TEST_F(Export, SaveSelectedWritesTheSelectedLinesToANewFile)
     EXPECT_EQ(pm::test::fileDialogs().at(0).title, "Save selected to file");
     EXPECT_TRUE(pm::test::messageBoxes().empty());
     EXPECT_EQ(readHost(tree.path("new.txt")), expectedLines({2, 4}));
-    EXPECT_EQ(text(IDC_STATUS), "Writing to file OK.");
+    EXPECT_EQ(text(IDC_STATUS), "Writing to file " + tree.dosPath("new.txt") + " OK: 2 lines.");
 }
 
 TEST_F(Export, CancellingTheFileDialogWritesNothing)
