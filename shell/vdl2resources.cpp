@@ -22,9 +22,9 @@ constexpr LONG kFieldColour = 0xFFFFCC;
 // Dialog 103: positions and sizes in dialog units, origin at the bottom left; the tab order is
 // the order of the table.
 const DlgItem kMainItems[] = {
-    {WC_STATIC, "Text:", kLabel, 9, 180, 26, 8, 0},
+    {WC_STATIC, "Te~xt:", kLabel, 9, 180, 26, 8, 0},
     {WC_COMBOBOX, "", CBS_DROPDOWN | WS_TABSTOP | kVisible, 35, 99, 132, 90, IDC_TEXT},
-    {WC_STATIC, "Files:", kLabel, 9, 163, 26, 8, 0},
+    {WC_STATIC, "File~s:", kLabel, 9, 163, 26, 8, 0},
     {WC_COMBOBOX, "", CBS_DROPDOWN | WS_TABSTOP | kVisible, 35, 83, 132, 90, IDC_FILES},
     {WC_BUTTON, "#1002", kIconButton | BS_DEFAULT | WS_TABSTOP | WS_GROUP, 173, 169, 40, 20,
      IDC_SEARCH},
@@ -177,6 +177,10 @@ const AccelEntry kKeys[] = {
     // As in every list of the desktop; in the text fields these keys stay the fields' own.
     {AF_CHAR | AF_CONTROL, 'c', IDM_COPY},
     {AF_CHAR | AF_CONTROL, 'a', IDM_SELECTALL},
+    // The desktop's keys for the pop-up menu, and a key that goes to the Text field.
+    {AF_VIRTUALKEY, VK_MENU, IDM_POPUPMENU},
+    {AF_VIRTUALKEY | AF_SHIFT, VK_F10, IDM_POPUPMENU},
+    {AF_CHAR | AF_CONTROL, 'l', IDM_GOTOTEXT},
 };
 const AccelTemplate kAccels[] = {{ACCEL_MAIN, kKeys, std::size(kKeys)}};
 

@@ -28,6 +28,7 @@
 #include <QMenuBar>
 #include <QKeyEvent>
 #include <QScrollBar>
+#include <QTest>
 
 #include <atomic>
 #include <fstream>
@@ -116,6 +117,47 @@ TEST_F(MainWindow, TheLongestStatusIsWholeAtTheDefaultSize)
     field->resize(field->width() / 3, field->height());
     pm::test::pumpEvents();
     EXPECT_EQ(field->toolTip().toStdString(), status);
+    close();
+}
+
+// Keys of the desktop: the pop-up menu opens from the keyboard (Shift+F10 and the Menu key give
+// its command), Ctrl+L goes to the Text field, and Alt with the labels' letters to their fields.
+TEST_F(MainWindow, KeysOpenThePopUpMenuAndReachTheFields)
+{
+    open();
+    QWidget* list = pm::detail::widgetOf(WinWindowFromID(dlg, IDC_LIST));
+    ASSERT_NE(list, nullptr);
+    const struct {
+        const char* what;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        USHORT focus;   // 0: the pop-up menu opens
+    } cases[] = {
+        {"the pop-up menu's command", 0, Qt::NoModifier, 0},
+        {"Ctrl+L", Qt::Key_L, Qt::ControlModifier, IDC_TEXT},
+        {"Alt+S", Qt::Key_S, Qt::AltModifier, IDC_FILES},
+        {"Alt+X", Qt::Key_X, Qt::AltModifier, IDC_TEXT},
+    };
+    for (const auto& c : cases) {
+        WinSetFocus(HWND_DESKTOP, WinWindowFromID(dlg, IDC_LIST));
+        pm::test::pumpEvents();
+        if (c.key == 0)
+            WinSendMsg(dlg, WM_COMMAND, MPFROMSHORT(IDM_POPUPMENU), 0);
+        else
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : list, c.key, c.modifiers);
+        if (c.focus == 0) {
+            EXPECT_TRUE(pm::test::pumpUntil([] { return QApplication::activePopupWidget() != nullptr; }, 2000)) << c.what;
+            if (QWidget* popup = QApplication::activePopupWidget())
+                popup->close();
+        } else {
+            const HWND field = WinWindowFromID(dlg, c.focus);
+            EXPECT_TRUE(pm::test::pumpUntil([&] {
+                const HWND f = WinQueryFocus(HWND_DESKTOP);
+                return f == field || WinQueryWindow(f, QW_PARENT) == field;
+            }, 2000)) << c.what;
+        }
+        pm::test::pumpEvents();
+    }
     close();
 }
 
