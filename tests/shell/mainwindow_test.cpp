@@ -726,8 +726,8 @@ TEST_F(MainWindow, SearchButtonIsTheTabStopAfterTheFilesField)
     makeFiles(1);
     open();
     WinShowWindow(dlg, TRUE);
-    auto tabFromFiles = [&] {
-        WinSetFocus(HWND_DESKTOP, WinWindowFromID(dlg, IDC_FILES));
+    auto tabFrom = [&](USHORT id) {
+        WinSetFocus(HWND_DESKTOP, WinWindowFromID(dlg, id));
         QWidget* from = QApplication::focusWidget();
         if (!from)
             return HWND(0);
@@ -737,10 +737,14 @@ TEST_F(MainWindow, SearchButtonIsTheTabStopAfterTheFilesField)
     };
     setText(IDC_TEXT, "needle");
     setText(IDC_FILES, spec("src\\*.txt"));
-    EXPECT_EQ(tabFromFiles(), WinWindowFromID(dlg, IDC_SEARCH));
+    EXPECT_EQ(tabFrom(IDC_FILES), WinWindowFromID(dlg, IDC_SEARCH));
     command(IDM_SEARCH);
     ASSERT_TRUE(waitIdle());
-    EXPECT_EQ(tabFromFiles(), WinWindowFromID(dlg, IDC_SEARCH));
+    EXPECT_EQ(tabFrom(IDC_FILES), WinWindowFromID(dlg, IDC_SEARCH));
+    // The other buttons of the row follow it.
+    EXPECT_EQ(tabFrom(IDC_SEARCH), WinWindowFromID(dlg, IDM_DRIVES));
+    EXPECT_EQ(tabFrom(IDM_DRIVES), WinWindowFromID(dlg, IDM_DIRECTORY));
+    EXPECT_EQ(tabFrom(IDM_DIRECTORY), WinWindowFromID(dlg, IDM_EXIT));
 }
 
 TEST_F(MainWindow, ListColoursReachTheSettings)
