@@ -22,6 +22,8 @@ MRESULT wpFindOtherDlg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         WinSetWindowText(hwnd, browserText(IDS_BROWSERPROGRAM));
         WinSendDlgItemMsg(hwnd, IDF_TEXT, EM_SETTEXTLIMIT, MPFROMSHORT(sizeof FindOtherText - 1), 0);
         WinSetDlgItemText(hwnd, IDF_TEXT, FindOtherText);
+        // The old text is selected, so that typing replaces it and Enter finds it again.
+        WinSendDlgItemMsg(hwnd, IDF_TEXT, EM_SETSEL, MPFROM2SHORT(0, std::strlen(FindOtherText)), 0);
         WinSendDlgItemMsg(hwnd, IDF_REGEX, BM_SETCHECK, MPFROMSHORT(FindOtherRegex ? 1 : 0), 0);
         WinSendDlgItemMsg(hwnd, IDF_WHOLEWORDS, BM_SETCHECK, MPFROMSHORT(FindOtherWords ? 1 : 0), 0);
         WinEnableWindow(WinWindowFromID(hwnd, IDF_OK), FindOtherText[0] != '\0');

@@ -7,6 +7,7 @@
 #include "matcher.h"
 #include "matchstore.h"
 #include "sharedrecords.h"
+#include "visiblename.h"
 
 #include "pm.h"
 
@@ -292,7 +293,9 @@ void setBrowserTitle(HWND frame, bool notFound, int r)
     WinSendMsg(list, LM_SELECTITEM, MPFROMSHORT(m.listPos), MPFROMSHORT(TRUE));
     WinSendMsg(list, LM_SETTOPINDEX, MPFROMSHORT(std::max(0, static_cast<int>(m.listPos) - 5)), 0);
 
-    const char* path = m.path ? m.path : "";
+    // The name as the list shows it: one line, and never looking like another name.
+    const std::string shown = visibleName(m.path ? m.path : "");
+    const char* path = shown.c_str();
     const std::string part = partShown(static_cast<const BrowserRecord*>(WinQueryWindowPtr(frame, QWL_USER)));
     std::string title;
     if (!notFound) {

@@ -261,7 +261,7 @@ void ConsoleSink::printListLine(const MatchRecord& rec, int record)
     }
     std::string& text = line_;
     text.clear();
-    formatLine(record, text);
+    formatLine(record, text, NameForm::Bytes);
     if (out_.terminal())
         text = quoteForTerminal(text);
     if (colour_ && rec.value == kDirectoryRecord) {
@@ -497,7 +497,7 @@ void ConsoleSink::printListLinesInParts()
         try {
             part.text.reserve((part.to - part.from) * kLineRoom);
             for (std::size_t line = part.from; line < part.to; ++line) {
-                formatLine(IndexTable[line], part.text);
+                formatLine(IndexTable[line], part.text, NameForm::Bytes);
                 part.text += '\n';
             }
             part.made = true;

@@ -56,6 +56,10 @@ constexpr unsigned long IDS_LICENCE = 974;     // "Released under the MIT licenc
 // After the search text in the information on the last search.
 constexpr unsigned long IDS_BYPATTERNNOTE = 975;    // " (regular expression)"
 constexpr unsigned long IDS_WHOLEWORDSNOTE = 976;   // " (whole words)"
+// The launcher's later texts.
+constexpr unsigned long IDS_HINTNOTERMINAL = 980;
+constexpr unsigned long IDS_OPENWITHAPP = 981;      // "%s is not a program. Open it with ..."
+constexpr unsigned long IDS_NOAPPFORFILE = 982;     // "The desktop has no application that opens %s."
 
 // ---- message table ------------------------------------------------------------------------------
 constexpr unsigned long MSG_NOTREADY = 706;      // "Drive not ready."

@@ -139,6 +139,10 @@ const StringResource kStrings[] = {
     {IDS_HINTNOPROGRAM, "The file is not a program: it has no execute permission, or is no executable file or script."},
     {IDS_HINTOTHERMACHINE, "The program is made for another kind of machine."},
     {IDS_HINTNODOS, "A DOS program needs a DOS emulator such as dosbox, and none is installed."},
+    {IDS_HINTNOTERMINAL, "A text-mode program needs a terminal emulator to show its output, and none is "
+                         "installed: install one, such as xterm."},
+    {IDS_OPENWITHAPP, "%s is not a program. Open it with the desktop's application for it?"},
+    {IDS_NOAPPFORFILE, "The desktop has no application that opens %s."},
 };
 
 const StringResource kMessages[] = {

@@ -40,9 +40,9 @@ int runDrivesDialog(HWND owner, bool busy);
 // otherwise, -1 when busy.
 int runDirectoryDialog(HWND owner, bool busy);
 
-// Command 212, Edit: see editFile in launch.h (path: the selected line's full path; the caller
-// does nothing when no line is selected and may ignore the status).
-std::uint32_t editFile(const char* path);
+// Command 212, Edit: see editFile in launch.h (path: the selected line's full path, line: its
+// match's line or 0; the caller does nothing when no line is selected and may ignore the status).
+std::uint32_t editFile(const char* path, std::uint64_t line);
 
 // Command 213, Execute: the "Execute command" dialog (114) with the selected line's full path as
 // the command text to start from (copied at opening; the caller does nothing when no line is

@@ -5,6 +5,7 @@
 #include "dialogtexts.h"
 #include "reporterror.h"
 
+#include "desktopapps.h"
 #include "dos.h"
 #include "os2session.h"
 #include "program.h"
@@ -18,6 +19,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -36,6 +38,7 @@ void reportLaunchFailure(unsigned long textId, const char* program, std::uint32_
     case dos::kExeMarkedInvalid: hint = IDS_HINTOTHERMACHINE; break;
     case dos::kNoEditor: hint = IDS_HINTNOEDITOR; break;
     case dos::kNoDosEmulator: hint = IDS_HINTNODOS; break;
+    case dos::kNoTerminal: hint = IDS_HINTNOTERMINAL; break;
     default: break;
     }
     if (hint)
@@ -64,6 +67,31 @@ ExecuteDialog* recordOf(HWND dialog)
     return static_cast<ExecuteDialog*>(WinQueryWindowPtr(dialog, QWL_USER));
 }
 
+// A data file named as the program: offers to open it with the desktop's application for it.
+// True when the question was asked (whatever the answer), false when the name is not such a file.
+bool offerToOpen(HWND hwnd, const std::string& program)
+{
+    std::string host;
+    struct stat st;
+    if (dos::findProgram(program, &host) != dos::kOk || stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    std::string text(dialogString(IDS_OPENWITHAPP).size() + program.size() + 8, '\0');
+    const int n = std::snprintf(text.data(), text.size(), dialogString(IDS_OPENWITHAPP).c_str(), program.c_str());
+    text.resize(n > 0 ? std::min<std::size_t>(static_cast<std::size_t>(n), text.size() - 1) : 0);
+    const std::string title = dialogString(IDS_PROGRAMTITLE);
+    if (WinMessageBox(HWND_DESKTOP, hwnd, text.c_str(), title.c_str(), 0, MB_YESNO | MB_QUERY | MB_MOVEABLE) != MBID_YES)
+        return true;
+    const int rc = dos::desktop::openWithDefaultApplication(host);
+    if (rc == dos::kOk) {
+        WinDismissDlg(hwnd, 1);
+    } else if (rc == dos::kNoEditor) {
+        reportError(dialogString(IDS_NOAPPFORFILE).c_str(), program.c_str());
+    } else {
+        reportLaunchFailure(IDS_STARTFAILED, program.c_str(), std::uint32_t(rc));
+    }
+    return true;
+}
+
 void executePressed(HWND hwnd)
 {
     ExecuteDialog* d = recordOf(hwnd);
@@ -77,14 +105,21 @@ void executePressed(HWND hwnd)
         return;   // only blanks: there is nothing to start
     const std::string program = words[0];
     words.erase(words.begin());
-    startSession(nullptr, program.c_str(), words.empty() ? nullptr : &words);
+    std::uint32_t flags = 0;
+    if (DosQueryAppType(program.c_str(), &flags) == ERROR_INVALID_EXE_SIGNATURE && offerToOpen(hwnd, program))
+        return;
+    // A failure keeps the dialog and what was typed, to be mended; a text program's window stays
+    // open until its output was read.
+    if (startSession(nullptr, program.c_str(), words.empty() ? nullptr : &words, true) != 0)
+        return;
     d->command.reset();
     WinDismissDlg(hwnd, 1);
 }
 
 }  // namespace
 
-std::uint32_t startSession(const char* title, const char* program, const std::vector<std::string>* arguments)
+std::uint32_t startSession(const char* title, const char* program, const std::vector<std::string>* arguments,
+                           bool keepOpen)
 {
     if (!program)
         program = "";
@@ -123,7 +158,7 @@ std::uint32_t startSession(const char* title, const char* program, const std::ve
     start.PgmArgs = arguments ? pointers.data() : nullptr;
     start.InheritOpt = SSF_INHERTOPT_PARENT;
     start.SessionType = sessionTypeOf(flags);
-    start.PgmControl = SSF_CONTROL_VISIBLE;
+    start.PgmControl = keepOpen ? SSF_CONTROL_KEEPOPEN : SSF_CONTROL_VISIBLE;
     std::uint32_t session = 0, process = 0;
     rc = DosStartSession(&start, &session, &process);
     if (rc)
@@ -131,7 +166,7 @@ std::uint32_t startSession(const char* title, const char* program, const std::ve
     return rc;
 }
 
-std::uint32_t editFile(const char* path)
+std::uint32_t editFile(const char* path, std::uint64_t line)
 {
     // The setting names the editor and may carry options; it is split once by the quoting rule.
     std::vector<std::string> words = dos::splitArguments(Settings.Editor);
@@ -147,7 +182,8 @@ std::uint32_t editFile(const char* path)
     std::string host;
     if (dos::hostPath(path ? path : "", &host) != dos::kOk)
         host = path ? path : "";
-    arguments.push_back(host);
+    for (std::string& a : dos::fileAtLine(program, host, line))
+        arguments.push_back(std::move(a));
     std::string title = dialogString(IDS_EDITORTITLE);
     return startSession(title.c_str(), program.c_str(), &arguments);
 }

@@ -19,6 +19,7 @@ std::int32_t ListSorted = 0;
 std::int64_t StreamedRecords = 0;
 std::int64_t StreamedNames = 0;
 std::atomic<std::int32_t> NameWidth{0};
+std::atomic<std::int32_t> SizeWidth{0};
 
 namespace {
 
@@ -37,9 +38,9 @@ void freeNames()
         NameTable[static_cast<std::size_t>(i)].reset();
 }
 
-// Length of the valid UTF-8 sequence at text[i], or 0 when the byte there begins none (a stray
-// continuation byte, an overlong form, a surrogate, beyond U+10FFFF, or cut short).
-std::size_t sequenceLength(std::string_view text, std::size_t i)
+}  // namespace
+
+std::size_t utf8Length(std::string_view text, std::size_t i)
 {
     const auto at = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
     const unsigned char b = at(i);
@@ -69,10 +70,12 @@ std::size_t sequenceLength(std::string_view text, std::size_t i)
     return n;
 }
 
-void raiseNameWidth(std::int32_t width)
+namespace {
+
+void raiseWidth(std::atomic<std::int32_t>& widest, std::int32_t width)
 {
-    std::int32_t now = NameWidth.load(std::memory_order_relaxed);
-    while (width > now && !NameWidth.compare_exchange_weak(now, width, std::memory_order_relaxed)) {
+    std::int32_t now = widest.load(std::memory_order_relaxed);
+    while (width > now && !widest.compare_exchange_weak(now, width, std::memory_order_relaxed)) {
     }
 }
 
@@ -99,7 +102,50 @@ void dropListedRecords(std::int16_t n)
 
 }  // namespace
 
-std::size_t characterCount(std::string_view text)
+namespace {
+
+// The code point of the valid sequence of n (2 to 4) bytes at text[i].
+char32_t codePoint(std::string_view text, std::size_t i, std::size_t n)
+{
+    const auto b = [&](std::size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(text[i + k])); };
+    char32_t cp = b(0) & (0x7Fu >> n);
+    for (std::size_t k = 1; k < n; ++k)
+        cp = cp << 6 | (b(k) & 0x3Fu);
+    return cp;
+}
+
+// Cells of a character in a fixed-pitch font: 0 for combining marks, 2 for the East Asian wide
+// and full-width ranges and the wide pictographs, else 1.
+unsigned cellsOf(char32_t cp)
+{
+    struct Range {
+        char32_t first, last;
+    };
+    static constexpr Range zero[] = {
+        {0x0300, 0x036F}, {0x1AB0, 0x1AFF}, {0x1DC0, 0x1DFF}, {0x200B, 0x200F}, {0x20D0, 0x20FF},
+        {0xFE00, 0xFE0F}, {0xFE20, 0xFE2F},
+    };
+    static constexpr Range wide[] = {
+        {0x1100, 0x115F},   {0x2E80, 0x303E},   {0x3041, 0x33FF},   {0x3400, 0x4DBF},
+        {0x4E00, 0x9FFF},   {0xA000, 0xA4CF},   {0xA960, 0xA97F},   {0xAC00, 0xD7A3},
+        {0xF900, 0xFAFF},   {0xFE10, 0xFE19},   {0xFE30, 0xFE6F},   {0xFF00, 0xFF60},
+        {0xFFE0, 0xFFE6},   {0x1F300, 0x1F64F}, {0x1F900, 0x1F9FF}, {0x20000, 0x2FFFD},
+        {0x30000, 0x3FFFD},
+    };
+    if (cp < 0x0300)
+        return 1;
+    for (const Range& r : zero)
+        if (cp >= r.first && cp <= r.last)
+            return 0;
+    for (const Range& r : wide)
+        if (cp >= r.first && cp <= r.last)
+            return 2;
+    return 1;
+}
+
+}  // namespace
+
+std::size_t displayWidth(std::string_view text)
 {
     // The list counts the characters of every line it measures: runs of ASCII, most of any name
     // or text, are counted eight bytes at a time.
@@ -115,7 +161,12 @@ std::size_t characterCount(std::string_view text)
                 continue;
             }
         }
-        const std::size_t n = sequenceLength(text, i);
+        const std::size_t n = utf8Length(text, i);
+        if (n >= 2) {
+            const unsigned cells = cellsOf(codePoint(text, i, n));
+            count += cells;
+            count -= 1;   // the loop counts one
+        }
         i += n ? n : 1;
     }
     return count;
@@ -146,6 +197,7 @@ int createStore()
     DirRecorded = 0;
     ListSorted = 0;
     NameWidth = 0;
+    SizeWidth = 0;
     App.FileCount = 0;
     ExcludedCount = 0;
     App.MatchCount = 0;
@@ -177,6 +229,7 @@ int resetStore()
     StreamedRecords = 0;
     StreamedNames = 0;
     NameWidth = 0;
+    SizeWidth = 0;
     if (!MatchTable.resize(kInitialRoom) || !NameTable.resize(kInitialRoom) ||
         !IndexTable.resize(kInitialRoom))
         return kOutOfMemory;
@@ -234,8 +287,10 @@ int addRecord(SearchSink& sink, std::string_view text, std::int64_t value, const
         rec.line = 0;
         rec.binary = 0;
     }
-    if (entry)
-        raiseNameWidth(static_cast<std::int32_t>(std::min<std::size_t>(characterCount(entry->name), INT32_MAX)));
+    if (entry) {
+        raiseWidth(NameWidth, static_cast<std::int32_t>(std::min<std::size_t>(displayWidth(entry->name), INT32_MAX)));
+        raiseWidth(SizeWidth, static_cast<std::int32_t>(std::to_string(entry->size).size()));
+    }
     rec.value = value;
     rec.listPos = static_cast<std::uint16_t>(App.ListCount);
 

@@ -6,8 +6,8 @@
 
 void appendExportLine(int record, std::string& out)
 {
-    formatLine(record, out);
-    out += "\r\n";
+    formatLine(record, out, NameForm::Visible);
+    out += '\n';
 }
 
 std::string exportAll()

@@ -1,12 +1,14 @@
-// The text that the clipboard and saved files receive: result lines as formatLine makes them,
-// each followed by CR LF (also the last), no header, the records' bytes unchanged. Building it is
-// a function of the store; asking for a file, writing and reporting belong to the window.
+// The text that the clipboard and saved files receive: result lines as the list shows them
+// (formatLine with visible names), each followed by a Linux line end (also the last), no header;
+// the text around a match is its bytes unchanged. Nothing reads these files back, so they follow
+// the desktop's convention. Building it is a function of the store; asking for a file, writing
+// and reporting belong to the window.
 #pragma once
 
 #include <string>
 #include <vector>
 
-// Appends the line of record `record` and its CR LF to `out`.
+// Appends the line of record `record` and its line end to `out`.
 void appendExportLine(int record, std::string& out);
 
 // "All": one line for every record, 0 to App.RecordCount - 1, in the store's order; matches that

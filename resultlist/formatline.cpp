@@ -2,6 +2,7 @@
 
 #include "matchstore.h"
 #include "sharedrecords.h"
+#include "visiblename.h"
 
 #include <algorithm>
 #include <charconv>
@@ -12,6 +13,8 @@ namespace {
 
 // The name column of the old 8.3 names: lines of short names look as they always did.
 constexpr std::size_t kNameColumnMin = 12;
+// The size column of the old lines: sizes below 10 MB.
+constexpr std::size_t kSizeColumnMin = 7;
 
 // A line is written in place, into room for the longest it can be, and then cut to what was
 // written: the list measures every line it takes, and one append per piece cost more than the
@@ -73,12 +76,12 @@ char* putDate(char* out, std::uint16_t date)
     return out;
 }
 
-// The name `name` + `ext` and blanks up to `width` characters (UTF-8 sequences count as one).
+// The name `name` + `ext` and blanks up to `width` character cells.
 char* putPadded(char* out, const std::string& name, const std::string& ext, std::size_t width)
 {
     out = putText(out, name);
     out = putText(out, ext);
-    const std::size_t shown = characterCount(name) + characterCount(ext);
+    const std::size_t shown = displayWidth(name) + displayWidth(ext);
     if (shown < width) {
         std::memset(out, ' ', width - shown);
         out += width - shown;
@@ -86,7 +89,15 @@ char* putPadded(char* out, const std::string& name, const std::string& ext, std:
     return out;
 }
 
+void formatRecord(const MatchRecord& rec, std::string& line);
+
 }  // namespace
+
+std::size_t sizeColumnWidth()
+{
+    const std::int32_t digits = SizeWidth.load(std::memory_order_relaxed);
+    return std::max<std::size_t>(kSizeColumnMin, digits > 0 ? static_cast<std::size_t>(digits) : 0);
+}
 
 std::size_t nameColumnWidth()
 {
@@ -94,9 +105,40 @@ std::size_t nameColumnWidth()
     return std::max<std::size_t>(kNameColumnMin, longest > 0 ? static_cast<std::size_t>(longest) : 0);
 }
 
-void formatLine(int record, std::string& line)
+namespace {
+
+// The line of a record whose name or directory needs escapes: made from a copy that holds them,
+// so the one layout below serves both forms.
+bool formatVisibleCopy(const MatchRecord& rec, std::string& line)
+{
+    const bool directory = rec.value == kDirectoryRecord;
+    const bool dirText = directory || FilesOnly;   // else the text is the file's own bytes
+    if (isPlainName(rec.name) && isPlainName(rec.ext) && (!dirText || isPlainName(rec.text)))
+        return false;
+    static thread_local MatchRecord copy;
+    copy = rec;
+    copy.name = visibleName(rec.name);
+    copy.ext = visibleName(rec.ext);
+    if (dirText)
+        copy.text = visibleName(rec.text);
+    formatRecord(copy, line);
+    return true;
+}
+
+}  // namespace
+
+void formatLine(int record, std::string& line, NameForm form)
 {
     const MatchRecord& rec = MatchTable[static_cast<std::size_t>(record)];
+    if (form == NameForm::Visible && formatVisibleCopy(rec, line))
+        return;
+    formatRecord(rec, line);
+}
+
+namespace {
+
+void formatRecord(const MatchRecord& rec, std::string& line)
+{
     if (rec.value == kDirectoryRecord) {
         line += rec.text;
         return;
@@ -108,7 +150,7 @@ void formatLine(int record, std::string& line)
     char* out = begin;
     const int flags = Settings.ListFlags;
     if (flags & 1) {
-        out = putNumber(out, rec.size, 7);
+        out = putNumber(out, rec.size, sizeColumnWidth());
         *out++ = ' ';
     }
     if (flags & 2)
@@ -144,3 +186,5 @@ void formatLine(int record, std::string& line)
     }
     line.resize(start + static_cast<std::size_t>(out - begin));
 }
+
+}  // namespace

@@ -4,17 +4,26 @@
 
 #include <string>
 
+// How names and directories appear in a line: as their bytes (vdlc, which quotes for its terminal
+// itself), or visible (visiblename.h: the list, the clipboard and saved files of vdl2).
+enum class NameForm { Bytes, Visible };
+
 // Appends the line of record `record` (below App.RecordCount) to `line`, which the caller passes
 // empty: a directory record's text alone; otherwise the columns that Settings.ListFlags selects
 // (size, date in DateOrder with DateSeparator, attributes), the file's whole name laid out for
 // FilesOnly and Settings.FileFirst, and in a content search the line number or, for a binary
-// file, the offset, with the text around the match. Bytes are copied as found. The line is not
+// file, the offset, with the text around the match. The text around a match is copied as found;
+// names and directories in the form asked for. The line is not
 // cut: neither a long name nor a directory deeper than the old 255-character lines. A name that
 // is followed by more columns is padded with blanks to nameColumnWidth() characters, so the
 // columns behind it line up. Reads the store only, so it may run on the main thread while the
 // worker appends records.
-void formatLine(int record, std::string& line);
+void formatLine(int record, std::string& line, NameForm form);
 
-// Characters of the name column: 12, or the longest name of the current result (NameWidth) when
+// Digits of the size column: 7, or those of the largest size of the current result (SizeWidth)
+// when it has more. Grows while a search adds larger files.
+std::size_t sizeColumnWidth();
+
+// Character cells of the name column: 12, or the longest name of the current result (NameWidth) when
 // that is longer. Grows while a search adds longer names.
 std::size_t nameColumnWidth();

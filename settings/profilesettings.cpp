@@ -218,9 +218,13 @@ bool storeSettings(SettingsWindow* window, const char* appName, bool all)
             ok = ok && writeText(ini, appName, k.key, k.field(Settings));
         for (const EngineKey& k : kEngineKeys)
             ok = ok && writeText(ini, appName, k.key, k.get().c_str());
-        for (const ColourKey& c : kColourKeys)
+        for (const ColourKey& c : kColourKeys) {
+            std::uint32_t size = 0;
             if (ok && Settings.*c.set == 1)
                 ok = writeColour(ini, appName, c);
+            else if (ok && PrfQueryProfileSize(ini, appName, c.key, &size) && size > 0)
+                ok = PrfWriteProfileData(ini, appName, c.key, nullptr, 0);   // back to the desktop's
+        }
     }
     PrfCloseProfile(ini);
     return ok;
@@ -240,6 +244,9 @@ void resetSettings(SettingsWindow* window, const char* appName)
     Settings.Recurse = 1;
     Settings.RegularExpression = 0;
     Settings.WholeWords = 0;
+    // The list's own colours and font go too: the window's are removed below.
+    Settings.BackgroundColorSet = 0;
+    Settings.ForegroundColorSet = 0;
     EntireDrive = 0;
     FirstOnly = 0;
     if (window) {

@@ -40,14 +40,15 @@ bool loadSettings(SettingsWindow* window, const char* appName, bool readOnly = f
 // Writes the settings: nothing at all when `all` is false and SaveSettings equals
 // SaveSettingsAtStart; else the window placement, SaveSettings when it differs from
 // SaveSettingsInProfile, and with `all` every other key (LastSearch and LastPath taken from the window's
-// fields 231 and 232 first, when there is a window; a colour only while its set flag is 1).
+// fields 231 and 232 first, when there is a window; a colour while its set flag is 1, and its key
+// removed while it is 0).
 // Called by "S~ave Settings" (all true), at exit (all = SaveSettings) and by resetSettings.
 // False when the profile could not be written (read-only, unreadable, not a profile): nothing was
 // changed in it, and the caller says so once.
 bool storeSettings(SettingsWindow* window, const char* appName, bool all);
 
-// "~Default Settings": puts the stored settings back to their defaults (SortOrder, SaveSettings,
-// the texts and the colours stay), unchecks Entire drive and 1st occurrence, stores everything,
-// deletes the saved window placement so that the next start centres the window, and removes the
-// window's own colours and fonts.
+// "~Default Settings": puts the stored settings back to their defaults (SortOrder, SaveSettings
+// and the texts stay; the list's colours go back to the desktop's), unchecks Entire drive and 1st
+// occurrence, stores everything, deletes the saved window placement so that the next start
+// centres the window, and removes the window's own colours and fonts, the list's among them.
 void resetSettings(SettingsWindow* window, const char* appName);

@@ -32,6 +32,6 @@ public:
     virtual void setCheck(int id, bool checked) = 0;
     // The last step of "~Default Settings": removes the background and foreground colours and the
     // font of the window, its title bar and check boxes 237, 236, 235, 238, 247 and 248 (in this order), and
-    // the colours of status fields 239 and 241; the result list keeps its own.
+    // the colours of status fields 239 and 241, and the result list's colours and font.
     virtual void removePresParams() = 0;
 };

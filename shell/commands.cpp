@@ -26,14 +26,21 @@ HWND resultList(HWND hwnd)
     return WinWindowFromID(hwnd, IDC_LIST);
 }
 
-// The full path of the selected line's file, or null when no line is selected. The line's record
-// is complete and its path stays until the next search starts.
-const char* selectedPath()
+// The selected line's record, or null when no line is selected. The record is complete and its
+// path stays until the next search starts.
+const MatchRecord* selectedRecord()
 {
     const int line = firstSelectedLine();
     if (line == LIT_NONE)
         return nullptr;
-    return MatchTable[static_cast<std::size_t>(IndexTable[static_cast<std::size_t>(line)])].path;
+    return &MatchTable[static_cast<std::size_t>(IndexTable[static_cast<std::size_t>(line)])];
+}
+
+// The full path of the selected line's file, or null when no line is selected.
+const char* selectedPath()
+{
+    const MatchRecord* record = selectedRecord();
+    return record ? record->path : nullptr;
 }
 
 void search(HWND hwnd)
@@ -103,8 +110,9 @@ void dispatchCommand(HWND hwnd, USHORT id)
     case IDM_DRIVES: runDrivesDialog(hwnd, !requestIdle()); break;
     case IDM_DIRECTORY: runDirectoryDialog(hwnd, !requestIdle()); break;
     case IDM_EDIT:
-        if (const char* path = selectedPath())
-            editFile(path);
+        // A match line opens its file at the match's line.
+        if (const MatchRecord* record = selectedRecord(); record && record->path)
+            editFile(record->path, record->value >= 0 ? record->line : 0);
         break;
     case IDM_EXECUTE:
         if (const char* path = selectedPath())

@@ -10,11 +10,14 @@
 #include "pathspec.h"
 #include "sharedrecords.h"
 #include "shelltexts.h"
+#include "visiblename.h"
 #include "vdl2dlg.h"
 
 #include "os2sound.h"
 #include "pm.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -190,12 +193,14 @@ void saveLines(HWND mainHwnd, HAB, int all)
     }
     showMessage(mainHwnd, MSG_WRITING);
     bool ok = true;
+    unsigned long lines = 0;
     std::string line;
     if (all == 1) {
         for (int i = 0; ok && i < App.RecordCount; ++i) {
             line.clear();
             appendExportLine(i, line);
             ok = out.write(line) == 0;
+            ++lines;
         }
     } else {
         for (int k : selectedLines(mainHwnd)) {
@@ -205,6 +210,7 @@ void saveLines(HWND mainHwnd, HAB, int all)
             appendExportLine(IndexTable[static_cast<std::size_t>(k)], line);
             if (!(ok = out.write(line) == 0))
                 break;
+            ++lines;
         }
     }
     if (!ok || out.commit() != 0) {
@@ -212,5 +218,10 @@ void saveLines(HWND mainHwnd, HAB, int all)
         DosBeep(200, 100);
         return;
     }
-    showMessage(mainHwnd, MSG_WRITTEN);
+    // Which file got how many lines, so that the user finds it and sees it is whole.
+    const std::string shown = visibleName(name);
+    std::string text(std::strlen(shellString(IDS_WRITTENTO)) + shown.size() + 24, '\0');
+    const int n = std::snprintf(text.data(), text.size(), shellString(IDS_WRITTENTO), shown.c_str(), lines);
+    text.resize(n > 0 ? std::min<std::size_t>(static_cast<std::size_t>(n), text.size() - 1) : 0);
+    WinSetDlgItemText(mainHwnd, IDC_STATUS, text.c_str());
 }

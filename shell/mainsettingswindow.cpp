@@ -36,7 +36,8 @@ void MainSettingsWindow::removePresParams()
                             WinWindowFromID(main_, IDC_ENTIREDRIVE),
                             WinWindowFromID(main_, IDC_FIRSTONLY),
                             WinWindowFromID(main_, IDC_REGEX),
-                            WinWindowFromID(main_, IDC_WHOLEWORDS)};
+                            WinWindowFromID(main_, IDC_WHOLEWORDS),
+                            WinWindowFromID(main_, IDC_LIST)};
     for (HWND w : windows) {
         if (!w)
             continue;

@@ -49,6 +49,14 @@ HWND popupMenu()
     return hwndOf(App.PopupHwnd);
 }
 
+// The pop-up menu at (x, y) of the main window, with "Search Options" under the pointer.
+void showPopupMenu(HWND hwnd, LONG x, LONG y)
+{
+    WinPopupMenu(hwnd, hwnd, popupMenu(), x, y, IDM_SEARCHOPTIONS,
+                 PU_POSITIONONITEM | PU_HCONSTRAIN | PU_VCONSTRAIN | PU_MOUSEBUTTON1 | PU_MOUSEBUTTON2 |
+                     PU_KEYBOARD);
+}
+
 void setItemDisabled(HWND menu, USHORT id, bool disabled)
 {
     WinSendMsg(menu, MM_SETITEMATTR, MPFROM2SHORT(id, TRUE),
@@ -347,9 +355,11 @@ MRESULT wpMainDlg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
             if (SHORT1FROMMR(WinSendMsg(list, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP(""))) ==
                 LIT_MEMERROR)
                 break;
-        // A longer name widens the name column of the lines already shown.
-        if (const std::int32_t width = NameWidth.load(); width != Shell.drawnNameWidth) {
+        // A longer name or a larger file widens the columns of the lines already shown.
+        const std::int32_t width = NameWidth.load(), digits = SizeWidth.load();
+        if (width != Shell.drawnNameWidth || digits != Shell.drawnSizeWidth) {
             Shell.drawnNameWidth = width;
+            Shell.drawnSizeWidth = digits;
             WinInvalidateRect(list, nullptr, FALSE);
         }
         return taken;
@@ -359,6 +369,19 @@ MRESULT wpMainDlg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
             collectSelection(hwndOf(App.ListHwnd), lines);
         return 0;
     case WM_COMMAND:
+        if (USHORT1FROMMP(mp1) == IDM_POPUPMENU) {
+            // From the keyboard: beside the window that has the focus, inside the list by default.
+            SWP at{};
+            HWND focus = WinQueryFocus(HWND_DESKTOP);
+            if (!focus || WinQueryWindow(focus, QW_PARENT) != hwnd || !WinQueryWindowPos(focus, &at))
+                WinQueryWindowPos(hwndOf(App.ListHwnd), &at);
+            showPopupMenu(hwnd, at.x + std::min<LONG>(at.cx / 2, 40), at.y + at.cy / 2);
+            return 0;
+        }
+        if (USHORT1FROMMP(mp1) == IDM_GOTOTEXT) {
+            WinSetFocus(HWND_DESKTOP, WinWindowFromID(hwnd, IDC_TEXT));
+            return 0;
+        }
         dispatchCommand(hwnd, USHORT1FROMMP(mp1));
         return 0;
     case WM_SIZE:
@@ -391,10 +414,7 @@ MRESULT wpMainDlg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         SWP swp;
         if (WinQueryWindowPos(hwnd, &swp) && (swp.fl & SWP_MINIMIZE))
             break;
-        WinPopupMenu(hwnd, hwnd, popupMenu(), SHORT1FROMMP(mp1), SHORT2FROMMP(mp1),
-                     IDM_SEARCHOPTIONS,
-                     PU_POSITIONONITEM | PU_HCONSTRAIN | PU_VCONSTRAIN | PU_MOUSEBUTTON1 |
-                         PU_MOUSEBUTTON2 | PU_KEYBOARD);
+        showPopupMenu(hwnd, SHORT1FROMMP(mp1), SHORT2FROMMP(mp1));
         return TRUE;
     }
     case WM_INITMENU:

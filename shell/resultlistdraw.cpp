@@ -76,7 +76,7 @@ void drawListItem(OWNERITEM* item)
     GpiSetColor(item->hps, fore);
     GpiSetBackColor(item->hps, back);
     std::string line;
-    formatLine(record, line);
+    formatLine(record, line, NameForm::Visible);
     WinDrawText(item->hps, static_cast<LONG>(line.size()), line.c_str(), &item->rclItem, 0, 0,
                 DT_ERASERECT | DT_VCENTER | DT_TEXTATTRS);
     item->fsStateOld = FALSE;
@@ -95,9 +95,9 @@ MRESULT measureListItem(HWND list, int index)
             gLongestRest = 0;
         const int record = IndexTable[static_cast<std::size_t>(index)];
         std::string line;
-        formatLine(record, line);
+        formatLine(record, line, NameForm::Visible);
         const long column = static_cast<long>(nameColumnWidth());
-        gLongestRest = std::max(gLongestRest, static_cast<long>(characterCount(line)) - column);
+        gLongestRest = std::max(gLongestRest, static_cast<long>(displayWidth(line)) - column);
         n = gLongestRest + column + 1;
     }
     const long width = std::min<long>(n * m.charWidth + 30, 32767);

@@ -29,6 +29,8 @@ struct ShellState {
     int recordsAtReply = 0;
     // NameWidth when the result list was last redrawn for it.
     std::int32_t drawnNameWidth = 0;
+    // SizeWidth when the result list was last redrawn for it.
+    std::int32_t drawnSizeWidth = 0;
 };
 
 // The one ShellState; user-interface thread only.

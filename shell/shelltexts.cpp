@@ -59,6 +59,7 @@ const StringResource kOwnStrings[] = {
      "vdl2 needs a graphical session; vdlc searches on the console. See vdl2(1)."},
     {IDS_VERSION, "vdl2 (Vandrel) " VANDREL_VERSION},
     {IDS_NODISPLAY, "vdl2: no display (DISPLAY and WAYLAND_DISPLAY are unset); vdlc searches on the console"},
+    {IDS_WRITTENTO, "Writing to file %s OK: %lu lines."},
 };
 
 const StringResource kOwnMessages[] = {

@@ -63,6 +63,9 @@ constexpr unsigned short IDM_GENERALHELP = 372;
 constexpr unsigned short IDM_USINGHELP = 373;
 constexpr unsigned short IDM_KEYSHELP = 374;
 constexpr unsigned short IDM_PRODUCTINFO = 375;
+// Ours, keys without a menu item: the pop-up menu from the keyboard, and the Text field.
+constexpr unsigned short IDM_POPUPMENU = 380;
+constexpr unsigned short IDM_GOTOTEXT = 381;
 
 // ---- accelerator table and icons ---------------------------------------------------------------
 constexpr unsigned int ACCEL_MAIN = 1;

@@ -22,18 +22,18 @@ constexpr LONG kFieldColour = 0xFFFFCC;
 // Dialog 103: positions and sizes in dialog units, origin at the bottom left; the tab order is
 // the order of the table.
 const DlgItem kMainItems[] = {
-    {WC_STATIC, "Text:", kLabel, 9, 180, 26, 8, 0},
+    {WC_STATIC, "Te~xt:", kLabel, 9, 180, 26, 8, 0},
     {WC_COMBOBOX, "", CBS_DROPDOWN | WS_TABSTOP | kVisible, 35, 99, 132, 90, IDC_TEXT},
-    {WC_STATIC, "Files:", kLabel, 9, 163, 26, 8, 0},
+    {WC_STATIC, "File~s:", kLabel, 9, 163, 26, 8, 0},
     {WC_COMBOBOX, "", CBS_DROPDOWN | WS_TABSTOP | kVisible, 35, 83, 132, 90, IDC_FILES},
     {WC_BUTTON, "#1002", kIconButton | BS_DEFAULT | WS_TABSTOP | WS_GROUP, 173, 169, 40, 20,
      IDC_SEARCH},
     {WC_STATIC, "Search", kCaption, 173, 161, 40, 7, IDC_SEARCHCAPTION, "8.Helv"},
-    {WC_BUTTON, "#1003", kIconButton, 219, 169, 40, 20, IDM_DRIVES},
+    {WC_BUTTON, "#1003", kIconButton | WS_TABSTOP, 219, 169, 40, 20, IDM_DRIVES},
     {WC_STATIC, "Drives", kCaption, 219, 161, 40, 7, 0, "8.Helv"},
-    {WC_BUTTON, "#1004", kIconButton, 265, 169, 40, 20, IDM_DIRECTORY},
+    {WC_BUTTON, "#1004", kIconButton | WS_TABSTOP, 265, 169, 40, 20, IDM_DIRECTORY},
     {WC_STATIC, "Directory", kCaption, 265, 161, 40, 7, 0, "8.Helv"},
-    {WC_BUTTON, "#1005", kIconButton, 311, 169, 40, 20, IDM_EXIT},
+    {WC_BUTTON, "#1005", kIconButton | WS_TABSTOP, 311, 169, 40, 20, IDM_EXIT},
     {WC_STATIC, "Close", kCaption, 311, 161, 40, 7, 0, "8.Helv"},
     {WC_STATIC, "", SS_GROUPBOX | kVisible, 4, 138, 353, 60, 0},
     {WC_BUTTON, "~Entire drive", kCheck | WS_TABSTOP, 9, 150, 66, 9, IDC_ENTIREDRIVE},
@@ -46,11 +46,13 @@ const DlgItem kMainItems[] = {
     {WC_LISTBOX, "",
      LS_OWNERDRAW | LS_MULTIPLESEL | LS_EXTENDEDSEL | LS_HORZSCROLL | WS_TABSTOP | WS_GROUP |
          kVisible,
-     5, 22, 354, 109, IDC_LIST, "8.Courier"},
-    {WC_STATIC, "", SS_GROUPBOX | kVisible, 4, 4, 234, 17, IDC_STATUSFRAME},
-    {WC_STATIC, "", kField, 5, 5, 232, 11, IDC_STATUS, "8.Helv", CLR_NONE, kFieldColour},
-    {WC_STATIC, "", SS_GROUPBOX | kVisible, 242, 4, 119, 17, 0},
-    {WC_STATIC, "", kField, 243, 5, 117, 11, IDC_CURDIR, "8.Helv", CLR_NONE, kFieldColour},
+     5, 29, 354, 102, IDC_LIST, "8.Courier"},
+    // The status field has room for two lines: the longest status (a stopped search and its
+    // counts) is shown whole at the default size.
+    {WC_STATIC, "", SS_GROUPBOX | kVisible, 4, 4, 234, 24, IDC_STATUSFRAME},
+    {WC_STATIC, "", kField | DT_WORDBREAK, 5, 5, 232, 18, IDC_STATUS, "8.Helv", CLR_NONE, kFieldColour},
+    {WC_STATIC, "", SS_GROUPBOX | kVisible, 242, 4, 119, 24, 0},
+    {WC_STATIC, "", kField, 243, 5, 117, 18, IDC_CURDIR, "8.Helv", CLR_NONE, kFieldColour},
     {WC_STATIC, "", SS_FGNDRECT | kVisible, 9, 135, 351, 3, IDC_SHADOWBOTTOM},
     {WC_STATIC, "", SS_FGNDRECT | kVisible, 357, 135, 3, 58, IDC_SHADOWRIGHT},
 };
@@ -175,6 +177,10 @@ const AccelEntry kKeys[] = {
     // As in every list of the desktop; in the text fields these keys stay the fields' own.
     {AF_CHAR | AF_CONTROL, 'c', IDM_COPY},
     {AF_CHAR | AF_CONTROL, 'a', IDM_SELECTALL},
+    // The desktop's keys for the pop-up menu, and a key that goes to the Text field.
+    {AF_VIRTUALKEY, VK_MENU, IDM_POPUPMENU},
+    {AF_VIRTUALKEY | AF_SHIFT, VK_F10, IDM_POPUPMENU},
+    {AF_CHAR | AF_CONTROL, 'l', IDM_GOTOTEXT},
 };
 const AccelTemplate kAccels[] = {{ACCEL_MAIN, kKeys, std::size(kKeys)}};
 

@@ -14,6 +14,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace dos::desktop {
 namespace {
@@ -117,56 +118,92 @@ bool startsWindowed(const std::string& host)
     return found;
 }
 
-int openInTextEditor(const std::vector<std::string>& files, const std::string& directory, int* pid)
+std::vector<TextEditor> textEditors()
 {
-    // The default first, then the others for text files, each only when its program is there.
     GList* candidates = nullptr;
     if (GAppInfo* chosen = g_app_info_get_default_for_type("text/plain", FALSE))
         candidates = g_list_append(candidates, chosen);
     for (GList* l = g_app_info_get_all_for_type("text/plain"); l; l = g_list_delete_link(l, l))
         candidates = g_list_append(candidates, l->data);
-    GDesktopAppInfo* editor = nullptr;
-    for (GList* l = candidates; l && !editor; l = l->next)
-        if (G_IS_DESKTOP_APP_INFO(l->data) && !programOf(G_APP_INFO(l->data)).empty())
-            editor = G_DESKTOP_APP_INFO(g_object_ref(l->data));
+    std::vector<TextEditor> editors;
+    std::vector<std::string> seen;
+    for (GList* l = candidates; l; l = l->next) {
+        if (!G_IS_DESKTOP_APP_INFO(l->data))
+            continue;
+        auto* info = G_DESKTOP_APP_INFO(l->data);
+        const char* id = g_app_info_get_id(G_APP_INFO(info));
+        if (id && std::find(seen.begin(), seen.end(), id) != seen.end())
+            continue;
+        if (id)
+            seen.emplace_back(id);
+        gchar* exec = g_desktop_app_info_get_string(info, "Exec");
+        gchar** argv = nullptr;
+        TextEditor editor;
+        if (exec && g_shell_parse_argv(exec, nullptr, &argv, nullptr) && argv[0]) {
+            editor.program = findExactProgram(argv[0]);
+            bool filesPlaced = false;
+            for (gchar** a = argv + 1; *a; ++a) {
+                const std::string_view word = *a;
+                if (!filesPlaced && (word == "%f" || word == "%F" || word == "%u" || word == "%U")) {
+                    filesPlaced = true;
+                    continue;
+                }
+                // Within a word only "%%" means something for us; every other code is dropped,
+                // a lone one with its word.
+                std::string text;
+                for (std::size_t i = 0; i < word.size(); ++i) {
+                    if (word[i] != '%')
+                        text += word[i];
+                    else if (i + 1 < word.size() && word[++i] == '%')
+                        text += '%';
+                }
+                if (text.empty() && !word.empty())
+                    continue;
+                (filesPlaced ? editor.after : editor.before).push_back(std::move(text));
+            }
+        }
+        g_strfreev(argv);
+        g_free(exec);
+        editor.terminal = g_desktop_app_info_get_boolean(info, "Terminal");
+        if (!editor.program.empty())
+            editors.push_back(std::move(editor));
+    }
     g_list_free_full(candidates, g_object_unref);
-    // The launcher finds the editor along PATH itself, after changing to the directory searched:
-    // it gets only the absolute directories, so that what it starts is what was found here and
-    // never a program that someone left in that directory.
-    const std::string searchPath = absoluteSearchPath();
-    if (!editor || searchPath.empty()) {
-        if (editor)
-            g_object_unref(editor);
+    return editors;
+}
+
+int openWithDefaultApplication(const std::string& file)
+{
+    gboolean uncertain = FALSE;
+    gchar* type = g_content_type_guess(file.c_str(), nullptr, 0, &uncertain);
+    GAppInfo* app = type ? g_app_info_get_default_for_type(type, FALSE) : nullptr;
+    g_free(type);
+    if (!app || !G_IS_DESKTOP_APP_INFO(app) || programOf(app).empty()) {
+        if (app)
+            g_object_unref(app);
         return kNoEditor;
     }
+    // The launcher finds the application along PATH itself: it gets only the absolute
+    // directories, so that what it starts is what was found here.
     GAppLaunchContext* context = g_app_launch_context_new();
-    g_app_launch_context_setenv(context, "PATH", searchPath.c_str());
-
-    GList* uris = nullptr;
-    for (const std::string& f : files) {
-        GFile* file = g_file_new_for_path(f.c_str());
-        uris = g_list_append(uris, g_file_get_uri(file));
-        g_object_unref(file);
-    }
-    ChildSetup setup{directory.empty() ? nullptr : directory.c_str(), {}, false};
+    g_app_launch_context_setenv(context, "PATH", absoluteSearchPath().c_str());
+    GFile* gfile = g_file_new_for_path(file.c_str());
+    GList* uris = g_list_append(nullptr, g_file_get_uri(gfile));
+    g_object_unref(gfile);
+    ChildSetup setup{nullptr, {}, false};
     setup.restoreLimit = startingDescriptorLimit(&setup.limit);
     int started = 0;
     GError* error = nullptr;
-    // Without G_SPAWN_DO_NOT_REAP_CHILD the library starts the editor through a child of its own
-    // that ends at once: nothing is left to reap.
+    // Without G_SPAWN_DO_NOT_REAP_CHILD the library starts it through a child of its own that
+    // ends at once: nothing is left to reap.
     const gboolean ok = g_desktop_app_info_launch_uris_as_manager(
-        editor, uris, context, GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_SEARCH_PATH_FROM_ENVP), setUpChild, &setup,
-        notePid, &started, &error);
+        G_DESKTOP_APP_INFO(app), uris, context, GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_SEARCH_PATH_FROM_ENVP),
+        setUpChild, &setup, notePid, &started, &error);
     g_list_free_full(uris, g_free);
     g_object_unref(context);
-    g_object_unref(editor);
-    if (!ok) {
-        g_clear_error(&error);
-        return kStartFailed;
-    }
-    if (pid)
-        *pid = started;
-    return kOk;
+    g_object_unref(app);
+    g_clear_error(&error);
+    return ok ? kOk : kStartFailed;
 }
 
 }  // namespace dos::desktop

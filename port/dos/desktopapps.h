@@ -13,15 +13,25 @@ namespace dos::desktop {
 // of the launcher itself.
 bool startsWindowed(const std::string& host);
 
-// Opens `files` (host paths) in the desktop's text editor: the default application for
-// text/plain, else the first installed application for it. The desktop's rules apply (field
-// codes, Terminal=true, desktop-specific defaults); each file is one argument, never text that is
-// split again. The editor runs in `directory` ("" : where this process runs), in a session of
-// its own with stdin from /dev/null, and is never waited for. Its program is found by the port's
-// rule (program.h: findExactProgram), and the launcher and the editor get PATH with its absolute
-// directories only, so nothing in `directory` ever runs in its place. 0 (its process id in *pid, when
-// pid is not null and known); kNoEditor (dos.h's program codes) when the desktop has none;
-// kStartFailed when it could not be started.
-int openInTextEditor(const std::vector<std::string>& files, const std::string& directory, int* pid);
+// An installed application for text files, by its desktop entry: the command that opens files,
+// cut at the place of the files (the entry's first file field code, else its end).
+struct TextEditor {
+    std::string program;               // absolute host path, found by the port's rule
+    std::vector<std::string> before;   // arguments before the files
+    std::vector<std::string> after;    // arguments after them
+    bool terminal = false;             // Terminal=true: a console program, for a terminal emulator
+};
+
+// The desktop's applications for text/plain: the default first, then the others registered for
+// it, each once and only when its program is installed (program.h: findExactProgram). Field codes
+// other than the files' are dropped and "%%" is "%"; files go in as host paths, which the
+// desktop's rules allow for every file code. Reads the registry under XDG_DATA_HOME and
+// XDG_DATA_DIRS; starts nothing.
+std::vector<TextEditor> textEditors();
+
+// Opens the host path `file` with the desktop's default application for its content type, started
+// as the desktop starts it, in a session of its own, never waited for. 0; kNoEditor (program.h)
+// when the desktop has no application for it; kStartFailed when it could not be started.
+int openWithDefaultApplication(const std::string& file);
 
 }  // namespace dos::desktop

@@ -224,11 +224,62 @@ std::vector<std::string> inTerminal(const std::vector<std::string>& term, const 
     return argv;
 }
 
-// The editor when the desktop names none: a well-known desktop editor on PATH, else $VISUAL,
-// $EDITOR, nano or vi in a terminal emulator.
-Launch fallbackEditorLaunch(const std::vector<std::string>& args, const std::string& title)
+// "+N" (N from 1): the line a caller asks the platform's editor to open its file at.
+std::uint64_t lineRequest(std::string_view arg)
+{
+    if (arg.size() < 2 || arg[0] != '+' || arg.size() > 20)
+        return 0;
+    std::uint64_t line = 0;
+    for (char c : arg.substr(1)) {
+        if (c < '0' || c > '9')
+            return 0;
+        line = line * 10 + std::uint64_t(c - '0');
+    }
+    return line;
+}
+
+// The command of an editor for the files: the first at its line when one was asked for.
+std::vector<std::string> editorCommand(const std::string& program, const std::vector<std::string>& before,
+                                       const std::vector<std::string>& files, std::uint64_t line,
+                                       const std::vector<std::string>& after)
+{
+    std::vector<std::string> argv{program};
+    argv.insert(argv.end(), before.begin(), before.end());
+    if (!files.empty()) {
+        std::vector<std::string> first = fileAtLine(program, files[0], line);
+        argv.insert(argv.end(), first.begin(), first.end());
+        argv.insert(argv.end(), files.begin() + 1, files.end());
+    }
+    argv.insert(argv.end(), after.begin(), after.end());
+    return argv;
+}
+
+// A command that waits for Enter after it ends, so that its terminal stays open. A shell runs it,
+// but the program and its arguments are the shell's positional parameters, never text it parses.
+// Empty when there is no shell.
+std::vector<std::string> keptOpen(const std::vector<std::string>& cmd)
+{
+    const std::string shell = findExactProgram("sh");
+    if (shell.empty())
+        return {};
+    std::vector<std::string> argv{shell, "-c", "\"$@\"; printf '\\n%s ' \"$0\"; read -r _",
+                                  "Press Enter to close this window."};
+    argv.insert(argv.end(), cmd.begin(), cmd.end());
+    return argv;
+}
+
+// The user's desktop text editor: the desktop's applications for text files that need no
+// terminal, else a well-known desktop editor on PATH; else, in a terminal emulator, the desktop's
+// console editors, then $VISUAL, $EDITOR, nano or vi. kNoEditor when nothing of that is there.
+Launch editorLaunch(const std::vector<std::string>& files, std::uint64_t line, const std::string& title)
 {
     Launch launch;
+    const std::vector<desktop::TextEditor> registered = desktop::textEditors();
+    for (const desktop::TextEditor& e : registered)
+        if (!e.terminal) {
+            launch.argv = editorCommand(e.program, e.before, files, line, e.after);
+            return launch;
+        }
     static constexpr std::string_view desktopEditors[] = {
         "gnome-text-editor", "gedit", "kwrite", "kate", "mousepad", "pluma", "xed",
         "featherpad", "l3afpad", "leafpad", "geany", "gvim",
@@ -237,12 +288,15 @@ Launch fallbackEditorLaunch(const std::vector<std::string>& args, const std::str
         std::string path = findExactProgram(name);
         if (path.empty())
             continue;
-        launch.argv = {path};
-        launch.argv.insert(launch.argv.end(), args.begin(), args.end());
+        launch.argv = editorCommand(path, {}, files, line, {});
         return launch;
     }
     std::vector<std::string> term = terminalCommand(title);
     if (!term.empty()) {
+        for (const desktop::TextEditor& e : registered) {
+            launch.argv = inTerminal(term, editorCommand(e.program, e.before, files, line, e.after));
+            return launch;
+        }
         std::vector<std::string> candidates;
         for (const char* var : {"VISUAL", "EDITOR"})
             if (const char* v = std::getenv(var); v && *v)
@@ -257,9 +311,7 @@ Launch fallbackEditorLaunch(const std::vector<std::string>& args, const std::str
             std::string path = findExactProgram(words[0]);
             if (path.empty())
                 continue;
-            words[0] = path;
-            words.insert(words.end(), args.begin(), args.end());
-            launch.argv = inTerminal(term, words);
+            launch.argv = inTerminal(term, editorCommand(path, {words.begin() + 1, words.end()}, files, line, {}));
             return launch;
         }
     }
@@ -428,6 +480,31 @@ std::string findExactProgram(std::string_view name)
     return {};
 }
 
+std::vector<std::string> fileAtLine(std::string_view program, const std::string& file, std::uint64_t line)
+{
+    struct Form {
+        std::string_view name;
+        bool plusLine;   // "+N FILE"; else "FILE:N"
+    };
+    // Only editors whose line option is known; any other gets the file alone.
+    static constexpr Form forms[] = {
+        {"vi", true},     {"vim", true},        {"vim.basic", true}, {"vim.tiny", true},
+        {"vim.gtk3", true}, {"vim.nox", true},  {"view", true},      {"gvim", true},
+        {"nvim", true},   {"emacs", true},      {"emacsclient", true}, {"mg", true},
+        {"nano", true},   {"rnano", true},      {"joe", true},       {"gedit", true},
+        {"E.EXE", true},  {"NOTEPAD.EXE", true}, {"subl", false},    {"sublime_text", false},
+    };
+    const std::string_view base = baseName(program);
+    if (line)
+        for (const Form& f : forms)
+            if (equalsCaseBlind(base, f.name)) {
+                if (f.plusLine)
+                    return {"+" + std::to_string(line), file};
+                return {file + ":" + std::to_string(line)};
+            }
+    return {file};
+}
+
 std::string absoluteSearchPath()
 {
     std::string path;
@@ -579,17 +656,18 @@ int startProgram(const Program& program, const std::vector<std::string>& args,
     Launch launch;
     StartMode mode = options.mode;
     if (program.kind == ProgramKind::Editor) {
+        // The platform's editor takes "+N" before its files for the line to open at; each editor
+        // gets it in its own form.
+        std::uint64_t line = 0;
+        if (!mapped.empty() && (line = lineRequest(mapped[0])) != 0)
+            mapped.erase(mapped.begin());
         if (auto pin = pinned(&Hooks::editor)) {
-            launch.argv = *pin;
-            launch.argv.insert(launch.argv.end(), mapped.begin(), mapped.end());
             if (pin->empty())
                 launch.rc = kNoEditor;
+            else
+                launch.argv = editorCommand((*pin)[0], {pin->begin() + 1, pin->end()}, mapped, line, {});
         } else {
-            // The desktop's own choice first, through the desktop's own registry.
-            const int rc = desktop::openInTextEditor(mapped, startDirectory(), pid);
-            if (rc != kNoEditor)
-                return rc;
-            launch = fallbackEditorLaunch(mapped, options.title);
+            launch = editorLaunch(mapped, line, options.title);
         }
     } else if (program.host.empty()) {
         launch.rc = kFileNotFound;
@@ -610,8 +688,17 @@ int startProgram(const Program& program, const std::vector<std::string>& args,
         } else {
             launch.argv.push_back(program.host);
             launch.argv.insert(launch.argv.end(), mapped.begin(), mapped.end());
-            if (mode == StartMode::Terminal)
-                launch.argv = inTerminal(terminalCommand(options.title), launch.argv);
+            if (mode == StartMode::Terminal) {
+                const std::vector<std::string> term = terminalCommand(options.title);
+                if (options.keepOpen) {
+                    if (term.empty())
+                        return kNoTerminal;
+                    launch.argv = keptOpen(launch.argv);
+                    if (launch.argv.empty())
+                        return kNoTerminal;
+                }
+                launch.argv = inTerminal(term, launch.argv);
+            }
         }
     }
     if (launch.rc)

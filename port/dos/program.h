@@ -19,9 +19,11 @@
 //
 // The platform's own editors. The names E.EXE and NOTEPAD.EXE (as a bare name not found on PATH,
 // or as the last component of a path that names no file), stand for the user's desktop text
-// editor: the desktop's default application for text/plain, found and started through the
-// desktop's own registry (GIO); when the desktop has none, the first of a fixed list of well-known
-// desktop editors found along PATH; then $VISUAL, $EDITOR, nano or vi in a terminal emulator.
+// editor: the first of the desktop's applications for text/plain (its default first, by the
+// desktop's registry) that needs no terminal, started by its entry's command; else the first of a
+// fixed list of well-known desktop editors found along PATH; else, in a terminal emulator, the
+// desktop's console editors, then $VISUAL, $EDITOR, nano or vi. An argument "+N" before the files
+// asks for line N, handed to the editor in its own form (fileAtLine).
 //
 // Starting. GUI programs and the editor start directly; text programs start in a terminal emulator
 // when one is found (x-terminal-emulator, then a fixed list of common ones along PATH; a program
@@ -33,6 +35,7 @@
 // zombie is left.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,6 +51,7 @@ constexpr int kExeMarkedInvalid = 192;      // a program that cannot run on this
 constexpr int kStartFailed = 1100;          // the process could not be created
 constexpr int kNoDosEmulator = 1101;        // a DOS program, and no DOS emulator is installed
 constexpr int kNoEditor = 1102;             // the desktop text editor was asked for, none found
+constexpr int kNoTerminal = 1103;           // a terminal that stays open was asked for, none found
 
 enum class ProgramKind {
     Gui,      // starts directly
@@ -73,6 +77,10 @@ enum class StartMode {
 struct StartOptions {
     std::string title{};                 // window title of a terminal; empty: the terminal's own
     StartMode mode = StartMode::ByKind;
+    // A text program's terminal stays open after the program ends, until Enter is pressed, so its
+    // output can be read; with no terminal emulator the start fails with kNoTerminal instead of
+    // running where nobody sees it.
+    bool keepOpen = false;
 };
 
 // Finds a program file by the lookup rule above. 0 with its host path; kFileNotFound when it
@@ -85,6 +93,12 @@ int findProgram(std::string_view name, std::string* host);
 // PATH; "" when there is no such executable file, and for a relative path with a directory part,
 // which would depend on where the program runs. The string is the caller's.
 std::string findExactProgram(std::string_view name);
+
+// The arguments that open `file` at `line` (from 1; 0: no line) in the editor `program` (a path
+// or a name): "+N" before the file for the vi and emacs families and others that take it, "FILE:N"
+// for those that take that form, by a table of known editors; the file alone for any other. The
+// platform's editors (E.EXE, NOTEPAD.EXE) take "+N". Pure function; the vector is the caller's.
+std::vector<std::string> fileAtLine(std::string_view program, const std::string& file, std::uint64_t line);
 
 // PATH without its relative and empty entries (an empty one means "."), joined by ":"; "" when
 // none is left. What a child that searches PATH itself (the desktop's launcher) is given, so that

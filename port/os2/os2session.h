@@ -39,11 +39,14 @@ constexpr std::uint16_t SSF_TYPE_WINDOWABLEVIO = 2;
 constexpr std::uint16_t SSF_TYPE_PM = 3;
 constexpr std::uint16_t SSF_TYPE_WINDOWEDVDM = 7;
 constexpr std::uint16_t SSF_CONTROL_VISIBLE = 0;
+// Ours: a text session's window stays open when its program ends, until Enter; with no terminal
+// emulator the start fails (dos::kNoTerminal) rather than run unseen.
+constexpr std::uint16_t SSF_CONTROL_KEEPOPEN = 0x0100;
 
 // The start record. Length is 60, the size the record has on the original platform; the caller
 // zeroes the record and fills what it needs. Every pointer is the caller's and is only read
 // during the call. Related, FgBg, TraceOpt, TermQ, Environment, InheritOpt, IconFile, PgmHandle,
-// PgmControl, the initial position and size and the object buffer are accepted and have no effect
+// PgmControl (but for SSF_CONTROL_KEEPOPEN), the initial position and size and the object buffer are accepted and have no effect
 // here: every session is independent, in the foreground, visible, and inherits this program's
 // environment.
 struct STARTDATA {

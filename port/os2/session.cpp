@@ -65,6 +65,7 @@ std::uint32_t DosStartSession(const STARTDATA* start, std::uint32_t* sessionId,
     dos::StartOptions options;
     options.title = start->PgmTitle ? start->PgmTitle : "";
     options.mode = modeOf(start->SessionType);
+    options.keepOpen = (start->PgmControl & SSF_CONTROL_KEEPOPEN) != 0;
     std::vector<std::string> args;
     if (start->PgmArgs) {
         for (const char* const* a = start->PgmArgs; *a; ++a)

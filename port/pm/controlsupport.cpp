@@ -37,7 +37,7 @@ const VkMap kVirtualKeys[] = {
     {VK_SPACE, Qt::Key_Space},         {VK_PAGEUP, Qt::Key_PageUp}, {VK_PAGEDOWN, Qt::Key_PageDown},
     {VK_END, Qt::Key_End},             {VK_HOME, Qt::Key_Home},     {VK_LEFT, Qt::Key_Left},
     {VK_UP, Qt::Key_Up},               {VK_RIGHT, Qt::Key_Right},   {VK_DOWN, Qt::Key_Down},
-    {VK_INSERT, Qt::Key_Insert},       {VK_DELETE, Qt::Key_Delete},
+    {VK_INSERT, Qt::Key_Insert},       {VK_DELETE, Qt::Key_Delete}, {VK_MENU, Qt::Key_Menu},
 };
 
 USHORT virtualKeyOf(int key)

@@ -216,6 +216,7 @@ constexpr USHORT VK_F9 = 0x28;
 constexpr USHORT VK_F10 = 0x29;
 constexpr USHORT VK_F11 = 0x2A;
 constexpr USHORT VK_F12 = 0x2B;
+constexpr USHORT VK_MENU = 0x30;      // ours: the keyboard's context-menu key
 
 // ---- window styles ---------------------------------------------------------------------------------
 

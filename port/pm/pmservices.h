@@ -28,6 +28,14 @@ struct FILEDLG {
 // A chosen file whose DOS path does not fit szFullFile is answered DID_CANCEL, never cut.
 HWND WinFileDlg(HWND desktop, HWND owner, FILEDLG* fd);
 
+// Ours: the desktop's font and colour choosers, for what the platform left to its palette
+// programs. WinChooseFont starts from the font named in nameSize ("points.Face", may be empty)
+// and writes the chosen one there in that form; WinChooseColour starts from *rgb (0xRRGGBB) and
+// writes the chosen colour there. Each runs modally, owned by owner; FALSE when cancelled (or the
+// name does not fit cb), the value then unchanged.
+BOOL WinChooseFont(HWND owner, PCSZ title, char* nameSize, ULONG cb);
+BOOL WinChooseColour(HWND owner, PCSZ title, LONG* rgb);
+
 // The clipboard. WinOpenClipbrd waits while another thread has it open. WinSetClipbrdData with
 // CF_TEXT and CFI_POINTER takes a NUL-terminated text allocated with malloc (as DosAllocSharedMem
 // gives it) and, on success, owns it: the caller must not touch or free it again. The text lands

@@ -32,6 +32,11 @@ void answerFileDialog(ULONG result, const std::string& dosPath = {});
 std::vector<FileDialogCall> fileDialogs();
 void clearFileDialogs();
 
+// Font and colour choosers: answers given in advance ("points.Face", or "" for Cancel; 0xRRGGBB,
+// or -1 for Cancel), used one by one instead of showing the dialog.
+void answerFontDialog(const std::string& nameSize);
+void answerColourDialog(LONG rgb);
+
 // Alarms (WinAlarm kinds) since the last clear; each also appears among os2::test::beeps().
 std::vector<ULONG> alarms();
 void clearAlarms();
@@ -50,5 +55,13 @@ void watch(HWND hwnd, ULONG msg);
 bool pumpUntilHandled(HWND hwnd, ULONG msg, int timeoutMs = 5000);
 // Handles whatever is pending now.
 void pumpEvents();
+
+// The windows below hwnd (and hwnd itself) that fill a background of their own and whose text on
+// it has a contrast ratio below `minimum`: "id N: ratio" for each; empty when all read.
+std::vector<std::string> poorContrast(HWND hwnd, double minimum);
+// Makes the application's palette a dark desktop palette (light text on dark grey), as a dark
+// desktop theme does; restoreLightPalette puts the style's own back.
+void useDarkPalette();
+void restoreLightPalette();
 
 }  // namespace pm::test

@@ -11,6 +11,8 @@
 #include <QPalette>
 #include <QWidget>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace pm::detail {
@@ -34,6 +36,15 @@ QFont fontFromName(const std::string& name)
     std::string lower;
     for (char c : face)
         lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    // A family the desktop has (one chosen in the font dialog) is taken as it is; the platform's
+    // own names stand for the desktop's fixed-pitch or general font.
+    if (!face.empty() && QFontDatabase::hasFamily(QString::fromStdString(face)) && lower != "helv" &&
+        lower != "courier" && lower != "tms rmn" && lower != "system proportional") {
+        QFont f(QString::fromStdString(face));
+        if (points > 0 && points < 200)
+            f.setPointSize(points);
+        return f;
+    }
     bool fixed = lower.find("courier") != std::string::npos ||
                  lower.find("mono") != std::string::npos || lower.find("vio") != std::string::npos;
     const QFont desktop = QApplication::font();
@@ -49,6 +60,23 @@ QColor colourOf(LONG value)
         return QColor::fromRgb(static_cast<QRgb>(value) | 0xFF000000u);
     return QColor::fromRgb(static_cast<QRgb>(WinQuerySysColor(HWND_DESKTOP, value, 0)) |
                            0xFF000000u);
+}
+
+QColor textColourFor(const QColor& background)
+{
+    return contrastRatio(background, Qt::black) >= contrastRatio(background, Qt::white) ? QColor(Qt::black)
+                                                                                        : QColor(Qt::white);
+}
+
+double contrastRatio(const QColor& a, const QColor& b)
+{
+    // Relative luminance of sRGB colours and their ratio, as accessibility guidelines define them.
+    auto luminance = [](const QColor& c) {
+        auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 void applyPresParamsTo(HWND hwnd, QWidget* w)
@@ -76,6 +104,12 @@ void applyPresParamsTo(HWND hwnd, QWidget* w)
     QColor fg, bg;
     bool hasFg = colour(PP_FOREGROUNDCOLOR, &fg);
     bool hasBg = colour(PP_BACKGROUNDCOLOR, &bg);
+    // A fixed background never takes the desktop's text colour, which a dark palette makes light:
+    // it comes with a fixed text colour of its own, black or white, whichever reads on it.
+    if (hasBg && !hasFg) {
+        fg = textColourFor(bg);
+        hasFg = true;
+    }
     if (hasFg)
         for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
             pal.setColor(role, fg);

@@ -20,6 +20,11 @@ namespace pm::detail {
 QFont fontFromName(const std::string& name);
 // The RGB value (0x00RRGGBB) of a colour given as RGB or as a system colour (SYSCLR_*).
 QColor colourOf(LONG value);
+// Black or white, whichever reads better on `background`: the text colour that a fixed
+// background without one of its own gets.
+QColor textColourFor(const QColor& background);
+// The contrast ratio of two colours (1 to 21), by their relative luminance.
+double contrastRatio(const QColor& a, const QColor& b);
 // Shows the window's own parameters on its widget (palette roles, background fill, font).
 void applyPresParamsTo(HWND hwnd, QWidget* w);
 

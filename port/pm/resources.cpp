@@ -181,7 +181,7 @@ QKeySequence sequenceOf(const AccelEntry& e)
             {VK_ESC, Qt::Key_Escape},    {VK_NEWLINE, Qt::Key_Return}, {VK_ENTER, Qt::Key_Enter},
             {VK_UP, Qt::Key_Up},         {VK_DOWN, Qt::Key_Down},     {VK_LEFT, Qt::Key_Left},
             {VK_RIGHT, Qt::Key_Right},   {VK_SPACE, Qt::Key_Space},   {VK_TAB, Qt::Key_Tab},
-            {VK_BACKSPACE, Qt::Key_Backspace}};
+            {VK_BACKSPACE, Qt::Key_Backspace}, {VK_MENU, Qt::Key_Menu}};
         if (e.key >= VK_F1 && e.key <= VK_F12)
             key = Qt::Key_F1 + (e.key - VK_F1);
         for (auto& k : keys)

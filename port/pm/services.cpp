@@ -5,6 +5,7 @@
 #include "frame.h"
 #include "pmtest.h"
 #include "pmwin.h"
+#include "presparams.h"
 #include "resources.h"
 #include "window.h"
 
@@ -13,7 +14,10 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QColorDialog>
 #include <QFileDialog>
+#include <QFontDialog>
+#include <QFontInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -36,6 +40,8 @@ struct Hooks {
     std::deque<ULONG> boxAnswers;
     std::vector<pm::test::MessageBoxCall> boxes;
     std::deque<std::pair<ULONG, std::string>> fileAnswers;
+    std::deque<std::string> fontAnswers;
+    std::deque<LONG> colourAnswers;
     std::vector<pm::test::FileDialogCall> files;
     std::vector<ULONG> alarms;
     std::string clipboard;
@@ -140,6 +146,65 @@ BOOL WinAlarm(HWND, ULONG kind)
     case WA_NOTE: DosBeep(1200, 50); break;
     default: DosBeep(880, 80); break;
     }
+    return TRUE;
+}
+
+BOOL WinChooseFont(HWND owner, PCSZ title, char* nameSize, ULONG cb)
+{
+    if (!nameSize || cb == 0)
+        return FALSE;
+    std::string chosen;
+    bool answered = false;
+    {
+        std::lock_guard<std::mutex> guard(hooks().lock);
+        if (!hooks().fontAnswers.empty()) {
+            chosen = hooks().fontAnswers.front();
+            hooks().fontAnswers.pop_front();
+            answered = true;
+        }
+    }
+    if (!answered) {
+        const QFont start = fontFromName(nameSize);
+        onUiThread([&]() -> MRESULT {
+            bool ok = false;
+            const QFont f = QFontDialog::getFont(&ok, start, ownerWidget(owner), textFromBytes(title ? title : ""));
+            if (ok)
+                chosen = std::to_string(std::max(1, QFontInfo(f).pointSize())) + "." + f.family().toStdString();
+            return 0;
+        });
+    }
+    if (chosen.empty() || chosen.size() >= cb)
+        return FALSE;
+    std::memcpy(nameSize, chosen.c_str(), chosen.size() + 1);
+    return TRUE;
+}
+
+BOOL WinChooseColour(HWND owner, PCSZ title, LONG* rgb)
+{
+    if (!rgb)
+        return FALSE;
+    LONG chosen = -1;
+    bool answered = false;
+    {
+        std::lock_guard<std::mutex> guard(hooks().lock);
+        if (!hooks().colourAnswers.empty()) {
+            chosen = hooks().colourAnswers.front();
+            hooks().colourAnswers.pop_front();
+            answered = true;
+        }
+    }
+    if (!answered) {
+        const QColor start = colourOf(*rgb & 0xFFFFFF);
+        onUiThread([&]() -> MRESULT {
+            const QColor c = QColorDialog::getColor(start, ownerWidget(owner), textFromBytes(title ? title : ""));
+            if (c.isValid())
+                chosen = static_cast<LONG>(c.rgb() & 0xFFFFFFu);
+            return 0;
+        });
+    }
+    if (chosen < 0)
+        return FALSE;
+    *rgb = chosen;
     return TRUE;
 }
 
@@ -406,6 +471,18 @@ void clearMessageBoxes()
     std::lock_guard<std::mutex> guard(hooks().lock);
     hooks().boxes.clear();
     hooks().boxAnswers.clear();
+}
+
+void answerFontDialog(const std::string& nameSize)
+{
+    std::lock_guard<std::mutex> guard(hooks().lock);
+    hooks().fontAnswers.push_back(nameSize);
+}
+
+void answerColourDialog(LONG rgb)
+{
+    std::lock_guard<std::mutex> guard(hooks().lock);
+    hooks().colourAnswers.push_back(rgb);
 }
 
 void answerFileDialog(ULONG result, const std::string& dosPath)

@@ -4,6 +4,8 @@
 #include "pmwin.h"
 #include "resources.h"
 
+#include <algorithm>
+
 #include <QGroupBox>
 #include <QLabel>
 #include <QPainter>
@@ -62,11 +64,16 @@ public:
     }
 
 protected:
-    // A line wider than the control (a long path in the status line) is shown with its middle
-    // left out, and the whole text as the tooltip.
+    // A text wider than the control (a long path in the status line) is shown with its middle
+    // left out, and the whole text as the tooltip; a text that wraps, when its lines do not fit.
     bool cut() const
     {
-        return !wordWrap() && !buddy() && fontMetrics().horizontalAdvance(QLabel::text()) > contentsRect().width();
+        if (buddy())
+            return false;
+        const QRect room = contentsRect();
+        if (wordWrap())
+            return heightForWidth(width()) > height() && room.height() > 0;
+        return fontMetrics().horizontalAdvance(QLabel::text()) > room.width();
     }
     void updateTip() { setToolTip(cut() ? QLabel::text() : QString()); }
     void paintEvent(QPaintEvent* e) override
@@ -77,9 +84,14 @@ protected:
         }
         QPainter p(this);
         const QRect room = contentsRect();
-        const QString shown = fontMetrics().elidedText(QLabel::text(), Qt::ElideMiddle, room.width());
-        style()->drawItemText(&p, room, static_cast<int>(alignment()), palette(), isEnabled(), shown,
-                              foregroundRole());
+        const int lines = wordWrap() ? std::max(1, room.height() / fontMetrics().lineSpacing()) : 1;
+        // The lines that fit, filled to their ends, with the middle of the text left out.
+        const QString shown = fontMetrics().elidedText(QLabel::text(), Qt::ElideMiddle,
+                                                       room.width() * lines - fontMetrics().averageCharWidth() * 2 * (lines - 1));
+        int flags = static_cast<int>(alignment());
+        if (wordWrap())
+            flags |= Qt::TextWrapAnywhere;
+        style()->drawItemText(&p, room, flags, palette(), isEnabled(), shown, foregroundRole());
     }
     void resizeEvent(QResizeEvent* e) override
     {

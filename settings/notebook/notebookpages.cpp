@@ -4,7 +4,9 @@
 #include "pm.h"
 
 #include "messagecodes.h"
+#include "sharedrecords.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -116,6 +118,37 @@ int pageOf(ULONG dialog)
     return dialog == DLG_SEARCHOPTIONS ? 1 : dialog == DLG_LISTOPTIONS ? 2 : 3;
 }
 
+// The result list's font or colours, chosen in the desktop's dialogs and set on the list as its
+// own; the list keeps Settings' colours in step, and the window's placement keeps the font.
+void chooseListLook(HWND page, USHORT button)
+{
+    const HWND list = static_cast<HWND>(reinterpret_cast<std::uintptr_t>(App.ListHwnd));
+    if (!list)
+        return;
+    if (button == IDP_LISTFONT) {
+        char font[128] = "";
+        WinQueryPresParam(list, PP_FONTNAMESIZE, 0, nullptr, sizeof font - 1, font, 0);
+        if (WinChooseFont(page, notebookText(TXT_LISTFONT), font, sizeof font))
+            WinSetPresParam(list, PP_FONTNAMESIZE, static_cast<ULONG>(std::strlen(font) + 1), font);
+        return;
+    }
+    struct Colour {
+        ULONG param;
+        NotebookText title;
+        std::uint32_t current;
+    };
+    const Colour colours[] = {
+        {PP_BACKGROUNDCOLOR, TXT_LISTBACKGROUND, Settings.BackgroundColor},
+        {PP_FOREGROUNDCOLOR, TXT_LISTTEXT, Settings.ForegroundColor},
+    };
+    for (const Colour& c : colours) {
+        LONG rgb = static_cast<LONG>(c.current & 0xFFFFFF);
+        if (!WinChooseColour(page, notebookText(c.title), &rgb))
+            return;   // Cancel keeps what was chosen before it
+        WinSetPresParam(list, c.param, sizeof rgb, &rgb);
+    }
+}
+
 MRESULT pageProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2, ULONG dialog)
 {
     switch (msg) {
@@ -135,6 +168,8 @@ MRESULT pageProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2, ULONG dialog)
         // commands) never end a page.
         if (USHORT1FROMMP(mp1) == IDP_UNDO)
             undoPage(hwnd, dialog);
+        else if (USHORT1FROMMP(mp1) == IDP_LISTFONT || USHORT1FROMMP(mp1) == IDP_LISTCOLOURS)
+            chooseListLook(hwnd, USHORT1FROMMP(mp1));
         return 0;
     case UM_PAGEAPPLY:
         applyPage(hwnd, dialog);
@@ -315,10 +350,8 @@ void applyPage(HWND hwnd, ULONG dialog)
     }
     default: {
         char editor[80] = "";
+        // Kept as typed: Linux program names and their options are case-sensitive.
         WinQueryDlgItemText(hwnd, IDP_EDITOR, sizeof editor, editor);
-        for (char* p = editor; *p; ++p)
-            if (*p >= 'a' && *p <= 'z')
-                *p = static_cast<char>(*p - 'a' + 'A');
         std::memcpy(v.Editor, editor, sizeof v.Editor);
         v.SaveSettings = checked(hwnd, IDP_SAVESETTINGS) ? 1 : 0;
         v.Sound = checked(hwnd, IDP_SOUND) ? 1 : 0;

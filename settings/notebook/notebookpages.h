@@ -54,6 +54,8 @@ constexpr USHORT IDP_FILEFIRST = 364;
 constexpr USHORT IDP_SOUND = 261;
 constexpr USHORT IDP_SAVESETTINGS = 263;
 constexpr USHORT IDP_EDITOR = 284;
+constexpr USHORT IDP_LISTFONT = 285;      // the result list's font, in the desktop's font dialog
+constexpr USHORT IDP_LISTCOLOURS = 286;   // its background and text colours
 
 // Texts of the notebook, loaded by id.
 enum NotebookText : int {
@@ -61,6 +63,9 @@ enum NotebookText : int {
     TXT_NOFRAME,          // "Cannot create Notebook"
     TXT_NOCONTROL,        // "Cannot create Notebook page"
     TXT_TURNFAILED,       // "Error in Notebook TurnToPage"
+    TXT_LISTFONT,         // "Font of the result list"
+    TXT_LISTBACKGROUND,   // "Background colour of the result list"
+    TXT_LISTTEXT,         // "Text colour of the result list"
 };
 const char* notebookText(NotebookText id);
 

@@ -82,12 +82,16 @@ const DlgItem kListOptionsItems[] = {
 };
 
 // Page 3, "~User Settings" (dialog 323).
+// The list's font and colours: the platform left them to the desktop's palette programs, which
+// this desktop does not have.
 const DlgItem kUserSettingsItems[] = {
-    {WC_STATIC, "Editor:", kLabel, 6, 66, 86, 8, 0},
-    {WC_ENTRYFIELD, "", kField | WS_GROUP, 8, 54, 84, 10, IDP_EDITOR},
-    {WC_BUTTON, "~Save settings", kCheck | WS_GROUP, 6, 38, 88, 10, IDP_SAVESETTINGS},
-    {WC_BUTTON, "S~ound", kCheck, 6, 27, 88, 10, IDP_SOUND},
-    {WC_BUTTON, "~Undo", kButton, 4, 4, 44, 14, IDP_UNDO},
+    {WC_STATIC, "Editor:", kLabel, 6, 84, 86, 8, 0},
+    {WC_ENTRYFIELD, "", kField | WS_GROUP, 8, 72, 84, 10, IDP_EDITOR},
+    {WC_BUTTON, "~Save settings", kCheck | WS_GROUP, 6, 56, 88, 10, IDP_SAVESETTINGS},
+    {WC_BUTTON, "S~ound", kCheck, 6, 45, 88, 10, IDP_SOUND},
+    {WC_BUTTON, "~Font\xe2\x80\xa6", kButton | WS_GROUP, 4, 22, 44, 14, IDP_LISTFONT},
+    {WC_BUTTON, "Co~lours\xe2\x80\xa6", kButton, 51, 22, 44, 14, IDP_LISTCOLOURS},
+    {WC_BUTTON, "~Undo", kButton | WS_GROUP, 4, 4, 44, 14, IDP_UNDO},
     {WC_BUTTON, "~Help", kHelpButton, 51, 4, 44, 14, IDP_HELP},
 };
 
@@ -96,7 +100,7 @@ const DlgTemplate kPages[] = {
      std::size(kSearchOptionsItems)},
     {DLG_LISTOPTIONS, "", 0, 0, 0, 0, 178, 136, "8.Helv", kListOptionsItems,
      std::size(kListOptionsItems)},
-    {DLG_USERSETTINGS, "", 0, 0, 0, 0, 99, 81, "8.Helv", kUserSettingsItems,
+    {DLG_USERSETTINGS, "", 0, 0, 0, 0, 99, 99, "8.Helv", kUserSettingsItems,
      std::size(kUserSettingsItems)},
 };
 
@@ -105,6 +109,9 @@ const char* const kTexts[] = {
     "Cannot create Notebook",
     "Cannot create Notebook page",
     "Error in Notebook TurnToPage",
+    "Font of the result list",
+    "Background colour of the result list",
+    "Text colour of the result list",
 };
 
 }  // namespace

@@ -519,6 +519,17 @@ void answerFindDialog(const char* text, bool ok, bool regex = false, bool words 
     });
 }
 
+TEST_F(Browser, FindOtherOpensWithItsOldTextSelected)
+{
+    std::strcpy(FindOtherText, "old text");
+    registerBrowserResources();
+    HWND dlg = WinLoadDlg(HWND_DESKTOP, 0, wpFindOtherDlg, 0, DLG_FINDOTHER, nullptr);
+    ASSERT_NE(dlg, 0u);
+    pm::test::pumpEvents();
+    EXPECT_EQ(LONGFROMMR(WinSendDlgItemMsg(dlg, IDF_TEXT, EM_QUERYSEL, 0, 0)), LONG(MRFROM2SHORT(0, 8)));
+    WinDestroyWindow(dlg);
+}
+
 TEST_F(Browser, FindOtherIsCaseBlindAndFindNextGoesOn)
 {
     tree.file("d/a.txt", "needle\nabc one\nxABC two\nabc three\n");

@@ -26,7 +26,7 @@ int main(int argc, char** argv)
     }
     if (argc > 2)
         std::snprintf(Settings.Editor, sizeof Settings.Editor, "%s", argv[2]);
-    std::uint32_t rc = editFile(path.c_str());
+    std::uint32_t rc = editFile(path.c_str(), 0);
     std::printf("editFile(%s) with %s: %u\n", path.c_str(), Settings.Editor, unsigned(rc));
     WinDestroyMsgQueue(queue);
     WinTerminate(hab);

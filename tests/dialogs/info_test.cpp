@@ -71,6 +71,18 @@ TEST_F(InfoTest, SearchInfoShowsTheLastRequestAndItsCounts)
     WinDestroyWindow(dlg);
 }
 
+// Under a dark desktop palette every field with a colour of its own still reads (ratio 4.5:1 is
+// the usual floor for text).
+TEST_F(InfoTest, SearchInfoValuesReadUnderADarkPalette)
+{
+    pm::test::useDarkPalette();
+    HWND dlg = open(wpSearchInfoDlg, DLG_SEARCHINFO);
+    EXPECT_EQ(pm::test::poorContrast(dlg, 4.5), std::vector<std::string>{});
+    command(dlg, IDD_CANCEL);
+    WinDestroyWindow(dlg);
+    pm::test::restoreLightPalette();
+}
+
 TEST_F(InfoTest, ProductInformationShowsTheDescriptionOrTheUsageLines)
 {
     const std::vector<std::string> usage = {

@@ -19,8 +19,8 @@ namespace {
 using dialogtest::DialogTest;
 
 // A private environment: PATH holds the tree's bin directory and the system's, no desktop or user
-// configuration is read, and the terminal, the editor and the DOS emulator are pinned to none, so
-// nothing but the recorder ever starts.
+// configuration is read, the terminal is env (a text program runs as if in one) and the editor
+// and the DOS emulator are pinned to none, so nothing but the recorder ever starts.
 class LaunchTest : public DialogTest {
 protected:
     void SetUp() override
@@ -34,7 +34,7 @@ protected:
         set("PATH", tree_.dir("bin") + ":/usr/bin:/bin");
         record_ = tree_.path("record.out");
         set("RECORD_TO", record_);
-        dos::test::setTerminal(std::vector<std::string>{});
+        dos::test::setTerminal(std::vector<std::string>{"/usr/bin/env"});
         dos::test::setEditor(std::vector<std::string>{});
         dos::test::setDosEmulator(std::vector<std::string>{});
         ASSERT_EQ(dos::setCurrentDir(tree_.dosPath("")), 0);
@@ -109,8 +109,35 @@ TEST_F(LaunchTest, EditorGetsThePathAsOneArgument)
     std::strcpy(Settings.Editor, "REC");   // found along PATH, case-blind
     for (const char* name : {"my files/a b.txt", "plain/a.txt"}) {
         std::string host = tree_.file(name, "x");
-        EXPECT_EQ(editFile(tree_.dosPath(name).c_str()), 0u) << name;
+        EXPECT_EQ(editFile(tree_.dosPath(name).c_str(), 0), 0u) << name;
         EXPECT_EQ(record(), (std::vector<std::string>{recorder_, host})) << name;
+    }
+    EXPECT_TRUE(pm::test::messageBoxes().empty());
+}
+
+TEST_F(LaunchTest, EditorSettingsReachTheEditorAsTyped)
+{
+    const std::string spaced = tree_.path("my tools/rec");
+    std::filesystem::create_directories(tree_.path("my tools"));
+    std::filesystem::copy_file(recorder_, spaced);
+    std::filesystem::copy_file(recorder_, tree_.path("bin/vim"));
+    const std::string host = tree_.file("src/a b.c", "x");
+    struct Case {
+        const char* name;
+        std::string editor;
+        std::uint64_t line;
+        std::vector<std::string> argv;
+    };
+    const Case cases[] = {
+        {"options in mixed case", "rec --Standalone -X", 12, {recorder_, "--Standalone", "-X", host}},
+        {"quoted path with a blank", "\"" + spaced + "\" --new-window", 3, {spaced, "--new-window", host}},
+        {"editor with a known line option", "vim -R", 12, {tree_.path("bin/vim"), "-R", "+12", host}},
+        {"a file record, no line", "vim", 0, {tree_.path("bin/vim"), host}},
+    };
+    for (const Case& c : cases) {
+        std::snprintf(Settings.Editor, sizeof Settings.Editor, "%s", c.editor.c_str());
+        EXPECT_EQ(editFile(tree_.dosPath("src/a b.c").c_str(), c.line), 0u) << c.name;
+        EXPECT_EQ(record(), c.argv) << c.name;
     }
     EXPECT_TRUE(pm::test::messageBoxes().empty());
 }
@@ -135,7 +162,7 @@ TEST_F(LaunchTest, HostileNamesReachEditorAndExecuteAsOneArgument)
             if (renamed)
                 std::filesystem::rename(host, tree_.path("files/moved"));
 
-            EXPECT_EQ(editFile(path.c_str()), 0u) << label;
+            EXPECT_EQ(editFile(path.c_str(), 0), 0u) << label;
             EXPECT_EQ(record(), (std::vector<std::string>{recorder_, "-R", host})) << label;
 
             HWND dlg = open(wpExecuteDlg, DLG_EXECUTE, const_cast<char*>(path.c_str()));
@@ -275,15 +302,70 @@ TEST_F(LaunchTest, ExecuteSplitsTheTypedCommandOnceByTheQuotingRule)
     EXPECT_TRUE(pm::test::messageBoxes().empty());
 }
 
-TEST_F(LaunchTest, ExecuteOnTheUnchangedDataFileSaysItIsNoProgram)
+// A data file is offered to the desktop's application for it; No, or no such application, keeps
+// the dialog and its text.
+TEST_F(LaunchTest, ExecuteOnADataFileOffersTheDesktopsApplication)
 {
     tree_.file("docs/data.txt", "just text");
     std::string path = tree_.dosPath("docs/data.txt");
     HWND dlg = open(wpExecuteDlg, DLG_EXECUTE, const_cast<char*>(path.c_str()));
+    pm::test::answerMessageBox(MBID_NO);
+    command(dlg, IDD_OK);
+    EXPECT_TRUE(isOpen(dlg));
+    EXPECT_EQ(text(dlg, IDD_COMMAND), path);
+    pm::test::answerMessageBox(MBID_YES);
     pm::test::answerMessageBox(MBID_OK);
     command(dlg, IDD_OK);
+    EXPECT_TRUE(isOpen(dlg));
+    EXPECT_EQ(boxTexts(), (std::vector<std::string>{
+                              path + " is not a program. Open it with the desktop's application for it?",
+                              path + " is not a program. Open it with the desktop's application for it?",
+                              "The desktop has no application that opens " + path + "."}));
+    command(dlg, IDD_CANCEL);
+}
+
+TEST_F(LaunchTest, ExecuteOnADataFileOpensItWithTheDesktopsApplication)
+{
+    // The file's type comes from the system's MIME database; the applications from the test's.
+    if (!std::filesystem::exists("/usr/share/mime/globs2"))
+        GTEST_SKIP() << "no MIME database in /usr/share/mime";
+    set("XDG_DATA_DIRS", tree_.dir("data-dirs") + ":/usr/share");
+    tree_.file("data-home/applications/mimeapps.list", "[Default Applications]\ntext/plain=viewer.desktop;\n");
+    tree_.file("data-home/applications/viewer.desktop",
+               "[Desktop Entry]\nType=Application\nName=Viewer\nMimeType=text/plain;\nExec=rec --view %f\n");
+    tree_.file("data-home/applications/mimeinfo.cache", "[MIME Cache]\ntext/plain=viewer.desktop;\n");
+    const std::string host = tree_.file("docs/data.txt", "just text");
+    std::string path = tree_.dosPath("docs/data.txt");
+    HWND dlg = open(wpExecuteDlg, DLG_EXECUTE, const_cast<char*>(path.c_str()));
+    pm::test::answerMessageBox(MBID_YES);
+    pm::test::answerMessageBox(MBID_OK);   // should it fail, its box ends the test
+    command(dlg, IDD_OK);
+    EXPECT_EQ(boxTexts().size(), 1u);
     EXPECT_EQ(result(dlg), 1u);
-    EXPECT_EQ(boxTexts()[0].substr(0, boxTexts()[0].find('\n')), path + " is not executeble");
+    EXPECT_EQ(record(), (std::vector<std::string>{"rec", "--view", host}));
+}
+
+// A text program's window waits for Enter; with no terminal it is said, and the dialog stays.
+TEST_F(LaunchTest, ExecuteKeepsATextProgramsTerminalOpenOrSaysThereIsNone)
+{
+    HWND dlg = open(wpExecuteDlg, DLG_EXECUTE, const_cast<char*>(""));
+    WinSetDlgItemText(dlg, IDD_COMMAND, "rec -l");
+    command(dlg, IDD_OK);
+    EXPECT_EQ(result(dlg), 1u);
+    EXPECT_EQ(record(), (std::vector<std::string>{recorder_, "-l"}));
+    const std::vector<std::string> started = dos::test::lastStartCommand();
+    ASSERT_GE(started.size(), 4u);
+    EXPECT_EQ(started[2], "-c");   // env, then the shell that waits for Enter
+
+    dos::test::setTerminal(std::vector<std::string>{});
+    dlg = open(wpExecuteDlg, DLG_EXECUTE, const_cast<char*>(""));
+    WinSetDlgItemText(dlg, IDD_COMMAND, "rec -l");
+    pm::test::answerMessageBox(MBID_OK);
+    command(dlg, IDD_OK);
+    EXPECT_TRUE(isOpen(dlg));
+    ASSERT_EQ(boxTexts().size(), 1u);
+    EXPECT_NE(boxTexts()[0].find("needs a terminal emulator"), std::string::npos) << boxTexts()[0];
+    command(dlg, IDD_CANCEL);
 }
 
 TEST_F(LaunchTest, ExecuteOkFollowsTheFieldAndEscCancels)

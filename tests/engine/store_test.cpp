@@ -90,11 +90,11 @@ TEST_F(Store, WholeNamesAndTheirWidth)
         {"noext", "noext", "", 5},
         {"trailing.", "trailing", ".", 9},
         {"caf\xc3\xa9.txt", "caf\xc3\xa9", ".txt", 8},
-        {"\xe6\x97\xa5\xe6\x9c\xac.txt", "\xe6\x97\xa5\xe6\x9c\xac", ".txt", 6},
+        {"\xe6\x97\xa5\xe6\x9c\xac.txt", "\xe6\x97\xa5\xe6\x9c\xac", ".txt", 8},   // wide: two cells each
         {"bad\xe9\xff.txt", "bad\xe9\xff", ".txt", 9},   // stray bytes: one character each
         {"cut\xe6\x97", "cut\xe6\x97", "", 5},         // a sequence cut short
         // Sequences inside and at the end of runs of ASCII longer than a word.
-        {"abcdefg\xc3\xa9hijklmnop\xe6\x97\xa5", "abcdefg\xc3\xa9hijklmnop\xe6\x97\xa5", "", 18},
+        {"abcdefg\xc3\xa9hijklmnop\xe6\x97\xa5", "abcdefg\xc3\xa9hijklmnop\xe6\x97\xa5", "", 19},
         {"abcdefgh\xe6\x97", "abcdefgh\xe6\x97", "", 10},
     };
     for (const Case& c : cases) {
@@ -102,7 +102,7 @@ TEST_F(Store, WholeNamesAndTheirWidth)
         splitEntryName(c.entry, &name, &ext);
         EXPECT_EQ(name, c.name) << c.entry;
         EXPECT_EQ(ext, c.ext) << c.entry;
-        EXPECT_EQ(characterCount(c.entry), c.characters) << c.entry;
+        EXPECT_EQ(displayWidth(c.entry), c.characters) << c.entry;
     }
 
     ASSERT_EQ(storeName("D:\\A"), 0);
@@ -112,13 +112,13 @@ TEST_F(Store, WholeNamesAndTheirWidth)
     EXPECT_EQ(NameWidth.load(), 5);
     entry.name = "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe3\x81\xae\xe5\x90\x8d\xe5\x89\x8d.txt";
     ASSERT_EQ(addMatch(2, 1), 0);
-    EXPECT_EQ(NameWidth.load(), 10);
+    EXPECT_EQ(NameWidth.load(), 16);   // six wide characters and ".txt"
     EXPECT_EQ(MatchTable[1].name + MatchTable[1].ext, entry.name);
     entry.name = "b.c";
     ASSERT_EQ(addMatch(3, 2), 0);
-    EXPECT_EQ(NameWidth.load(), 10);   // the longest so far stays
+    EXPECT_EQ(NameWidth.load(), 16);   // the longest so far stays
     ASSERT_EQ(addRecord(sink, "D:\\", kDirectoryRecord, nullptr), 0);
-    EXPECT_EQ(NameWidth.load(), 10);
+    EXPECT_EQ(NameWidth.load(), 16);
     ASSERT_EQ(resetStore(), 0);
     EXPECT_EQ(NameWidth.load(), 0);
 }

@@ -338,14 +338,14 @@ TEST_F(NotebookTest, IncludeBoxesGiveTheirBits)
     EXPECT_EQ(Settings.IncFlags, 0x10);
 }
 
-TEST_F(NotebookTest, EditorIsUpperCasedWithoutARefill)
+TEST_F(NotebookTest, EditorIsKeptAsTypedWithoutARefill)
 {
     open(3);
     EXPECT_TRUE(pm::test::pumpUntil([&] { return WinQueryFocus(HWND_DESKTOP) == item(3, IDP_EDITOR); }));
-    WinSetDlgItemText(page(3), IDP_EDITOR, "epm.exe");
+    WinSetDlgItemText(page(3), IDP_EDITOR, "featherpad --standalone");
     click(3, IDP_SOUND);
     close();
-    EXPECT_STREQ(Settings.Editor, "EPM.EXE");
+    EXPECT_STREQ(Settings.Editor, "featherpad --standalone");
     EXPECT_EQ(Settings.Sound, 0);
     EXPECT_EQ(Settings.SaveSettings, 1);
     EXPECT_EQ(refills(), 0);
@@ -462,7 +462,7 @@ TEST_F(NotebookTest, EnterAndEscInsideAPageKeepItAndReleasingEscClosesTheNoteboo
     ASSERT_NE(NotebookHwnd, 0u);
     QTest::keyRelease(field, Qt::Key_Escape);
     EXPECT_TRUE(pm::test::pumpUntil([] { return NotebookHwnd == 0; }));
-    EXPECT_STREQ(Settings.Editor, "NE");
+    EXPECT_STREQ(Settings.Editor, "ne");
 }
 
 TEST_F(NotebookTest, ClosingDuringARequestWaitsForItsEnd)
@@ -487,13 +487,13 @@ TEST_F(NotebookTest, ClosingDuringARequestWaitsForItsEnd)
     open(3);
     char text[80] = "";
     WinQueryDlgItemText(page(3), IDP_EDITOR, sizeof text, text);
-    EXPECT_STREQ(text, "VI");
+    EXPECT_STREQ(text, "vi");
     close();
 
     idle = true;
     notebookRequestDone();
     EXPECT_EQ(Settings.SortOpts, 5);
-    EXPECT_STREQ(Settings.Editor, "VI");
+    EXPECT_STREQ(Settings.Editor, "vi");
     EXPECT_EQ(refills(), 1);
     notebookRequestDone();
     EXPECT_EQ(refills(), 1);
@@ -510,7 +510,7 @@ TEST_F(NotebookTest, TheEndOfTheProgramWritesWhatWaitedWithoutARefill)
     closeNotebook();
     EXPECT_EQ(NotebookHwnd, 0u);
     EXPECT_EQ(Settings.SortOpts, 5);
-    EXPECT_STREQ(Settings.Editor, "VI");
+    EXPECT_STREQ(Settings.Editor, "vi");
     EXPECT_EQ(refills(), 0);
 }
 

@@ -357,8 +357,8 @@ TEST_F(ProgramTest, DesktopEditorComesFromTheDefaultTextApplication)
     tree_.file("data-home/applications/mine.desktop",
                "[Desktop Entry]\nType=Application\nName=Mine\nExec=my-editor --line\\s1 \"--x=%%\" %U\n");
     ASSERT_EQ(dos::startProgram("E.EXE", "\"" + tree_.dosPath("a b.txt") + "\"", {.title = "Editor"}, nullptr), 0);
-    // Started as the desktop starts it: the command as its entry writes it, found along PATH.
-    EXPECT_EQ(record(), (std::vector<std::string>{tree_.path(""), "my-editor", "--line", "1", "--x=%", file}));
+    // Started by the command its entry writes, its program found along PATH.
+    EXPECT_EQ(record(), (std::vector<std::string>{tree_.path(""), editor, "--line", "1", "--x=%", file}));
 }
 
 // PATH holds its empty and "." entries, and someone left a program named as the desktop editor's
@@ -376,15 +376,98 @@ TEST_F(ProgramTest, DesktopEditorIsNeverTakenFromTheDirectoryItStartsIn)
     env_.set("PATH", ":.:bin::" + tree_.path("bin") + ":");
 
     // Installed where PATH names it: that one starts, in the directory searched.
-    recorderAt("bin/my-editor");
+    const std::string installed = recorderAt("bin/my-editor");
     ASSERT_EQ(dos::startProgram("E.EXE", dos::quoteArgument(tree_.dosPath("a.txt")), {.title = "Editor"}, nullptr), 0);
-    EXPECT_EQ(record(), (std::vector<std::string>{tree_.path(""), "my-editor", file}));
+    EXPECT_EQ(record(), (std::vector<std::string>{tree_.path(""), installed, file}));
     // Installed nowhere but there: no editor.
     std::filesystem::remove(tree_.path("bin/my-editor"));
     EXPECT_EQ(dos::startProgram("E.EXE", dos::quoteArgument(tree_.dosPath("a.txt")), {.title = "Editor"}, nullptr),
               dos::kNoEditor);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_FALSE(std::filesystem::exists(planted));
+}
+
+// A stock desktop: the registry under XDG_DATA_DIRS, whose default for text may be a console
+// editor, and a terminal emulator that may be missing. "{bin}" and "{file}" in the expected
+// command stand for the tree's bin directory and the file.
+struct StockDesktopCase {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> entries;   // desktop file, Exec and options
+    bool terminal;
+    std::vector<std::string> expected;   // empty: kNoEditor
+};
+
+void PrintTo(const StockDesktopCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class StockDesktopTest : public ProgramTest, public ::testing::WithParamInterface<StockDesktopCase> {};
+
+TEST_P(StockDesktopTest, EditOpensAtTheLineInAnEditorThatCanRun)
+{
+    const StockDesktopCase& c = GetParam();
+    dos::test::setEditor(std::nullopt);
+    env_.set("PATH", tree_.path("bin"));
+    // As a distribution's registry has it: the index that its tools write, and the default.
+    std::string cache = "[MIME Cache]\ntext/plain=";
+    for (auto& [desktop, exec] : c.entries) {
+        const std::string program = exec.substr(0, exec.find(' '));
+        recorderAt("bin/" + program);
+        tree_.file("data-dirs/applications/" + desktop,
+                   "[Desktop Entry]\nType=Application\nName=" + program + "\nMimeType=text/plain;\nExec=" + exec + "\n");
+        cache += desktop + ";";
+    }
+    tree_.file("data-dirs/applications/mimeinfo.cache", cache + "\n");
+    tree_.file("data-dirs/applications/mimeapps.list",
+               "[Default Applications]\ntext/plain=" + c.entries.front().first + ";\n");
+    const std::string xterm = recorderAt("bin/x-terminal-emulator");
+    dos::test::setTerminal(c.terminal ? std::vector<std::string>{xterm, "-e"} : std::vector<std::string>{});
+    const std::string file = tree_.file("src/a b.c", "x");
+
+    const int rc = dos::startProgram("E.EXE", "+12 " + dos::quoteArgument(tree_.dosPath("src/a b.c")),
+                                     {.title = "Editor"}, nullptr);
+    if (c.expected.empty()) {
+        EXPECT_EQ(rc, dos::kNoEditor);
+        return;
+    }
+    ASSERT_EQ(rc, 0);
+    std::vector<std::string> expected;
+    for (std::string e : c.expected) {
+        if (e.starts_with("{bin}"))
+            e = tree_.path("bin") + e.substr(5);
+        if (auto at = e.find("{file}"); at != std::string::npos)
+            e.replace(at, 6, file);
+        expected.push_back(e);
+    }
+    EXPECT_EQ(dos::test::lastStartCommand(), expected);
+}
+
+const StockDesktopCase kStockDesktops[] = {
+    {"ConsoleDefaultPassedOverForAWindowedOne",
+     {{"vim.desktop", "vim %F\nTerminal=true"}, {"gedit.desktop", "gedit --new-window %U"}},
+     true,
+     {"{bin}/gedit", "--new-window", "+12", "{file}"}},
+    {"EditorTakingFileColonLine", {{"subl.desktop", "subl %F"}}, false, {"{bin}/subl", "{file}:12"}},
+    {"EditorWithoutKnownLineOption", {{"mousepad.desktop", "mousepad %F"}}, false, {"{bin}/mousepad", "{file}"}},
+    {"OnlyAConsoleEditorRunsInTheTerminal",
+     {{"vim.desktop", "vim %F\nTerminal=true"}},
+     true,
+     {"{bin}/x-terminal-emulator", "-e", "{bin}/vim", "+12", "{file}"}},
+    {"OnlyAConsoleEditorAndNoTerminal", {{"vim.desktop", "vim %F\nTerminal=true"}}, false, {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, StockDesktopTest, ::testing::ValuesIn(kStockDesktops),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FileAtLine, KnownEditorsGetTheirFormOthersTheFileAlone)
+{
+    using V = std::vector<std::string>;
+    EXPECT_EQ(dos::fileAtLine("/usr/bin/nvim", "/a b", 3), (V{"+3", "/a b"}));
+    EXPECT_EQ(dos::fileAtLine("emacsclient", "/a", 40), (V{"+40", "/a"}));
+    EXPECT_EQ(dos::fileAtLine("/opt/sublime/sublime_text", "/a", 7), (V{"/a:7"}));
+    EXPECT_EQ(dos::fileAtLine("featherpad", "/a", 7), (V{"/a"}));
+    EXPECT_EQ(dos::fileAtLine("vim", "/a", 0), (V{"/a"}));
 }
 
 TEST_F(ProgramTest, DiscoveredTerminalAndEditorsGetTitleProgramAndFileAsSeparateArguments)

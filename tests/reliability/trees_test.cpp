@@ -345,7 +345,7 @@ TEST_F(HostileTree, HugeSparseFile)
     EXPECT_EQ(big->size, 5ull << 30);
     std::string line;
     Settings.ListFlags = 1;
-    formatLine(static_cast<int>(big - &MatchTable[0]), line);
+    formatLine(static_cast<int>(big - &MatchTable[0]), line, NameForm::Bytes);
     EXPECT_EQ(line, "5368709120 D:\\HUGE\\big.bin");
     // A size beyond 4 GiB never passes for a small one.
     App.CriteriaFlags = CRIT_MAXSIZE;

@@ -132,10 +132,17 @@ TEST_F(FormatLineTest, Table)
     rows.back().nameWidth = 14;
     rows.back().listFlags = 8;
     rows.back().expected = "caf\xc3\xa9.txt       Line:        17 x = foo;";
-    row("three-byte characters").name = "\xe6\x97\xa5\xe6\x9c\xac";
+    row("wide characters take two cells").name = "\xe6\x97\xa5\xe6\x9c\xac";
     rows.back().ext = ".txt";
     rows.back().listFlags = 8;
-    rows.back().expected = "\xe6\x97\xa5\xe6\x9c\xac.txt       Line:        17 x = foo;";
+    rows.back().expected = "\xe6\x97\xa5\xe6\x9c\xac.txt     Line:        17 x = foo;";
+    row("a combining mark takes none").name = "cafe\xcc\x81";
+    rows.back().ext = ".txt";
+    rows.back().listFlags = 8;
+    rows.back().expected = "cafe\xcc\x81.txt     Line:        17 x = foo;";
+    row("a size of 10 MB widens the size column").size = 123456789;
+    rows.back().listFlags = 1;
+    rows.back().expected = "123456789 FOO.TXT     ";
     row("a stray byte is one character").name = "bad\xe9";
     rows.back().ext = ".txt";
     rows.back().listFlags = 8;
@@ -174,9 +181,10 @@ TEST_F(FormatLineTest, Table)
         rec.value = r.value;
         rec.name = r.name;
         rec.ext = r.ext;
-        NameWidth = r.nameWidth ? r.nameWidth : static_cast<int>(characterCount(rec.name + rec.ext));
+        NameWidth = r.nameWidth ? r.nameWidth : static_cast<int>(displayWidth(rec.name + rec.ext));
         rec.text = r.text;
         rec.size = r.size;
+        SizeWidth = static_cast<int>(std::to_string(r.size).size());
         rec.date = r.date;
         rec.attr = r.attr;
         rec.line = r.line;
@@ -188,7 +196,7 @@ TEST_F(FormatLineTest, Table)
         DateOrder = static_cast<std::int16_t>(r.dateOrder);
         std::strcpy(DateSeparator, r.separator);
         std::string line;
-        formatLine(0, line);
+        formatLine(0, line, NameForm::Bytes);
         EXPECT_EQ(line, r.expected) << r.what;
     }
 }

@@ -92,7 +92,7 @@ TEST_F(ProfileSettingsTest, EveryKeySurvivesAStoreAndALoad)
     Settings.FileFirst = 1;
     Settings.RegularExpression = 1;
     Settings.WholeWords = 1;
-    std::strcpy(Settings.Editor, "VI");
+    std::strcpy(Settings.Editor, "featherpad --Standalone");
     Settings.BackgroundColor = 0x123456;
     Settings.BackgroundColorSet = 1;
     Settings.ForegroundColor = 0xABCDEF;   // not set: not stored
@@ -105,7 +105,7 @@ TEST_F(ProfileSettingsTest, EveryKeySurvivesAStoreAndALoad)
     EXPECT_EQ(stored(),
               "Recurse=0\nIgnoreCase=0\nSound=0\nOnePerLine=1\nIncFlags=16\nListFlags=-1\nSortOpts=5\n"
               "SortOrder=1\nFileFirst=1\nRegularExpression=1\nWholeWords=1\nLastSearch=needle\n"
-              "LastPath=C:\\WORK\\*.C\nEditor=VI\nExclude=.git;node_modules;build\\out\nEncoding=cp850\n"
+              "LastPath=C:\\WORK\\*.C\nEditor=featherpad --Standalone\nExclude=.git;node_modules;build\\out\nEncoding=cp850\n"
               "BackgroundColor:hex=56341200\n");
     EXPECT_EQ(window.calls, (std::vector<std::string>{"store Vandrel WindowPosition"}));
 
@@ -126,7 +126,7 @@ TEST_F(ProfileSettingsTest, EveryKeySurvivesAStoreAndALoad)
     EXPECT_EQ(Settings.WholeWords, 1);
     EXPECT_STREQ(Settings.LastSearch, "needle");
     EXPECT_STREQ(Settings.LastPath, "C:\\WORK\\*.C");
-    EXPECT_STREQ(Settings.Editor, "VI");
+    EXPECT_STREQ(Settings.Editor, "featherpad --Standalone");
     EXPECT_EQ(ExcludePatterns, (std::vector<std::string>{".git", "node_modules", "build\\out"}));
     EXPECT_EQ(FileEncoding, TextEncoding::Cp850);
     EXPECT_EQ(Settings.BackgroundColor, 0x123456u);
@@ -290,7 +290,7 @@ TEST_F(ProfileSettingsTest, DefaultSettingsResetWhatTheCommandCovers)
     EXPECT_EQ(FirstOnly, 0);
     EXPECT_EQ(Settings.SortOrder, 1) << "not the command's";
     EXPECT_EQ(Settings.SaveSettings, 0) << "not the command's";
-    EXPECT_EQ(Settings.ForegroundColorSet, 1) << "not the command's";
+    EXPECT_EQ(Settings.ForegroundColorSet, 0) << "the list's colours are the desktop's again";
     EXPECT_EQ(window.checks,
               (std::map<int, bool>{{235, false}, {236, true}, {237, true}, {238, false}, {247, false}, {248, false}}));
     EXPECT_EQ(window.calls, (std::vector<std::string>{"store Vandrel WindowPosition", "removePresParams"}));
@@ -298,7 +298,7 @@ TEST_F(ProfileSettingsTest, DefaultSettingsResetWhatTheCommandCovers)
     EXPECT_EQ(stored(),
               "SaveSettings=0\nRecurse=1\nIgnoreCase=1\nSound=1\nOnePerLine=0\nIncFlags=55\nListFlags=11\n"
               "SortOpts=0\nSortOrder=1\nFileFirst=0\nRegularExpression=0\nWholeWords=0\nLastSearch=kept\n"
-              "LastPath=\nEditor=E.EXE\nExclude=\nEncoding=auto\nForegroundColor:hex=FF000000\n");
+              "LastPath=\nEditor=E.EXE\nExclude=\nEncoding=auto\n");
     std::uint32_t size = 0;
     EXPECT_FALSE(PrfQueryProfileSize(HINI_USERPROFILE, kAppName, kWindowPositionKey, &size))
         << "the next start centres the window";

@@ -49,7 +49,8 @@ TEST_F(Export, CopyPutsTheSelectedLinesOnTheClipboard)
     select(1);
     select(3);
     const std::string expected = expectedLines({1, 3});
-    ASSERT_NE(expected.find("\r\n"), std::string::npos);
+    ASSERT_NE(expected.find('\n'), std::string::npos);
+    ASSERT_EQ(expected.find('\r'), std::string::npos);
     command(IDM_COPY);
     ASSERT_TRUE(waitIdle());
     EXPECT_EQ(pm::test::clipboardBytes(), expected);
@@ -99,7 +100,7 @@ TEST_P(Overwrite, AnswersToTheOverwriteQuestion)
     EXPECT_EQ(boxes[0].style, 21u);
     if (c.replaced) {
         EXPECT_EQ(readHost(host), exportAll());
-        EXPECT_EQ(text(IDC_STATUS), "Writing to file OK.");
+        EXPECT_EQ(text(IDC_STATUS), "Writing to file " + target + " OK: " + std::to_string(App.RecordCount) + " lines.");
     } else {
         EXPECT_EQ(readHost(host), "old contents\n");
         EXPECT_EQ(text(IDC_STATUS), "before");
@@ -122,7 +123,7 @@ TEST_F(Export, SaveSelectedWritesTheSelectedLinesToANewFile)
     EXPECT_EQ(pm::test::fileDialogs().at(0).title, "Save selected to file");
     EXPECT_TRUE(pm::test::messageBoxes().empty());
     EXPECT_EQ(readHost(tree.path("new.txt")), expectedLines({2, 4}));
-    EXPECT_EQ(text(IDC_STATUS), "Writing to file OK.");
+    EXPECT_EQ(text(IDC_STATUS), "Writing to file " + tree.dosPath("new.txt") + " OK: 2 lines.");
 }
 
 TEST_F(Export, CancellingTheFileDialogWritesNothing)

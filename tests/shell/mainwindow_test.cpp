@@ -6,6 +6,8 @@
 #include "formatline.h"
 #include "mainwindow.h"
 #include "matchstore.h"
+#include "notebook.h"
+#include "notebookpages.h"
 #include "os2prf.h"
 #include "profilesettings.h"
 #include "resultlistdraw.h"
@@ -26,6 +28,7 @@
 #include <QMenuBar>
 #include <QKeyEvent>
 #include <QScrollBar>
+#include <QTest>
 
 #include <atomic>
 #include <fstream>
@@ -88,6 +91,74 @@ TEST_F(MainWindow, ASearchThatFillsTheListEndsWithMessage704)
     // match (offset 7) of file 8191.
     EXPECT_EQ(MatchTable[IndexTable[32766]].value, 7);
     EXPECT_EQ(MatchTable[IndexTable[32766]].name, "f08191");
+}
+
+TEST_F(MainWindow, FieldsWithColoursOfTheirOwnReadUnderADarkPalette)
+{
+    pm::test::useDarkPalette();
+    open();
+    EXPECT_EQ(pm::test::poorContrast(dlg, 4.5), std::vector<std::string>{});
+    close();
+    pm::test::restoreLightPalette();
+}
+
+// The longest status, a stopped search with its counts, is whole at the default size; a window
+// made narrower cuts it and offers it whole as the tooltip.
+TEST_F(MainWindow, TheLongestStatusIsWholeAtTheDefaultSize)
+{
+    open();
+    const std::string status =
+        "Search terminated: out of output space. 123456 files searched. 32767 matches found in 9999 files.";
+    WinSetDlgItemText(dlg, IDC_STATUS, status.c_str());
+    QWidget* field = pm::detail::widgetOf(WinWindowFromID(dlg, IDC_STATUS));
+    ASSERT_NE(field, nullptr);
+    pm::test::pumpEvents();
+    EXPECT_EQ(field->toolTip().toStdString(), "");
+    field->resize(field->width() / 3, field->height());
+    pm::test::pumpEvents();
+    EXPECT_EQ(field->toolTip().toStdString(), status);
+    close();
+}
+
+// Keys of the desktop: the pop-up menu opens from the keyboard (Shift+F10 and the Menu key give
+// its command), Ctrl+L goes to the Text field, and Alt with the labels' letters to their fields.
+TEST_F(MainWindow, KeysOpenThePopUpMenuAndReachTheFields)
+{
+    open();
+    QWidget* list = pm::detail::widgetOf(WinWindowFromID(dlg, IDC_LIST));
+    ASSERT_NE(list, nullptr);
+    const struct {
+        const char* what;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        USHORT focus;   // 0: the pop-up menu opens
+    } cases[] = {
+        {"the pop-up menu's command", 0, Qt::NoModifier, 0},
+        {"Ctrl+L", Qt::Key_L, Qt::ControlModifier, IDC_TEXT},
+        {"Alt+S", Qt::Key_S, Qt::AltModifier, IDC_FILES},
+        {"Alt+X", Qt::Key_X, Qt::AltModifier, IDC_TEXT},
+    };
+    for (const auto& c : cases) {
+        WinSetFocus(HWND_DESKTOP, WinWindowFromID(dlg, IDC_LIST));
+        pm::test::pumpEvents();
+        if (c.key == 0)
+            WinSendMsg(dlg, WM_COMMAND, MPFROMSHORT(IDM_POPUPMENU), 0);
+        else
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : list, c.key, c.modifiers);
+        if (c.focus == 0) {
+            EXPECT_TRUE(pm::test::pumpUntil([] { return QApplication::activePopupWidget() != nullptr; }, 2000)) << c.what;
+            if (QWidget* popup = QApplication::activePopupWidget())
+                popup->close();
+        } else {
+            const HWND field = WinWindowFromID(dlg, c.focus);
+            EXPECT_TRUE(pm::test::pumpUntil([&] {
+                const HWND f = WinQueryFocus(HWND_DESKTOP);
+                return f == field || WinQueryWindow(f, QW_PARENT) == field;
+            }, 2000)) << c.what;
+        }
+        pm::test::pumpEvents();
+    }
+    close();
 }
 
 TEST_F(MainWindow, EmptyFilespecStartsNothing)
@@ -573,17 +644,17 @@ TEST_F(MainWindow, TheListShowsWholeNamesInOneColumnAndScrollsToTheirEnd)
     std::size_t widest = 0;
     for (int k = 1; k < 5; ++k) {
         std::string line;
-        formatLine(IndexTable[k], line);
+        formatLine(IndexTable[k], line, NameForm::Bytes);
         SCOPED_TRACE(line);
         EXPECT_NE(line.find(names[k - 1]), std::string::npos);
         // The column behind the name begins at the same character on every line.
         const std::size_t at = line.find(" Line: ");
         ASSERT_NE(at, std::string::npos);
-        EXPECT_EQ(characterCount(std::string_view(line).substr(0, at)), 19 + longName.size());
-        widest = std::max(widest, characterCount(line));
+        EXPECT_EQ(displayWidth(std::string_view(line).substr(0, at)), 19 + longName.size());
+        widest = std::max(widest, displayWidth(line));
     }
     std::string line;
-    formatLine(IndexTable[2], line);
+    formatLine(IndexTable[2], line, NameForm::Bytes);
     EXPECT_NE(line.find(longName + " Line: "), std::string::npos);
 
     // The horizontal scroll range reaches the end of the widest line.
@@ -655,8 +726,8 @@ TEST_F(MainWindow, SearchButtonIsTheTabStopAfterTheFilesField)
     makeFiles(1);
     open();
     WinShowWindow(dlg, TRUE);
-    auto tabFromFiles = [&] {
-        WinSetFocus(HWND_DESKTOP, WinWindowFromID(dlg, IDC_FILES));
+    auto tabFrom = [&](USHORT id) {
+        WinSetFocus(HWND_DESKTOP, WinWindowFromID(dlg, id));
         QWidget* from = QApplication::focusWidget();
         if (!from)
             return HWND(0);
@@ -666,10 +737,14 @@ TEST_F(MainWindow, SearchButtonIsTheTabStopAfterTheFilesField)
     };
     setText(IDC_TEXT, "needle");
     setText(IDC_FILES, spec("src\\*.txt"));
-    EXPECT_EQ(tabFromFiles(), WinWindowFromID(dlg, IDC_SEARCH));
+    EXPECT_EQ(tabFrom(IDC_FILES), WinWindowFromID(dlg, IDC_SEARCH));
     command(IDM_SEARCH);
     ASSERT_TRUE(waitIdle());
-    EXPECT_EQ(tabFromFiles(), WinWindowFromID(dlg, IDC_SEARCH));
+    EXPECT_EQ(tabFrom(IDC_FILES), WinWindowFromID(dlg, IDC_SEARCH));
+    // The other buttons of the row follow it.
+    EXPECT_EQ(tabFrom(IDC_SEARCH), WinWindowFromID(dlg, IDM_DRIVES));
+    EXPECT_EQ(tabFrom(IDM_DRIVES), WinWindowFromID(dlg, IDM_DIRECTORY));
+    EXPECT_EQ(tabFrom(IDM_DIRECTORY), WinWindowFromID(dlg, IDM_EXIT));
 }
 
 TEST_F(MainWindow, ListColoursReachTheSettings)
@@ -728,6 +803,48 @@ TEST_F(MainWindow, DefaultSettingsResetAndForgetThePlacement)
     PrfCloseProfile(ini);
     std::uint32_t size = 0;
     EXPECT_FALSE(PrfQueryProfileSize(HINI_USERPROFILE, "Vandrel", "WindowPosition", &size));
+}
+
+// The list's font and colours come from the desktop's dialogs on page 3, are stored in the keys
+// the profile has, and Default Settings gives the desktop's back.
+TEST_F(MainWindow, UserSettingsChooseTheListsFontAndColoursAndDefaultsResetThem)
+{
+    open();
+    const HWND notebook = openNotebook(dlg, 3);
+    ASSERT_NE(notebook, 0u);
+    ULONG id = 0;
+    for (int i = 0; i < 3; ++i)
+        id = ULONGFROMMP(WinSendMsg(NotebookHwnd, BKM_QUERYPAGEID, MPFROMLONG(id), MPFROM2SHORT(i == 0 ? BKA_FIRST : BKA_NEXT, 0)));
+    const HWND page = HWNDFROMMP(WinSendMsg(NotebookHwnd, BKM_QUERYPAGEWINDOWHWND, MPFROMLONG(id), 0));
+    const HWND list = WinWindowFromID(dlg, IDC_LIST);
+
+    pm::test::answerFontDialog("11.Cursive Mono");
+    WinSendMsg(WinWindowFromID(page, IDP_LISTFONT), BM_CLICK, 0, 0);
+    pm::test::answerColourDialog(0x102030);
+    pm::test::answerColourDialog(0xF0E0D0);
+    WinSendMsg(WinWindowFromID(page, IDP_LISTCOLOURS), BM_CLICK, 0, 0);
+    pm::test::pumpEvents();
+    char font[64] = "";
+    WinQueryPresParam(list, PP_FONTNAMESIZE, 0, nullptr, sizeof font, font, QPF_NOINHERIT);
+    EXPECT_STREQ(font, "11.Cursive Mono");
+    EXPECT_EQ(Settings.BackgroundColor, 0x102030u);
+    EXPECT_EQ(Settings.ForegroundColor, 0xF0E0D0u);
+    command(IDM_SAVESETTINGS);
+    std::uint32_t size = 0;
+    HINI ini = PrfOpenProfile(0, ProfilePath);
+    EXPECT_TRUE(PrfQueryProfileSize(ini, "Vandrel", "BackgroundColor", &size));
+    PrfCloseProfile(ini);
+
+    WinSendMsg(notebook, WM_SYSCOMMAND, MPFROMSHORT(SC_CLOSE), MPFROM2SHORT(CMDSRC_MENU, FALSE));
+    ASSERT_TRUE(pm::test::pumpUntil([] { return NotebookHwnd == 0; }));
+    command(IDM_DEFAULTSETTINGS);
+    EXPECT_EQ(WinQueryPresParam(list, PP_FONTNAMESIZE, 0, nullptr, sizeof font, font, QPF_NOINHERIT), 0u);
+    EXPECT_EQ(Settings.BackgroundColorSet, 0);
+    EXPECT_EQ(Settings.ForegroundColorSet, 0);
+    ini = PrfOpenProfile(0, ProfilePath);
+    EXPECT_FALSE(PrfQueryProfileSize(ini, "Vandrel", "BackgroundColor", &size));
+    EXPECT_FALSE(PrfQueryProfileSize(ini, "Vandrel", "ForegroundColor", &size));
+    PrfCloseProfile(ini);
 }
 
 TEST_F(MainWindow, ClosingDuringASearchEndsBothWorkersAndTheProgram)
