@@ -29,7 +29,7 @@ constexpr unsigned int IDS_STOREFAULTFIRST = 922;
 constexpr unsigned int IDS_HELP = 950;            // --help: the usage
 constexpr unsigned int IDS_VERSION = 951;         // --version: "vdl2 (Vandrel) <version>"
 constexpr unsigned int IDS_NODISPLAY = 952;       // no desktop session to open a window in
-constexpr unsigned int IDS_WRITTENTO = 980;       // "Writing to file %s OK: %lu lines."
+constexpr unsigned int IDS_WRITTENTO = 953;       // "Writing to file %s OK: %lu lines."
 
 // The text of a string-table id (those above, 604-652 as far as they exist), or "" when unknown.
 // Safe on any thread: the tables are constant.
