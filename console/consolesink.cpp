@@ -9,6 +9,7 @@
 #include "sharedrecords.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -145,6 +146,24 @@ void appendJsonBytes(std::string& out, std::string_view bytes)
         appendBase64(out, bytes);
         out += "\"}";
     }
+}
+
+// Why an entry could not be read, as strerror says it. The walk keeps the platform's code only,
+// so the entry is opened again for the system's own reason; a read that failed past the open is
+// an I/O error.
+const char* unreadableReason(const std::string& host, bool directory, int code)
+{
+    int reason = EIO;
+    if (code != dos::kReadFault) {
+        const int fd = ::open(host.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (directory ? O_DIRECTORY : 0));
+        if (fd < 0)
+            reason = errno;
+        else
+            ::close(fd);
+        if (fd >= 0 && code == dos::kAccessDenied)
+            reason = EACCES;
+    }
+    return std::strerror(reason);
 }
 
 void appendField(std::string& out, const char* name)
@@ -580,7 +599,7 @@ void ConsoleSink::entryUnreadable(std::string_view path, bool directory, int cod
         shown = quoteForTerminal(shown);
     const int id = directory ? IDS_CANNOTLIST : code == dos::kReadFault ? IDS_CANNOTREAD : IDS_CANNOTOPEN;
     clearProgress();
-    std::fprintf(err_, "vdlc: %s\n", consoleFormat(id, shown.c_str()).c_str());
+    std::fprintf(err_, "vdlc: %s\n", consoleFormat(id, shown.c_str(), unreadableReason(hostOf(dosPath.c_str()), directory, code)).c_str());
 }
 
 void ConsoleSink::entryUnnamed(std::string_view directory, std::string_view name, bool)

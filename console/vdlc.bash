@@ -16,7 +16,7 @@ _vdlc()
         -e|-j|--text|--threads|--newer|--older|--larger|--smaller|--drives) COMPREPLY=(); return ;;
     esac
     if [[ $cur == -* ]]; then
-        local long="--help --version --vimgrep --json --files-with-matches --count --null --all --verbose --bell
+        local long="--help --version --vimgrep --json --files-with-matches --count --null --all --verbose --bell --no-profile
             --read-only --no-read-only --hidden --no-hidden --system --no-system --directories
             --no-directories --normal --no-normal --one-per-line --no-one-per-line --path-first --name-first
             --subdirectories --no-subdirectories --ignore-case --case-sensitive --entire-drive

@@ -3,9 +3,10 @@
 // results to stdout and the final status to stderr.
 //
 // Exit status: 0 something was found, 1 nothing was, 2 a bad command line or a search that ended
-// early (the 32,767-result bound, memory ran out, a drive was not ready or unknown, the filespec's
-// directory does not exist, a write error, Ctrl+C). A reader that closes the pipe ends the search
-// quietly, as finding is then done.
+// early or incomplete (the list's 32,767-result bound, memory ran out, a drive was not ready or
+// unknown, a filespec or its directory does not exist, an entry could not be read, a write
+// error). Ctrl+C ends vdlc by SIGINT once the statistics are out. A reader that closes the pipe
+// ends the search quietly, as finding is then done.
 #include "commandline.h"
 #include "consolesink.h"
 #include "consoletexts.h"
@@ -27,6 +28,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -97,36 +99,41 @@ int firstDriveNotReady(SearchSink& sink, char* letter)
     return 0;
 }
 
-// How a search ended, for reportEnding.
+// How the searches ended, for reportRun and the exit status.
 struct Ending {
     bool early = false;       // stopped, cut at a bound, out of memory
     bool found = false;
-    int driveCode = 0;        // the drive that was not ready or not mapped, and its letter
-    char driveLetter = 0;
-    bool boundReached = false;
+    bool failed = false;      // a filespec, a drive or a directory that could not be searched
+    bool closed = false;      // the reader closed the pipe: finding is done, nothing more is said
+    bool writeFailed = false;
 };
 
-// Everything vdlc says at the end of a search, in its order, and the exit status: the output is
-// written out (a closed pipe ends quietly; a write error says why), then on stderr the drive that
-// could not be searched, vdl2's statistics, the count of unreadable entries and, when the list's
-// bound cut the search, how to lift it.
-int reportEnding(ConsoleSink& sink, Output& out, const ConsoleConfig& config, const Ending& e)
+// Everything vdlc says at the end of one search, in its order: the output is written out (a
+// closed pipe ends quietly; a write error says why), then on stderr the drive that could not be
+// searched, vdl2's statistics, the count of unreadable entries and, when the list's bound cut the
+// search, how to lift it. `driveCode` and `driveLetter`: the drive that was not ready or mapped.
+void reportRun(ConsoleSink& sink, Output& out, const ConsoleConfig& config, bool early, int driveCode,
+               char driveLetter, Ending* e)
 {
     sink.finish();
     if (config.form == OutputForm::Json && !out.failed())
-        sink.writeSummary(sink.status(), !e.early && e.driveCode == 0 && SearchEndCode == 0);
+        sink.writeSummary(sink.status(), !early && driveCode == 0 && SearchEndCode == 0);
     out.flush();
     sink.clearProgress();
-    if (out.closed())
-        return e.found ? kFound : kNothingFound;
+    if (out.closed()) {
+        e->closed = true;
+        return;
+    }
+    e->early = e->early || early;
     if (out.failed()) {
         std::fprintf(stderr, "vdlc: %s\n", consoleFormat(IDS_WRITEERROR, std::strerror(out.error())).c_str());
-        return kEndedEarly;
+        e->writeFailed = true;
+        return;
     }
     // A drive that was not ready is named by the status itself, as in vdl2's status line.
-    if (e.driveCode == dos::kInvalidDrive) {
+    if (driveCode == dos::kInvalidDrive) {
         const std::string map = dos::configDirectory() + "/drives.ini";
-        std::fprintf(stderr, "vdlc: %s\n", consoleFormat(IDS_NOSUCHDRIVE, e.driveLetter, map.c_str()).c_str());
+        std::fprintf(stderr, "vdlc: %s\n", consoleFormat(IDS_NOSUCHDRIVE, driveLetter, map.c_str()).c_str());
     }
     if (!sink.status().empty())
         std::fprintf(stderr, "%s\n", sink.status().c_str());
@@ -134,12 +141,33 @@ int reportEnding(ConsoleSink& sink, Output& out, const ConsoleConfig& config, co
         std::fprintf(stderr, "%s\n", consoleText(IDS_UNREADABLE1));
     else if (sink.unreadable() > 1)
         std::fprintf(stderr, "%s\n", consoleFormat(IDS_UNREADABLEN, sink.unreadable()).c_str());
-    if (e.boundReached)
+    if (App.RecordCount >= kMaxRecords)
         std::fprintf(stderr, "vdlc: %s\n", consoleText(IDS_BOUNDREACHED));
     // SearchEndCode: a drive or the filespec's directory that ended the search.
-    if (e.early || e.driveCode != 0 || SearchEndCode != 0 || Interrupts > 0)
-        return kEndedEarly;
-    return e.found ? kFound : kNothingFound;
+    if (driveCode != 0 || SearchEndCode != 0 || sink.unreadable() > 0)
+        e->failed = true;
+}
+
+// A filespec named on the command line that is no pattern must exist, and be a file or a
+// directory: anything else is said here, with the system's reason, and not searched (a FIFO or a
+// device would be passed over by the walk and seem to hold no match). True when it is searched.
+bool checkNamedEntry(const std::string& given)
+{
+    if (given.empty() || dos::hasWildcards(given))
+        return true;
+    std::string host = given;
+    if (given[0] != '/' && given.size() > 1 && given[1] == ':' && dos::hostPath(Settings.LastPath, &host) != 0)
+        host = given;
+    struct stat st {};
+    if (::stat(host.c_str(), &st) != 0) {
+        std::fprintf(stderr, "vdlc: %s\n", consoleFormat(IDS_PATHERROR, given.c_str(), std::strerror(errno)).c_str());
+        return false;
+    }
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+        std::fprintf(stderr, "vdlc: %s\n", consoleFormat(IDS_SKIPPED, given.c_str()).c_str());
+        return false;
+    }
+    return true;
 }
 
 // Ends vdlc once everything is said. The store and its tables are left to the system, which takes
@@ -176,7 +204,7 @@ int main(int argc, char** argv)
     }
 
     readNationalSettings();
-    if (readIniPath(kAppName))
+    if (!options.noProfile && readIniPath(kAppName))
         loadSettings(nullptr, kAppName, true);
 
     int drive = dos::kDriveC;
@@ -218,29 +246,61 @@ int main(int argc, char** argv)
     config.form = options.form;
     config.paths = options.paths;
     config.null = options.null;
-    config.all = options.all;
+    // Only the list keeps vdl2's bound, as it is drawn from the store: the other forms print each
+    // result as it comes and keep none.
+    config.all = options.all || options.form != OutputForm::List;
     config.verbose = options.verbose;
     Output out(STDOUT_FILENO);
-    ConsoleSink sink(out, stderr, config);
     if (createStore() != 0)
         return kEndedEarly;
+
+    // Without a filespec the current directory is searched, whatever filespec the profile holds.
+    std::vector<std::string> specs = filespecs(options);
+    if (specs.empty())
+        specs.emplace_back();
+    const std::string savedDrives = DriveList;
     Ending ending;
-    ending.driveCode = firstDriveNotReady(sink, &ending.driveLetter);
+    for (const std::string& given : specs) {
+        if (Interrupts > 0 || ending.closed || ending.writeFailed)
+            break;
+        copyBounded(DriveList, savedDrives.c_str(), sizeof DriveList - 1);
+        if (applyFilespec(given, &error) != 0) {
+            std::fprintf(stderr, "vdlc: %s\n", error.c_str());
+            ending.failed = true;
+            continue;
+        }
+        if (!checkNamedEntry(given)) {
+            ending.failed = true;
+            continue;
+        }
+        ConsoleSink sink(out, stderr, config);
+        char driveLetter = 0;
+        const int driveCode = firstDriveNotReady(sink, &driveLetter);
 
-    RequestRun.Running = true;
-    runSearch(sink);
-    // The run clears the running flag only when it was cut short (704, 705) or stopped.
-    ending.early = !RequestRun.Running.load();
-    ending.boundReached = App.RecordCount >= kMaxRecords && !out.failed();
-    if (FilesOnly && Settings.SortOpts > 0 && !options.all) {
-        // vdl2's worker sorts once the search is done, also after a stop; the files are listed
-        // then. The sort is a request of its own, with the running flag set anew.
         RequestRun.Running = true;
-        sortAndRefill(sink);
-        ending.early = ending.early || !RequestRun.Running.load();
+        runSearch(sink);
+        // The run clears the running flag only when it was cut short (704, 705) or stopped.
+        bool early = !RequestRun.Running.load();
+        if (FilesOnly && Settings.SortOpts > 0 && !config.all) {
+            // vdl2's worker sorts once the search is done, also after a stop; the files are listed
+            // then. The sort is a request of its own, with the running flag set anew.
+            RequestRun.Running = true;
+            sortAndRefill(sink);
+            early = early || !RequestRun.Running.load();
+        }
+        RequestRun.Running = false;
+        ending.found = ending.found || (FilesOnly ? App.RecordCount + StreamedRecords > 0 : App.MatchCount > 0);
+        reportRun(sink, out, config, early, driveCode, driveLetter, &ending);
     }
-    RequestRun.Running = false;
-    ending.found = FilesOnly ? App.RecordCount + StreamedRecords > 0 : App.MatchCount > 0;
 
-    endProcess(reportEnding(sink, out, config, ending));
+    if (Interrupts > 0) {
+        // Ended by the signal itself, so that a shell loop around vdlc stops too.
+        std::fflush(nullptr);
+        std::signal(SIGINT, SIG_DFL);
+        std::raise(SIGINT);
+    }
+    int status = ending.found ? kFound : kNothingFound;
+    if (!ending.closed && (ending.early || ending.failed || ending.writeFailed))
+        status = kEndedEarly;
+    endProcess(status);
 }

@@ -408,15 +408,18 @@ TEST_F(FormsTest, UnreadableEntriesAreCounted)
         EXPECT_NE(r.err.find(std::string("matches found in ") + (geteuid() != 0 ? "1" : "2") + " files.\n" + count),
                   std::string::npos)
             << r.err;
-        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.status, 2) << "matches were found, but not every entry was searched";
         ProgramResult verbose = vdlc({threads, "--verbose", "/S", tree.path("u"), "hit"});
         if (geteuid() != 0) {
-            EXPECT_NE(verbose.err.find("vdlc: " + tree.path("u/b.txt") + ": cannot be opened\n"), std::string::npos);
-            EXPECT_NE(verbose.err.find("vdlc: " + tree.path("u/closed") + "/: directory cannot be listed\n"),
+            EXPECT_NE(verbose.err.find("vdlc: " + tree.path("u/b.txt") + ": cannot be opened: Permission denied\n"),
+                      std::string::npos);
+            EXPECT_NE(verbose.err.find("vdlc: " + tree.path("u/closed") +
+                                       "/: directory cannot be listed: Permission denied\n"),
                       std::string::npos)
                 << verbose.err;
         } else {
-            EXPECT_NE(verbose.err.find("vdlc: " + tree.path("u/c.txt") + ": cannot be opened\n"), std::string::npos)
+            EXPECT_NE(verbose.err.find("vdlc: " + tree.path("u/c.txt") + ": cannot be opened: Permission denied\n"),
+                      std::string::npos)
                 << verbose.err;
         }
     }

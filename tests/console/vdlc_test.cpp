@@ -213,7 +213,7 @@ TEST_F(VdlcTest, InterruptStopsTheSearchAndShowsWhatWasFound)
                                      kill(pid, SIGINT);
                                  });
     ASSERT_FALSE(r.timedOut);
-    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.status, 128 + SIGINT) << "ended by the signal, so that a shell loop stops too";
     EXPECT_NE(r.out.find("a.txt"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("z.txt"), std::string::npos) << r.out;
     EXPECT_EQ(r.err.rfind("Search stopped. ", 0), 0u) << r.err;
