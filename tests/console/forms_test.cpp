@@ -308,6 +308,18 @@ TEST_F(FormsTest, AllPrintsPastTheListsBound)
 
     ProgramResult vim = vdlc({"--all", "--vimgrep", "/I-", b, "hit"});
     EXPECT_EQ(std::count(vim.out.begin(), vim.out.end(), '\n'), 40000);
+
+    // The bound is the list's: the forms that print as they find keep no records, and have none.
+    for (const char* form : {"--vimgrep", "--json", "-c"}) {
+        SCOPED_TRACE(form);
+        ProgramResult r = vdlc({form, "/I-", b, "hit"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err.find("--all prints every one"), std::string::npos) << r.err;
+        if (std::string(form) == "-c")
+            EXPECT_EQ(r.out, tree.path("b/many.txt") + ":40000\n");
+        else
+            EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), std::string(form) == "--json" ? 40003 : 40000);
+    }
 }
 
 TEST_F(FormsTest, AllGivesTheSameLinesBelowTheBound)

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -198,6 +200,75 @@ TEST_F(VdlcTest, NationalKeysOfTheSystemProfile)
     PrfWriteProfileString(HINI_USERPROFILE, "PM_National", "sDate", ".");
     ProgramResult r = vdlc({"/S-", "*.txt", "say"});
     EXPECT_EQ(r.out, "D:\\\n     29 06.01.1995 notes.txt    Line:         1 say hello\n");
+}
+
+// Command lines as a console user types them, run by the real binary in d/ ("@" stands for the
+// tree's root): stdout, stderr and the exit status.
+struct CommandLineCase {
+    const char* name;
+    std::vector<std::string> args;
+    std::string out;
+    const char* err;
+    int status;
+};
+
+const char* const kTryHelp = "Try 'vdlc --help' for the options; '--' ends them, so a text may begin with '-'.\n";
+
+const CommandLineCase kCommandLines[] = {
+    {"BundledShortOptions", {"-li", "/S-", "HELLO"}, "@/d/data.bin\n@/d/notes.txt\n",
+     "2 files searched. 4 matches found in 2 files.\n", 0},
+    {"BundledCountAndNull", {"-c0", "/S-", "*.txt", "hello"}, std::string("@/d/notes.txt\0" "2\n", 16),
+     "1 files searched. 3 matches found in 1 files.\n", 0},
+    {"DashDIsNoDriveList", {"-DNDEBUG", "x"}, "", "vdlc: unknown option '-D'\n", 2},
+    {"DashEIsNoEntireDrive", {"-E", "x"}, "", "vdlc: unknown option '-E'\n", 2},
+    {"DashSIsNoSubdirectories", {"-s", "x"}, "", "vdlc: unknown option '-s'\n", 2},
+    {"SeveralFilespecsInTurn", {"-c", "-e", "hello", "notes.txt", "sub/deep.txt"},
+     "@/d/notes.txt:2\n@/d/sub/deep.txt:1\n",
+     "1 files searched. 3 matches found in 1 files.\n1 files searched. 1 matches found in 1 files.\n", 0},
+    {"SecondDashEAddsAText", {"-c", "-e", "bye", "-e", "there", "/S", "*.txt"}, "@/d/notes.txt:1\n@/d/sub/deep.txt:1\n",
+     "2 files searched. 2 matches found in 2 files.\n", 0},
+    {"MissingPath", {"/nonexistent", "hello"}, "", "vdlc: /nonexistent: No such file or directory\n", 2},
+    {"MissingAmongFound", {"-l", "-e", "hello", "nothere.txt", "notes.txt"}, "@/d/notes.txt\n",
+     "vdlc: nothere.txt: No such file or directory\n1 files searched. 3 matches found in 1 files.\n", 2},
+    {"FifoIsSkipped", {"fifo", "hello"}, "", "vdlc: fifo: skipped: not a regular file or directory\n", 2},
+};
+
+void PrintTo(const CommandLineCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class CommandLines : public VdlcTest, public ::testing::WithParamInterface<CommandLineCase> {};
+
+TEST_P(CommandLines, Run)
+{
+    const CommandLineCase& c = GetParam();
+    ASSERT_EQ(mkfifo(tree.path("d/fifo").c_str(), 0600), 0);
+    const auto withRoot = [&](std::string text) {
+        for (std::size_t at; (at = text.find('@')) != std::string::npos;)
+            text.replace(at, 1, tree.root());
+        return text;
+    };
+    ProgramResult r = vdlc(c.args);
+    EXPECT_EQ(r.out, withRoot(c.out));
+    std::string err = withRoot(c.err);
+    if (c.status == 2 && r.out.empty() && err.find("unknown option") != std::string::npos)
+        err += kTryHelp;
+    EXPECT_EQ(r.err, err);
+    EXPECT_EQ(r.status, c.status);
+}
+
+INSTANTIATE_TEST_SUITE_P(Vdlc, CommandLines, ::testing::ValuesIn(kCommandLines),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(VdlcTest, NoProfileIgnoresTheProfileAndNoFilespecIsTheCurrentDirectory)
+{
+    profile({{"OnePerLine", "1"}, {"LastPath", "*.bin"}, {"Recurse", "0"}});
+    ProgramResult r = vdlc({"/I-", "hello"});
+    EXPECT_EQ(r.out, std::string("D:\\\n") + "     11 01/06/1995 data.bin     Offset:       5 AB...hello!\n" +
+                         kNotes1 + kNotes2) << "the current directory, not the profile's *.bin";
+    ProgramResult bare = vdlc({"--no-profile", "/S-", "/I-", "hello"});
+    EXPECT_NE(bare.out.find(kNotes2 + std::string(kNotes2)), std::string::npos) << bare.out;
 }
 
 TEST_F(VdlcTest, InterruptStopsTheSearchAndShowsWhatWasFound)
