@@ -283,6 +283,8 @@ void ConsoleSink::printListLine(const MatchRecord& rec, int record)
     formatLine(record, text);
     if (out_.terminal())
         text = quoteForTerminal(text);
+    if (isStdinHeading(rec))
+        return;
     if (colour_ && rec.value == kDirectoryRecord) {
         text.insert(0, "\x1b[31m");
         text += "\x1b[0m";
@@ -291,9 +293,23 @@ void ConsoleSink::printListLine(const MatchRecord& rec, int record)
     put(text);
 }
 
-const std::string& ConsoleSink::shownPath()
+bool ConsoleSink::isStdinHeading(const MatchRecord& rec) const
 {
-    return config_.paths == PathForm::Dos ? fileDos_ : fileHost_;
+    return rec.value == kDirectoryRecord && !config_.stdinPath.empty() &&
+           config_.stdinPath.compare(0, rec.text.size(), rec.text) == 0 &&
+           config_.stdinPath.find('\\', rec.text.size()) == std::string::npos;
+}
+
+std::string ConsoleSink::shownName(std::string_view dosPath, const std::string& path) const
+{
+    if (!config_.stdinPath.empty() && dosPath == config_.stdinPath)
+        return consoleText(IDS_STDINNAME);
+    return path;
+}
+
+std::string ConsoleSink::shownPath()
+{
+    return shownName(fileDos_, config_.paths == PathForm::Dos ? fileDos_ : fileHost_);
 }
 
 void ConsoleSink::beginFile(const MatchRecord& rec)
@@ -314,9 +330,9 @@ void ConsoleSink::beginFile(const MatchRecord& rec)
         out += config_.null ? '\0' : '\n';
     } else if (config_.form == OutputForm::Json) {
         out = "{\"type\":\"begin\",\"path\":";
-        appendJsonBytes(out, fileHost_);
+        appendJsonBytes(out, shownName(fileDos_, fileHost_));
         appendField(out, "dos_path");
-        appendJsonBytes(out, fileDos_);
+        appendJsonBytes(out, shownName(fileDos_, fileDos_));
         out += "}\n";
     }
     put(out);
@@ -335,9 +351,9 @@ void ConsoleSink::endFile()
         out += '\n';
     } else if (config_.form == OutputForm::Json) {
         out = "{\"type\":\"end\",\"path\":";
-        appendJsonBytes(out, fileHost_);
+        appendJsonBytes(out, shownName(fileDos_, fileHost_));
         appendField(out, "dos_path");
-        appendJsonBytes(out, fileDos_);
+        appendJsonBytes(out, shownName(fileDos_, fileDos_));
         appendField(out, "matches");
         appendNumber(out, static_cast<unsigned long long>(fileMatches_));
         appendField(out, "lines");
@@ -394,9 +410,9 @@ void ConsoleSink::print(const MatchRecord& rec, int record)
         std::string out;
         if (form == OutputForm::Json) {
             out = "{\"type\":\"entry\",\"path\":";
-            appendJsonBytes(out, host);
+            appendJsonBytes(out, shownName(dosPath, host));
             appendField(out, "dos_path");
-            appendJsonBytes(out, dosPath);
+            appendJsonBytes(out, shownName(dosPath, dosPath));
             appendField(out, "directory");
             out += (rec.attr & dos::kAttrDirectory) ? "true" : "false";
             appendField(out, "size");
@@ -416,7 +432,7 @@ void ConsoleSink::print(const MatchRecord& rec, int record)
             appendJsonText(out, attr);
             out += "}\n";
         } else {
-            out = forTerminal(config_.paths == PathForm::Dos ? std::string(dosPath) : host);
+            out = forTerminal(shownName(dosPath, config_.paths == PathForm::Dos ? std::string(dosPath) : host));
             out += config_.null ? '\0' : '\n';
         }
         put(out);
@@ -453,9 +469,9 @@ void ConsoleSink::print(const MatchRecord& rec, int record)
         out += '\n';
     } else if (form == OutputForm::Json) {
         out = "{\"type\":\"match\",\"path\":";
-        appendJsonBytes(out, fileHost_);
+        appendJsonBytes(out, shownName(fileDos_, fileHost_));
         appendField(out, "dos_path");
-        appendJsonBytes(out, fileDos_);
+        appendJsonBytes(out, shownName(fileDos_, fileDos_));
         appendField(out, "line");
         appendNumber(out, rec.line);
         appendField(out, "column");
@@ -505,10 +521,12 @@ void ConsoleSink::printListLinesInParts()
     }
     // Reads the store and the list's settings only, as drawing the list does; nothing changes them
     // until the helpers are joined.
-    const auto make = [](Part& part) noexcept {
+    const auto make = [this](Part& part) noexcept {
         try {
             part.text.reserve((part.to - part.from) * kLineRoom);
             for (std::size_t line = part.from; line < part.to; ++line) {
+                if (isStdinHeading(MatchTable[static_cast<std::size_t>(IndexTable[line])]))
+                    continue;
                 formatLine(IndexTable[line], part.text);
                 part.text += '\n';
             }

@@ -30,6 +30,8 @@ struct ConsoleConfig {
     bool null = false;
     bool all = false;
     bool verbose = false;
+    // The DOS path of the copy of standard input being searched, shown as "<stdin>"; or "".
+    std::string stdinPath;
 };
 
 class ConsoleSink : public SearchSink {
@@ -80,7 +82,11 @@ private:
     void printListLinesInParts();
     void beginFile(const MatchRecord& rec);
     void endFile();
-    const std::string& shownPath();
+    std::string shownPath();
+    // The directory line of the copy of standard input, which is not printed.
+    bool isStdinHeading(const MatchRecord& rec) const;
+    // `path`, the shown form of the entry `dosPath`: "<stdin>" for the copy of standard input.
+    std::string shownName(std::string_view dosPath, const std::string& path) const;
     std::string hostOf(const char* dosPath);
     std::uint64_t columnOf(const MatchRecord& rec);
     void put(std::string_view bytes) { out_.put(bytes); }

@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -148,18 +149,93 @@ void reportRun(ConsoleSink& sink, Output& out, const ConsoleConfig& config, bool
         e->failed = true;
 }
 
-// A filespec named on the command line that is no pattern must exist, and be a file or a
-// directory: anything else is said here, with the system's reason, and not searched (a FIFO or a
-// device would be passed over by the walk and seem to hold no match). True when it is searched.
+// Standard input is searched as a file: the engine reads files by their paths, so it is copied
+// first, into a directory of its own under $TMPDIR that is removed before vdlc ends. The results
+// come once standard input has ended.
+class StdinCopy {
+public:
+    // Copies what is left of standard input. 0 with the copy's DOS path in *dosPath, or the errno
+    // of what failed (EINTR: Ctrl+C).
+    int make(std::string* dosPath)
+    {
+        remove();
+        const char* tmp = std::getenv("TMPDIR");
+        std::string dir = tmp && tmp[0] == '/' ? tmp : "/tmp";
+        dir += "/vdlc-XXXXXX";
+        if (!::mkdtemp(dir.data()))
+            return errno;
+        dir_ = dir;
+        file_ = dir + "/" + consoleText(IDS_STDINNAME);
+        const int fd = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return errno;
+        int code = copyInto(fd);
+        if (::close(fd) != 0 && code == 0)
+            code = errno;
+        if (code == 0 && dos::dosPathFromHost(file_, dosPath) != 0)
+            code = ENAMETOOLONG;   // a $TMPDIR that holds "\\"
+        return code;
+    }
+
+    void remove()
+    {
+        if (!file_.empty())
+            ::unlink(file_.c_str());
+        if (!dir_.empty())
+            ::rmdir(dir_.c_str());
+        file_.clear();
+        dir_.clear();
+    }
+
+private:
+    static int copyInto(int fd)
+    {
+        static char buffer[1 << 16];
+        for (;;) {
+            const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+            if (got == 0)
+                return 0;
+            if (got < 0) {
+                if (errno == EINTR && Interrupts == 0)
+                    continue;
+                return errno;
+            }
+            for (ssize_t done = 0; done < got;) {
+                const ssize_t n = ::write(fd, buffer + done, static_cast<std::size_t>(got - done));
+                if (n < 0 && errno == EINTR && Interrupts == 0)
+                    continue;
+                if (n < 0)
+                    return errno;
+                done += n;
+            }
+        }
+    }
+
+    std::string dir_, file_;
+};
+
+// Standard input is searched without a filespec when it is a pipe or a file, not a terminal.
+bool stdinIsInput()
+{
+    struct stat st {};
+    return ::fstat(STDIN_FILENO, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISREG(st.st_mode) || S_ISSOCK(st.st_mode));
+}
+
+// A filespec named on the command line as a file or directory that is neither (a FIFO, a
+// device) is said to be skipped here rather than passed over by the walk, which would seem to find
+// no match in it; an absolute host path that does not exist is an error with the system's reason,
+// never a name searched for from its parent down. Any other name keeps vdl2's meaning (with /S a
+// name that is not here is looked for in the subdirectories), as do DOS paths. True when `given`
+// is searched.
 bool checkNamedEntry(const std::string& given)
 {
-    if (given.empty() || dos::hasWildcards(given))
+    if (given.empty() || dos::hasWildcards(given) || given[0] == '~' || given.find('\\') != std::string::npos ||
+        (given.size() > 1 && given[1] == ':'))
         return true;
-    std::string host = given;
-    if (given[0] != '/' && given.size() > 1 && given[1] == ':' && dos::hostPath(Settings.LastPath, &host) != 0)
-        host = given;
     struct stat st {};
-    if (::stat(host.c_str(), &st) != 0) {
+    if (::stat(given.c_str(), &st) != 0) {
+        if (given[0] != '/')
+            return true;
         std::fprintf(stderr, "vdlc: %s\n", consoleFormat(IDS_PATHERROR, given.c_str(), std::strerror(errno)).c_str());
         return false;
     }
@@ -254,26 +330,39 @@ int main(int argc, char** argv)
     if (createStore() != 0)
         return kEndedEarly;
 
-    // Without a filespec the current directory is searched, whatever filespec the profile holds.
+    // Without a filespec: standard input when it is a pipe or a file, else the current directory,
+    // whatever filespec the profile holds.
     std::vector<std::string> specs = filespecs(options);
     if (specs.empty())
-        specs.emplace_back();
+        specs.emplace_back(stdinIsInput() ? "-" : "");
+    StdinCopy stdinCopy;
     const std::string savedDrives = DriveList;
     Ending ending;
     for (const std::string& given : specs) {
         if (Interrupts > 0 || ending.closed || ending.writeFailed)
             break;
         copyBounded(DriveList, savedDrives.c_str(), sizeof DriveList - 1);
-        if (applyFilespec(given, &error) != 0) {
+        ConsoleConfig runConfig = config;
+        std::string spec = given;
+        if (given == "-") {
+            if (const int code = stdinCopy.make(&runConfig.stdinPath); code != 0) {
+                if (Interrupts == 0)
+                    std::fprintf(stderr, "vdlc: %s\n", consoleFormat(IDS_PATHERROR, "-", std::strerror(code)).c_str());
+                ending.failed = true;
+                continue;
+            }
+            spec = runConfig.stdinPath;
+        }
+        if (applyFilespec(spec, &error) != 0) {
             std::fprintf(stderr, "vdlc: %s\n", error.c_str());
             ending.failed = true;
             continue;
         }
-        if (!checkNamedEntry(given)) {
+        if (given != "-" && !checkNamedEntry(given)) {
             ending.failed = true;
             continue;
         }
-        ConsoleSink sink(out, stderr, config);
+        ConsoleSink sink(out, stderr, runConfig);
         char driveLetter = 0;
         const int driveCode = firstDriveNotReady(sink, &driveLetter);
 
@@ -290,8 +379,9 @@ int main(int argc, char** argv)
         }
         RequestRun.Running = false;
         ending.found = ending.found || (FilesOnly ? App.RecordCount + StreamedRecords > 0 : App.MatchCount > 0);
-        reportRun(sink, out, config, early, driveCode, driveLetter, &ending);
+        reportRun(sink, out, runConfig, early, driveCode, driveLetter, &ending);
     }
+    stdinCopy.remove();
 
     if (Interrupts > 0) {
         // Ended by the signal itself, so that a shell loop around vdlc stops too.

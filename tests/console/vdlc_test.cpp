@@ -228,8 +228,10 @@ const CommandLineCase kCommandLines[] = {
     {"SecondDashEAddsAText", {"-c", "-e", "bye", "-e", "there", "/S", "*.txt"}, "@/d/notes.txt:1\n@/d/sub/deep.txt:1\n",
      "2 files searched. 2 matches found in 2 files.\n", 0},
     {"MissingPath", {"/nonexistent", "hello"}, "", "vdlc: /nonexistent: No such file or directory\n", 2},
-    {"MissingAmongFound", {"-l", "-e", "hello", "nothere.txt", "notes.txt"}, "@/d/notes.txt\n",
-     "vdlc: nothere.txt: No such file or directory\n1 files searched. 3 matches found in 1 files.\n", 2},
+    {"MissingAmongFound", {"-l", "-e", "hello", "@/d/nothere.txt", "notes.txt"}, "@/d/notes.txt\n",
+     "vdlc: @/d/nothere.txt: No such file or directory\n1 files searched. 3 matches found in 1 files.\n", 2},
+    {"RelativeNameIsStillANameSearch", {"-l", "/S", "deep.txt", "hello"}, "@/d/sub/deep.txt\n",
+     "1 files searched. 1 matches found in 1 files.\n", 0},
     {"FifoIsSkipped", {"fifo", "hello"}, "", "vdlc: fifo: skipped: not a regular file or directory\n", 2},
 };
 
@@ -249,7 +251,10 @@ TEST_P(CommandLines, Run)
             text.replace(at, 1, tree.root());
         return text;
     };
-    ProgramResult r = vdlc(c.args);
+    std::vector<std::string> args;
+    for (const std::string& a : c.args)
+        args.push_back(withRoot(a));
+    ProgramResult r = vdlc(args);
     EXPECT_EQ(r.out, withRoot(c.out));
     std::string err = withRoot(c.err);
     if (c.status == 2 && r.out.empty() && err.find("unknown option") != std::string::npos)
@@ -269,6 +274,27 @@ TEST_F(VdlcTest, NoProfileIgnoresTheProfileAndNoFilespecIsTheCurrentDirectory)
                          kNotes1 + kNotes2) << "the current directory, not the profile's *.bin";
     ProgramResult bare = vdlc({"--no-profile", "/S-", "/I-", "hello"});
     EXPECT_NE(bare.out.find(kNotes2 + std::string(kNotes2)), std::string::npos) << bare.out;
+}
+
+// A pipe is standard input when no filespec is given, and "-" is it among others; the copy it is
+// searched from is named "<stdin>" and is gone afterwards.
+TEST_F(VdlcTest, StandardInputIsSearched)
+{
+    tree.dir("tmp");
+    const std::vector<std::string> env{"LC_ALL=C", "TMPDIR=" + tree.path("tmp")};
+    const auto piped = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {"-c", "printf 'a hello\\nb\\n' | \"$0\" \"$@\"", VDLC_PATH});
+        return runProgram("bash", args, tree.path("d"), env);
+    };
+    ProgramResult r = piped({"--vimgrep", "hello"});
+    EXPECT_EQ(r.out, "<stdin>:1:3:a hello\n");
+    EXPECT_EQ(r.status, 0);
+    r = piped({"-c", "-e", "hello", "-", "notes.txt"});
+    EXPECT_EQ(r.out, "<stdin>:1\n" + tree.path("d/notes.txt") + ":2\n");
+    r = piped({"/I-", "hello"});
+    EXPECT_EQ(r.out.find("tmp"), std::string::npos) << "no directory line for the copy: " << r.out;
+    EXPECT_NE(r.out.find(" <stdin>      Line:         1 a hello\n"), std::string::npos) << r.out;
+    EXPECT_TRUE(std::filesystem::is_empty(tree.path("tmp")));
 }
 
 TEST_F(VdlcTest, InterruptStopsTheSearchAndShowsWhatWasFound)

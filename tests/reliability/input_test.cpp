@@ -134,9 +134,12 @@ TEST_F(BadInput, CommandLinesOfVdlc)
         {{"/S-", "*.txt", huge}, 2, "vdlc: the search text is longer than 79 characters"},
         {{"/D", "*.txt", "hello"}, 1, "0 files searched. No matches found."},
         {{"/DABCDEFGHIJKLMNOPQRSTUVWXYZABCD", "*.txt", "hello"}, 2, "vdlc: A: no such drive"},
-        {{"/DD1", "*.txt", "hello"}, 2, "vdlc: more than one filespec given"},
-        {{"/X", "*.txt", "hello"}, 2, "vdlc: more than one filespec given"},
-        {{"-", "*.txt", "hello"}, 2, "vdlc: unknown option '-'"},
+        // Every text before the search text is a filespec, searched in turn; a host path that
+        // does not exist is said first, and still makes the status 2.
+        {{"/DD1", "*.txt", "hello"}, 2, "vdlc: /DD1: No such file or directory\n1 files searched. 2 matches"},
+        {{"/X", "*.txt", "hello"}, 2, "vdlc: /X: No such file or directory\n1 files searched. 2 matches"},
+        // "-" is standard input, here empty.
+        {{"-", "*.txt", "hello"}, 0, "1 files searched. No matches found.\n1 files searched. 2 matches"},
         {{"/I", "*.txt", "h"}, 0, "1 files searched. 2 matches found in 1 files."},
     };
     for (const Case& c : cases) {
@@ -228,12 +231,16 @@ TEST_F(BadInput, FilespecsWhoseDirectoryDoesNotExist)
         EXPECT_EQ(r.err, row.status + "\n");
         EXPECT_EQ(r.status, row.status.rfind("Directory", 0) == 0 ? 2 : row.status == nothing ? 1 : 0);
     }
-    // vdlc's host paths: a final "/" keeps the path a directory.
-    for (const std::string& host : {tree.path("d/nope/"), tree.path("d/nope") + "/*.txt"}) {
+    // vdlc's host paths: one that does not exist is said as the system says it, never searched for
+    // as a name; the directory of a pattern is the engine's to refuse.
+    for (const std::string& host : {tree.path("d/nope/"), tree.path("d/nope")}) {
         const ProgramResult r = hostile::vdlc(tree, {"/S", host, "hello"});
-        EXPECT_EQ(r.err, "Directory not found: D:\\nope. " + nothing + "\n") << host;
+        EXPECT_EQ(r.err, "vdlc: " + host + ": No such file or directory\n");
         EXPECT_EQ(r.status, 2);
     }
+    const ProgramResult pattern = hostile::vdlc(tree, {"/S", tree.path("d/nope") + "/*.txt", "hello"});
+    EXPECT_EQ(pattern.err, "Directory not found: D:\\nope. " + nothing + "\n");
+    EXPECT_EQ(pattern.status, 2);
 }
 
 // A stopped search reads as stopped, whatever it was doing, with the statistics of what it found;
