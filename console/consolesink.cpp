@@ -179,7 +179,7 @@ ConsoleSink::ConsoleSink(Output& out, std::FILE* err, const ConsoleConfig& confi
     : out_(out),
       err_(err),
       config_(config),
-      colour_(out.terminal() && !std::getenv("NO_COLOR")),
+      colour_(config.colour),
       progress_(isTerminal(err))
 {
 }
@@ -188,6 +188,47 @@ ConsoleSink::~ConsoleSink()
 {
     if (columnFd_ >= 0)
         ::close(columnFd_);
+    if (matchFd_ >= 0)
+        ::close(matchFd_);
+}
+
+std::string ConsoleSink::matchBytes(const MatchRecord& rec)
+{
+    const char* path = rec.path ? rec.path : "";
+    if (matchPath_ != path) {
+        if (matchFd_ >= 0)
+            ::close(matchFd_);
+        matchPath_ = path;
+        matchFd_ = ::open(hostOf(path).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    }
+    std::string bytes(rec.length, '\0');
+    if (matchFd_ < 0 || rec.value < 0 ||
+        ::pread(matchFd_, bytes.data(), bytes.size(), static_cast<off_t>(rec.value)) != static_cast<ssize_t>(bytes.size()))
+        return {};
+    return bytes;
+}
+
+void ConsoleSink::highlight(std::string& text, std::string_view match, std::size_t from)
+{
+    if (match.empty() || from > text.size())
+        return;
+    const std::size_t at = text.find(match, from);
+    if (at == std::string::npos)
+        return;
+    text.insert(at + match.size(), "\x1b[0m");
+    text.insert(at, "\x1b[1;31m");
+}
+
+bool ConsoleSink::pastMaxCount(const MatchRecord& rec)
+{
+    if (config_.maxCount <= 0 || FilesOnly || rec.value < 0)
+        return false;
+    const char* path = rec.path ? rec.path : "";
+    if (listPath_ != path) {
+        listPath_ = path;
+        listMatches_ = 0;
+    }
+    return ++listMatches_ > config_.maxCount;
 }
 
 bool ConsoleSink::isChecked(int id)
@@ -253,6 +294,11 @@ int ConsoleSink::insertListItem()
     if (out_.failed())
         return LIT_MEMERROR;
     const int line = App.ListCount - 1;
+    if (config_.quiet) {
+        // Whether anything is found is all that is asked: the first result answers it.
+        RequestRun.Running = false;
+        return line;
+    }
     const int record = IndexTable[static_cast<std::size_t>(line)];
     const MatchRecord& rec = MatchTable[static_cast<std::size_t>(record)];
     if (config_.all && FilesOnly && comparatorFor(Settings.SortOpts)) {
@@ -278,11 +324,18 @@ void ConsoleSink::printListLine(const MatchRecord& rec, int record)
         MatchTable[0] = rec;
         record = 0;
     }
+    if (pastMaxCount(rec))
+        return;
     std::string& text = line_;
     text.clear();
     formatLine(record, text);
     if (out_.terminal())
         text = quoteForTerminal(text);
+    if (colour_ && rec.value >= 0 && !FilesOnly && rec.binary != 1) {
+        const std::size_t kept = text.rfind(rec.text);
+        if (kept != std::string::npos)
+            highlight(text, matchBytes(rec), kept);
+    }
     if (isStdinHeading(rec))
         return;
     if (colour_ && rec.value == kDirectoryRecord) {
@@ -448,6 +501,8 @@ void ConsoleSink::print(const MatchRecord& rec, int record)
         endFile();
         beginFile(rec);
     }
+    if (config_.maxCount > 0 && fileMatches_ >= config_.maxCount)
+        return;
     if (fileMatches_ == 0 || rec.line != lastLine_)
         ++fileLines_;
     ++fileMatches_;
@@ -465,7 +520,11 @@ void ConsoleSink::print(const MatchRecord& rec, int record)
             appendNumber(out, static_cast<unsigned long long>(rec.value));
             out += ' ';
         }
-        out += forTerminal(rec.text);
+        const std::string match = config_.onlyMatching || colour_ ? matchBytes(rec) : std::string();
+        std::string text = forTerminal(config_.onlyMatching ? match : rec.text);
+        if (colour_ && rec.binary != 1)
+            highlight(text, forTerminal(match), 0);
+        out += text;
         out += '\n';
     } else if (form == OutputForm::Json) {
         out = "{\"type\":\"match\",\"path\":";
@@ -566,7 +625,8 @@ void ConsoleSink::finish()
         // result, and so the width of their name column, is known. The store keeps them all.
         if (progressShown_ && out_.terminal())
             clearProgress();
-        if (out_.terminal())
+        // Counting matches a file takes the lines in their order, so they are made here then.
+        if (out_.terminal() || config_.maxCount > 0)
             printListLines(0, static_cast<std::size_t>(App.ListCount));
         else
             printListLinesInParts();

@@ -30,6 +30,10 @@ struct ConsoleConfig {
     bool null = false;
     bool all = false;
     bool verbose = false;
+    bool quiet = false;         // print nothing; the search stops at its first result
+    bool colour = false;        // matches highlighted, directory lines red
+    bool onlyMatching = false;  // --vimgrep: the match's bytes in place of the kept text
+    long maxCount = 0;          // at most this many matches a file are printed (0: all)
     // The DOS path of the copy of standard input being searched, shown as "<stdin>"; or "".
     std::string stdinPath;
 };
@@ -91,11 +95,17 @@ private:
     std::uint64_t columnOf(const MatchRecord& rec);
     void put(std::string_view bytes) { out_.put(bytes); }
     std::string forTerminal(std::string_view text) const;
+    // The bytes of a match, read back from its file; "" when it cannot be read.
+    std::string matchBytes(const MatchRecord& rec);
+    // `text` with the first `match` in it from `from` on highlighted.
+    static void highlight(std::string& text, std::string_view match, std::size_t from);
+    // Whether a match of the list is past --max-count in its file (counted in list order).
+    bool pastMaxCount(const MatchRecord& rec);
 
     Output& out_;
     std::FILE* err_;
     ConsoleConfig config_;
-    bool colour_;          // stdout is a terminal that takes colours
+    bool colour_;          // matches and directory lines are coloured
     bool progress_;        // stderr is a terminal
     bool progressShown_ = false;
     long unreadable_ = 0;
@@ -113,6 +123,12 @@ private:
     std::uint64_t columnLine_ = 0;
     std::uint64_t columnStart_ = 0, columnAfter_ = 0;
     bool columnKnown_ = false;
+
+    // The file whose match bytes were read last, and the list's count of matches per file.
+    int matchFd_ = -1;
+    std::string matchPath_;
+    std::string listPath_;
+    long listMatches_ = 0;
 
     // --all with a sort: the records kept for it, with their own copies of the paths.
     std::vector<MatchRecord> sorted_;

@@ -115,6 +115,16 @@ constexpr Text kTexts[] = {
      "                           matches\n"
      "  -0, --null               a NUL after each path instead of \":\" or a line feed\n"
      "  --paths=host|dos         paths of --vimgrep, -l and -c (default host)\n"
+     "  -o, --only-matching      --vimgrep: the match alone in place of its line\n"
+     "  -m, --max-count=N        at most N matches of each file are printed\n"
+     "  -q, --quiet              print nothing; the exit status says whether anything\n"
+     "                           was found (0 then, even after an error)\n"
+     "  --stats                  the statistics on stderr after --vimgrep, --json, -l\n"
+     "                           and -c too (the list always has them)\n"
+     "  --color=auto|always|never\n"
+     "                           matches highlighted and directory lines red (auto: on\n"
+     "                           a terminal, unless NO_COLOR is set and not empty or\n"
+     "                           TERM is dumb)\n"
      "  --all                    every list line: no 32,767-result bound (the other\n"
      "                           forms have none)\n"
      "\n"
@@ -139,6 +149,7 @@ constexpr Text kTexts[] = {
     {IDS_PATHERROR, "%s: %s"},
     {IDS_SKIPPED, "%s: skipped: not a regular file or directory"},
     {IDS_STDINNAME, "<stdin>"},
+    {IDS_VIMGREPONLY, "%s works with --vimgrep only"},
 };
 
 }  // namespace

@@ -36,6 +36,7 @@ constexpr int IDS_BADSIZE = 695;           // a bad --larger or --smaller, with 
 constexpr int IDS_PATHERROR = 700;         // "%s: %s": a filespec and strerror's reason
 constexpr int IDS_SKIPPED = 701;           // "%s: skipped: not a regular file or directory"
 constexpr int IDS_STDINNAME = 702;         // how standard input is named in the results
+constexpr int IDS_VIMGREPONLY = 703;       // "%s works with --vimgrep only"
 
 // The text of an id; "" for an unknown one.
 const char* consoleText(int id);

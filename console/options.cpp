@@ -55,6 +55,9 @@ const Flag kFlags[] = {
     {"verbose", [](VdlcOptions& o) { o.verbose = true; }},
     {"bell", [](VdlcOptions& o) { o.bell = true; }},
     {"no-profile", [](VdlcOptions& o) { o.noProfile = true; }},
+    {"quiet", [](VdlcOptions& o) { o.quiet = true; }},
+    {"stats", [](VdlcOptions& o) { o.stats = true; }},
+    {"only-matching", [](VdlcOptions& o) { o.onlyMatching = true; }},
     {"read-only", [](VdlcOptions& o) { o.readOnly = true; }},
     {"no-read-only", [](VdlcOptions& o) { o.readOnly = false; }},
     {"hidden", [](VdlcOptions& o) { o.hidden = true; }},
@@ -174,6 +177,12 @@ int setValued(VdlcOptions& o, std::string_view name, const std::string& value, c
     } else if (name == "threads") {
         ok = parseNumber(value, 1024, &n);
         o.threads = static_cast<int>(n);
+    } else if (name == "max-count") {
+        ok = parseNumber(value, 0x7FFFFFFF, &n) && n > 0;
+        o.maxCount = static_cast<long>(n);
+    } else if (name == "color") {
+        ok = value == "auto" || value == "always" || value == "never";
+        o.colour = value == "always" ? Colour::Always : value == "never" ? Colour::Never : Colour::Auto;
     } else if (name == "drives") {
         const std::string sw = "/D" + value;
         ok = isSwitch(sw);
@@ -190,7 +199,7 @@ int setValued(VdlcOptions& o, std::string_view name, const std::string& value, c
 }
 
 const char* const kValued[] = {"text",   "file",    "paths",   "columns", "sort",    "order",  "newer",
-                               "older",  "larger",  "smaller", "threads", "drives"};
+                               "older",  "larger",  "smaller", "threads", "drives", "max-count", "color"};
 
 bool isValued(std::string_view name)
 {
@@ -260,6 +269,9 @@ const ShortOption kShortOptions[] = {
     {'i', nullptr, [](VdlcOptions& o) { o.switches.push_back("/I"); }},
     {'w', nullptr, [](VdlcOptions& o) { o.switches.push_back("/W"); }},
     {'F', nullptr, [](VdlcOptions& o) { o.switches.push_back("/R-"); }},
+    {'m', "max-count", nullptr},
+    {'o', nullptr, [](VdlcOptions& o) { o.onlyMatching = true; }},
+    {'q', nullptr, [](VdlcOptions& o) { o.quiet = true; }},
 };
 
 // The bundle argv[*i] (a "-" and at least one letter); *i moves past a value taken from the next

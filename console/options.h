@@ -23,6 +23,7 @@
 
 enum class OutputForm { List, Vimgrep, Json, FilesWithMatches, Count };
 enum class PathForm { Host, Dos };
+enum class Colour { Auto, Always, Never };
 
 struct VdlcOptions {
     std::vector<std::string> switches;   // vdl2 switches, in the order given
@@ -37,6 +38,11 @@ struct VdlcOptions {
     bool verbose = false;   // name each entry that could not be read
     bool bell = false;
     bool noProfile = false; // --no-profile: vdl2's profile is not read
+    bool quiet = false;     // -q: no output, the exit status only
+    bool stats = false;     // --stats: the statistics also after the forms for scripts
+    bool onlyMatching = false;   // -o: the match alone, not its line
+    Colour colour = Colour::Auto;
+    long maxCount = 0;      // -m: at most this many matches a file (0: no bound)
     bool help = false;
     bool version = false;
 

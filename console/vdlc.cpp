@@ -113,7 +113,7 @@ struct Ending {
 // closed pipe ends quietly; a write error says why), then on stderr the drive that could not be
 // searched, vdl2's statistics, the count of unreadable entries and, when the list's bound cut the
 // search, how to lift it. `driveCode` and `driveLetter`: the drive that was not ready or mapped.
-void reportRun(ConsoleSink& sink, Output& out, const ConsoleConfig& config, bool early, int driveCode,
+void reportRun(ConsoleSink& sink, Output& out, const ConsoleConfig& config, bool stats, bool early, int driveCode,
                char driveLetter, Ending* e)
 {
     sink.finish();
@@ -136,7 +136,10 @@ void reportRun(ConsoleSink& sink, Output& out, const ConsoleConfig& config, bool
         const std::string map = dos::configDirectory() + "/drives.ini";
         std::fprintf(stderr, "vdlc: %s\n", consoleFormat(IDS_NOSUCHDRIVE, driveLetter, map.c_str()).c_str());
     }
-    if (!sink.status().empty())
+    // The forms for scripts end on their last result; the statistics follow only when asked for,
+    // or when they say why the search ended early.
+    const bool cut = early || driveCode != 0 || SearchEndCode != 0;
+    if (!sink.status().empty() && (config.form == OutputForm::List || stats || cut) && !config.quiet)
         std::fprintf(stderr, "%s\n", sink.status().c_str());
     if (sink.unreadable() == 1)
         std::fprintf(stderr, "%s\n", consoleText(IDS_UNREADABLE1));
@@ -312,6 +315,8 @@ int main(int argc, char** argv)
             return kEndedEarly;
         }
     }
+    if (options.onlyMatching && options.form != OutputForm::Vimgrep)
+        return usageError(consoleFormat(IDS_VIMGREPONLY, "-o"));
     if (filesOnly && (options.form == OutputForm::Vimgrep || options.form == OutputForm::Count))
         return usageError(consoleFormat(IDS_NEEDSTEXT, options.form == OutputForm::Vimgrep ? "--vimgrep" : "--count"));
     // The forms for scripts and editors give every match; one line per line is the list's way.
@@ -326,7 +331,18 @@ int main(int argc, char** argv)
     // result as it comes and keep none.
     config.all = options.all || options.form != OutputForm::List;
     config.verbose = options.verbose;
+    config.quiet = options.quiet;
+    config.onlyMatching = options.onlyMatching;
+    config.maxCount = options.maxCount;
+    if (options.quiet)
+        config.all = true;
     Output out(STDOUT_FILENO);
+    // Colour by default on a terminal only; NO_COLOR (set and not empty) and TERM=dumb turn that off.
+    const char* noColour = std::getenv("NO_COLOR");
+    const char* term = std::getenv("TERM");
+    config.colour = options.colour == Colour::Always ||
+                    (options.colour == Colour::Auto && out.terminal() && !(noColour && *noColour) &&
+                     !(term && std::strcmp(term, "dumb") == 0));
     if (createStore() != 0)
         return kEndedEarly;
 
@@ -379,7 +395,12 @@ int main(int argc, char** argv)
         }
         RequestRun.Running = false;
         ending.found = ending.found || (FilesOnly ? App.RecordCount + StreamedRecords > 0 : App.MatchCount > 0);
-        reportRun(sink, out, runConfig, early, driveCode, driveLetter, &ending);
+        if (options.quiet) {
+            early = false;   // the first result stopped it
+            if (ending.found)
+                break;
+        }
+        reportRun(sink, out, runConfig, options.stats, early, driveCode, driveLetter, &ending);
     }
     stdinCopy.remove();
 
@@ -390,7 +411,7 @@ int main(int argc, char** argv)
         std::raise(SIGINT);
     }
     int status = ending.found ? kFound : kNothingFound;
-    if (!ending.closed && (ending.early || ending.failed || ending.writeFailed))
+    if (!ending.closed && (ending.early || ending.failed || ending.writeFailed) && !(options.quiet && ending.found))
         status = kEndedEarly;
     endProcess(status);
 }

@@ -507,16 +507,38 @@ TEST_F(FormsTest, EveryOptionIsDocumented)
         EXPECT_NE(help.find(std::string("  ") + shortOption + ","), std::string::npos) << shortOption;
 }
 
-TEST_F(FormsTest, BashCompletionCompletesOptions)
+// The completion run in bash, with the words split as bash splits them: at "=" too.
+TEST_F(FormsTest, BashCompletionCompletesOptionsValuesAndNames)
 {
+    tree.file("c/my notes.txt", "");
+    tree.file("c/my.c", "");
+    struct Row {
+        const char* words;   // COMP_WORDS, the last being completed
+        const char* reply;   // COMPREPLY, "|" between the words
+    };
+    const Row rows[] = {
+        {"vdlc --vim", "--vimgrep"},
+        {"vdlc --so", "--sort="},
+        {"vdlc --sort = s", "size"},
+        {"vdlc --sort =", "none|path|name|ext|date|size"},
+        {"vdlc --order = d", "descending"},
+        {"vdlc --paths =", "host|dos"},
+        {"vdlc --color = a", "auto|always"},
+        {"vdlc --sort=s", "--sort=size"},
+        {"vdlc -e x my", "my notes.txt|my.c"},
+        {"vdlc /S", "/S|/S-"},
+    };
     const std::string script = std::string(VANDREL_SOURCE_DIR) + "/console/vdlc.bash";
-    ProgramResult r = runProgram("bash", {"-c",
-                                          "source \"$1\"; COMP_WORDS=(vdlc --vim); COMP_CWORD=1; _vdlc; "
-                                          "echo \"${COMPREPLY[*]}\"; COMP_WORDS=(vdlc --sort=s); _vdlc; "
-                                          "echo \"${COMPREPLY[*]}\"",
-                                          "complete", script},
-                                 tree.root());
-    EXPECT_EQ(r.out, "--vimgrep\n--sort=size\n") << r.err;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.words);
+        ProgramResult r = runProgram("bash", {"-c",
+                                              "source \"$1\"; read -ra COMP_WORDS <<< \"$2\"; "
+                                              "[[ $2 == *' ' ]] && COMP_WORDS+=(''); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); "
+                                              "_vdlc; IFS='|'; echo \"${COMPREPLY[*]}\"",
+                                              "complete", script, row.words},
+                                     tree.path("c"));
+        EXPECT_EQ(r.out, std::string(row.reply) + "\n") << r.err;
+    }
 }
 
 }  // namespace

@@ -65,7 +65,7 @@ const ArgumentCase kArgumentCases[] = {
     {"BundledFlags", {"-li", "x"}, "x", "", "C", nullptr},
     {"BundleEndsWithAValuedLetter", {"-ie", "-v", "*.c"}, "-v", "*.c", nullptr, nullptr},
     {"BundleTakesTheRestAsValue", {"-iex", "*.c"}, "x", "*.c", nullptr, nullptr},
-    {"UnknownLetterInABundle", {"-lq", "x"}, nullptr, nullptr, nullptr, "unknown option '-q'"},
+    {"UnknownLetterInABundle", {"-lz", "x"}, nullptr, nullptr, nullptr, "unknown option '-z'"},
     {"DriveSwitchLower", {"/dcd", "x"}, "x", "", "CD", nullptr},
     {"DrivesOption", {"--drives=cd", "x"}, "x", "", "CD", nullptr},
     {"SlashDWithMoreIsAPath", {"/data/x", "y"}, "y", "C:\\data\\x", "C", nullptr},

@@ -215,24 +215,42 @@ struct CommandLineCase {
 const char* const kTryHelp = "Try 'vdlc --help' for the options; '--' ends them, so a text may begin with '-'.\n";
 
 const CommandLineCase kCommandLines[] = {
-    {"BundledShortOptions", {"-li", "/S-", "HELLO"}, "@/d/data.bin\n@/d/notes.txt\n",
-     "2 files searched. 4 matches found in 2 files.\n", 0},
-    {"BundledCountAndNull", {"-c0", "/S-", "*.txt", "hello"}, std::string("@/d/notes.txt\0" "2\n", 16),
-     "1 files searched. 3 matches found in 1 files.\n", 0},
+    {"BundledShortOptions", {"-li", "/S-", "HELLO"}, "@/d/data.bin\n@/d/notes.txt\n", "", 0},
+    {"BundledCountAndNull", {"-c0", "/S-", "*.txt", "hello"}, std::string("@/d/notes.txt\0" "2\n", 16), "", 0},
     {"DashDIsNoDriveList", {"-DNDEBUG", "x"}, "", "vdlc: unknown option '-D'\n", 2},
     {"DashEIsNoEntireDrive", {"-E", "x"}, "", "vdlc: unknown option '-E'\n", 2},
     {"DashSIsNoSubdirectories", {"-s", "x"}, "", "vdlc: unknown option '-s'\n", 2},
-    {"SeveralFilespecsInTurn", {"-c", "-e", "hello", "notes.txt", "sub/deep.txt"},
+    {"SeveralFilespecsInTurn", {"-c", "--stats", "-e", "hello", "notes.txt", "sub/deep.txt"},
      "@/d/notes.txt:2\n@/d/sub/deep.txt:1\n",
      "1 files searched. 3 matches found in 1 files.\n1 files searched. 1 matches found in 1 files.\n", 0},
     {"SecondDashEAddsAText", {"-c", "-e", "bye", "-e", "there", "/S", "*.txt"}, "@/d/notes.txt:1\n@/d/sub/deep.txt:1\n",
-     "2 files searched. 2 matches found in 2 files.\n", 0},
+     "", 0},
     {"MissingPath", {"/nonexistent", "hello"}, "", "vdlc: /nonexistent: No such file or directory\n", 2},
     {"MissingAmongFound", {"-l", "-e", "hello", "@/d/nothere.txt", "notes.txt"}, "@/d/notes.txt\n",
-     "vdlc: @/d/nothere.txt: No such file or directory\n1 files searched. 3 matches found in 1 files.\n", 2},
-    {"RelativeNameIsStillANameSearch", {"-l", "/S", "deep.txt", "hello"}, "@/d/sub/deep.txt\n",
-     "1 files searched. 1 matches found in 1 files.\n", 0},
+     "vdlc: @/d/nothere.txt: No such file or directory\n", 2},
+    {"RelativeNameIsStillANameSearch", {"-l", "/S", "deep.txt", "hello"}, "@/d/sub/deep.txt\n", "", 0},
     {"FifoIsSkipped", {"fifo", "hello"}, "", "vdlc: fifo: skipped: not a regular file or directory\n", 2},
+    {"QuietFound", {"-q", "/S", "hello"}, "", "", 0},
+    {"QuietNothing", {"-q", "/S", "absent"}, "", "", 1},
+    {"QuietFoundAfterAnError", {"-q", "-e", "hello", "/nonexistent", "notes.txt"}, "",
+     "vdlc: /nonexistent: No such file or directory\n", 0},
+    {"StatsOnlyWhenAsked", {"-l", "--stats", "/S-", "*.txt", "hello"}, "@/d/notes.txt\n",
+     "1 files searched. 3 matches found in 1 files.\n", 0},
+    {"StatsWhenTheSearchEndedEarly", {"-l", "@/d/nope/*.txt", "hello"}, "",
+     "Directory not found: D:\\nope. 0 files searched. No matches found.\n", 2},
+    {"MaxCountAFile", {"--vimgrep", "-m1", "/S", "*.txt", "hello"}, "@/d/notes.txt:1:5:say hello\n@/d/sub/deep.txt:1:1:hello there\n",
+     "", 0},
+    {"MaxCountInTheList", {"-m", "2", "/S-", "*.txt", "hello"},
+     "D:\\\n     29 01/06/1995 notes.txt    Line:         1 say hello\n     29 01/06/1995 notes.txt    Line:         2 hello hello\n",
+     "1 files searched. 3 matches found in 1 files.\n", 0},
+    {"OnlyMatching", {"--vimgrep", "-oi", "/S-", "*.txt", "HELLO"},
+     "@/d/notes.txt:1:5:hello\n@/d/notes.txt:2:1:hello\n@/d/notes.txt:2:7:hello\n", "", 0},
+    {"OnlyMatchingNeedsVimgrep", {"-o", "hello"}, "", "vdlc: -o works with --vimgrep only\n", 2},
+    {"ColourAlways", {"--vimgrep", "--color=always", "/S-", "*.txt", "bye"}, "@/d/notes.txt:3:1:\x1b[1;31mbye\x1b[0m\n",
+     "", 0},
+    {"ColourNeverOffAPipe", {"--vimgrep", "/S-", "*.txt", "bye"}, "@/d/notes.txt:3:1:bye\n", "", 0},
+    {"BadColour", {"--color=sometimes", "x"}, "", "vdlc: bad value 'sometimes' for option '--color'\n", 2},
+    {"MaxCountZeroIsRefused", {"-m0", "x"}, "", "vdlc: bad value '0' for option '-m'\n", 2},
 };
 
 void PrintTo(const CommandLineCase& c, std::ostream* os)
@@ -257,7 +275,7 @@ TEST_P(CommandLines, Run)
     ProgramResult r = vdlc(args);
     EXPECT_EQ(r.out, withRoot(c.out));
     std::string err = withRoot(c.err);
-    if (c.status == 2 && r.out.empty() && err.find("unknown option") != std::string::npos)
+    if (c.status == 2 && r.out.empty() && (err.find("option") != std::string::npos || err.find("works with") != std::string::npos))
         err += kTryHelp;
     EXPECT_EQ(r.err, err);
     EXPECT_EQ(r.status, c.status);

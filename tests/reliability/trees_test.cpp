@@ -579,7 +579,7 @@ TEST_F(HostileTree, ThreeThousandLevelsWithALeafAtEach)
         EXPECT_EQ(App.RecordCount, 2 * kLevels);
     }
     SearchThreads = 0;
-    const ProgramResult r = hostile::vdlc(tree, {"-l", "/S", "D:\\TALL\\*.TXT", "hit"});
+    const ProgramResult r = hostile::vdlc(tree, {"-l", "--stats", "/S", "D:\\TALL\\*.TXT", "hit"});
     EXPECT_FALSE(r.timedOut);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), hostDir + "/e/x.txt\n");
