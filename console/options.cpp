@@ -16,25 +16,11 @@
 
 namespace {
 
-// A vdl2 switch in its strict form: "/", the letter, and "-" or nothing after it; /D with letters.
-// A "-" begins a GNU-style option instead, so "-DNDEBUG" is never a drive list.
+// A vdl2 switch: exactly one, in its "/" form. A "-" begins a GNU-style option instead, so
+// "-DNDEBUG" is never a drive list.
 bool isSwitch(std::string_view arg)
 {
-    if (arg.size() < 2 || arg[0] != '/')
-        return false;
-    const char key = static_cast<char>(std::toupper(static_cast<unsigned char>(arg[1])));
-    if (key == 'D') {
-        // vdl2 takes any drive list, even an empty one; letters alone keep it from a host path.
-        for (char c : arg.substr(2))
-            if (!std::isalpha(static_cast<unsigned char>(c)))
-                return false;
-        return true;
-    }
-    if (key == '?')
-        return arg.size() == 2;
-    if (key != 'S' && key != 'I' && key != 'R' && key != 'W' && key != 'E' && key != '1')
-        return false;
-    return arg.size() == 2 || (arg.size() == 3 && arg[2] == '-');
+    return !arg.empty() && arg[0] == '/' && isExactSwitch(arg);
 }
 
 struct Flag {
@@ -431,14 +417,10 @@ std::vector<std::string> filespecs(const VdlcOptions& o)
 int applyFilespec(const std::string& spec, std::string* error)
 {
     std::string dosSpec = spec;
-    if (!spec.empty() && spec[0] == '/' && dos::dosPathFromHost(spec, &dosSpec) != 0) {
+    if (!filespecFromHost(dosSpec)) {
         *error = consoleFormat(IDS_NOTDOSPATH, spec.c_str());
         return -1;
     }
-    // A final "/" says the path is a directory: without it a missing one ("/nonexistent/")
-    // would be searched for as a name from its parent down.
-    if (spec.size() > 1 && spec.back() == '/' && dosSpec.back() != '\\')
-        dosSpec += '\\';
     if (dosSpec.size() > sizeof Settings.LastPath - 1) {
         *error = consoleFormat(IDS_SPECTOOLONG, static_cast<int>(sizeof Settings.LastPath - 1));
         return -1;
