@@ -29,6 +29,7 @@ constexpr auto kProgressInterval = std::chrono::milliseconds(80);
 constexpr std::size_t kLinesPerPart = 4096;
 constexpr std::size_t kMostParts = 8;
 constexpr std::size_t kLineRoom = 256;
+constexpr std::size_t kContextLineMax = 4096;
 
 bool isTerminal(std::FILE* f)
 {
@@ -190,6 +191,8 @@ ConsoleSink::~ConsoleSink()
         ::close(columnFd_);
     if (matchFd_ >= 0)
         ::close(matchFd_);
+    if (contextFd_ >= 0)
+        ::close(contextFd_);
 }
 
 std::string ConsoleSink::matchBytes(const MatchRecord& rec)
@@ -377,6 +380,12 @@ void ConsoleSink::beginFile(const MatchRecord& rec)
         ::close(columnFd_);
     columnFd_ = -1;
     columnKnown_ = false;
+    contextLine_ = 1;
+    contextPos_ = 0;
+    printedUpTo_ = 0;
+    afterUpTo_ = 0;
+    contextBuffer_.clear();
+    contextAt_ = 0;
     std::string out;
     if (config_.form == OutputForm::FilesWithMatches) {
         out = forTerminal(shownPath());
@@ -395,6 +404,10 @@ void ConsoleSink::endFile()
 {
     if (!inFile_)
         return;
+    printContextAfter(~std::uint64_t(0));
+    if (contextFd_ >= 0)
+        ::close(contextFd_);
+    contextFd_ = -1;
     inFile_ = false;
     std::string out;
     if (config_.form == OutputForm::Count) {
@@ -450,6 +463,114 @@ std::uint64_t ConsoleSink::columnOf(const MatchRecord& rec)
     return offset - start + 1;
 }
 
+bool ConsoleSink::nextContextLine(std::string* text)
+{
+    if (contextFd_ < 0 && contextLine_ == 1 && contextPos_ == 0)
+        contextFd_ = ::open(fileHost_.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (contextFd_ < 0)
+        return false;
+    text->clear();
+    bool any = false;
+    for (;;) {
+        if (contextAt_ == contextBuffer_.size()) {
+            contextBuffer_.resize(1 << 16);
+            const ssize_t got = ::pread(contextFd_, contextBuffer_.data(), contextBuffer_.size(),
+                                        static_cast<off_t>(contextPos_));
+            contextBuffer_.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+            contextAt_ = 0;
+            if (got <= 0)
+                break;
+            contextPos_ += static_cast<std::uint64_t>(got);
+        }
+        any = true;
+        const char* from = contextBuffer_.data() + contextAt_;
+        const std::size_t left = contextBuffer_.size() - contextAt_;
+        const auto* end = static_cast<const char*>(std::memchr(from, '\n', left));
+        const std::size_t n = end ? static_cast<std::size_t>(end - from) : left;
+        // A line of context is shown up to kContextLineMax bytes: a file of one huge line stays
+        // readable, and its memory bounded.
+        if (text->size() < kContextLineMax)
+            text->append(from, std::min(n, kContextLineMax - text->size()));
+        contextAt_ += n + (end ? 1 : 0);
+        if (end)
+            break;
+    }
+    if (!any)
+        return false;
+    ++contextLine_;
+    return true;
+}
+
+void ConsoleSink::printContextLine(std::uint64_t line, std::string_view text)
+{
+    if (printedUpTo_ == 0 ? groupPrinted_ : line > printedUpTo_ + 1) {
+        if (config_.form == OutputForm::Vimgrep)
+            put("--\n");
+    }
+    std::string out;
+    if (config_.form == OutputForm::Vimgrep) {
+        out = forTerminal(shownPath());
+        out += config_.null ? '\0' : '-';
+        appendNumber(out, line);
+        out += '-';
+        out += forTerminal(text);
+        out += '\n';
+    } else {
+        out = "{\"type\":\"context\",\"path\":";
+        appendJsonBytes(out, shownName(fileDos_, fileHost_));
+        appendField(out, "dos_path");
+        appendJsonBytes(out, shownName(fileDos_, fileDos_));
+        appendField(out, "line");
+        appendNumber(out, line);
+        appendField(out, "text");
+        appendJsonBytes(out, text);
+        out += "}\n";
+    }
+    put(out);
+    printedUpTo_ = line;
+    groupPrinted_ = true;
+}
+
+void ConsoleSink::printContextAfter(std::uint64_t before)
+{
+    std::string text;
+    while (printedUpTo_ < afterUpTo_ && printedUpTo_ + 1 < before) {
+        while (contextLine_ <= printedUpTo_)
+            if (!nextContextLine(&text))
+                return;
+        if (!nextContextLine(&text)) {
+            afterUpTo_ = 0;
+            return;
+        }
+        printContextLine(contextLine_ - 1, text);
+    }
+}
+
+void ConsoleSink::printContextBefore(std::uint64_t line)
+{
+    if (config_.before == 0 && config_.after == 0)
+        return;
+    printContextAfter(line);
+    const std::uint64_t first = std::max<std::uint64_t>(
+        {printedUpTo_ + 1, line > config_.before ? line - config_.before : 1, contextLine_});
+    std::string text;
+    while (contextLine_ < first)
+        if (!nextContextLine(&text))
+            break;
+    while (contextLine_ < line && nextContextLine(&text))
+        printContextLine(contextLine_ - 1, text);
+    // The match's line: separated from what was printed before when lines lie between them.
+    if (line != printedUpTo_ && (printedUpTo_ == 0 ? groupPrinted_ : line > printedUpTo_ + 1) &&
+        config_.form == OutputForm::Vimgrep)
+        put("--\n");
+    while (contextLine_ <= line)
+        if (!nextContextLine(&text))
+            break;
+    printedUpTo_ = line;
+    groupPrinted_ = true;
+    afterUpTo_ = line + config_.after;
+}
+
 void ConsoleSink::print(const MatchRecord& rec, int record)
 {
     const OutputForm form = config_.form;
@@ -503,6 +624,8 @@ void ConsoleSink::print(const MatchRecord& rec, int record)
     }
     if (config_.maxCount > 0 && fileMatches_ >= config_.maxCount)
         return;
+    if (rec.binary != 1)
+        printContextBefore(rec.line);
     if (fileMatches_ == 0 || rec.line != lastLine_)
         ++fileLines_;
     ++fileMatches_;

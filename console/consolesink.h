@@ -34,6 +34,7 @@ struct ConsoleConfig {
     bool colour = false;        // matches highlighted, directory lines red
     bool onlyMatching = false;  // --vimgrep: the match's bytes in place of the kept text
     long maxCount = 0;          // at most this many matches a file are printed (0: all)
+    std::uint64_t before = 0, after = 0;   // --vimgrep, --json: lines of context around matches
     // The DOS path of the copy of standard input being searched, shown as "<stdin>"; or "".
     std::string stdinPath;
 };
@@ -99,6 +100,14 @@ private:
     std::string matchBytes(const MatchRecord& rec);
     // `text` with the first `match` in it from `from` on highlighted.
     static void highlight(std::string& text, std::string_view match, std::size_t from);
+    // Context: the lines of the file before `line` that are due (after-context of earlier
+    // matches, then the before-context of the match at `line`), printed; the match's own line is
+    // passed over. printContextAfter prints the after-context due before line `before`.
+    void printContextBefore(std::uint64_t line);
+    void printContextAfter(std::uint64_t before);
+    void printContextLine(std::uint64_t line, std::string_view text);
+    // The next line of the file for context, without its line feed; false at its end.
+    bool nextContextLine(std::string* text);
     // Whether a match of the list is past --max-count in its file (counted in list order).
     bool pastMaxCount(const MatchRecord& rec);
 
@@ -129,6 +138,15 @@ private:
     std::string matchPath_;
     std::string listPath_;
     long listMatches_ = 0;
+
+    // The context reader: the next line's number, where reading goes on, what was read ahead.
+    int contextFd_ = -1;
+    std::uint64_t contextLine_ = 1, contextPos_ = 0;
+    std::string contextBuffer_;
+    std::size_t contextAt_ = 0;
+    std::uint64_t printedUpTo_ = 0;   // the last line of this file printed, match or context
+    std::uint64_t afterUpTo_ = 0;     // after-context is due up to this line
+    bool groupPrinted_ = false;       // a group was printed, of any file: "--" before the next
 
     // --all with a sort: the records kept for it, with their own copies of the paths.
     std::vector<MatchRecord> sorted_;

@@ -116,6 +116,9 @@ constexpr Text kTexts[] = {
      "  -0, --null               a NUL after each path instead of \":\" or a line feed\n"
      "  --paths=host|dos         paths of --vimgrep, -l and -c (default host)\n"
      "  -o, --only-matching      --vimgrep: the match alone in place of its line\n"
+     "  -A, --after-context=N    --vimgrep, --json: N lines after each match\n"
+     "  -B, --before-context=N   --vimgrep, --json: N lines before each match\n"
+     "  -C, --context=N          both (path-line-text, \"--\" between groups)\n"
      "  -m, --max-count=N        at most N matches of each file are printed\n"
      "  -q, --quiet              print nothing; the exit status says whether anything\n"
      "                           was found (0 then, even after an error)\n"
@@ -150,6 +153,7 @@ constexpr Text kTexts[] = {
     {IDS_SKIPPED, "%s: skipped: not a regular file or directory"},
     {IDS_STDINNAME, "<stdin>"},
     {IDS_VIMGREPONLY, "%s works with --vimgrep only"},
+    {IDS_CONTEXTFORMS, "%s work with --vimgrep and --json only"},
 };
 
 }  // namespace

@@ -37,6 +37,7 @@ constexpr int IDS_PATHERROR = 700;         // "%s: %s": a filespec and strerror'
 constexpr int IDS_SKIPPED = 701;           // "%s: skipped: not a regular file or directory"
 constexpr int IDS_STDINNAME = 702;         // how standard input is named in the results
 constexpr int IDS_VIMGREPONLY = 703;       // "%s works with --vimgrep only"
+constexpr int IDS_CONTEXTFORMS = 704;      // "%s work with --vimgrep and --json only"
 
 // The text of an id; "" for an unknown one.
 const char* consoleText(int id);

@@ -166,6 +166,12 @@ int setValued(VdlcOptions& o, std::string_view name, const std::string& value, c
     } else if (name == "max-count") {
         ok = parseNumber(value, 0x7FFFFFFF, &n) && n > 0;
         o.maxCount = static_cast<long>(n);
+    } else if (name == "after-context" || name == "before-context" || name == "context") {
+        ok = parseNumber(value, 1000000, &n);
+        if (name != "before-context")
+            o.after = static_cast<long>(n);
+        if (name != "after-context")
+            o.before = static_cast<long>(n);
     } else if (name == "color") {
         ok = value == "auto" || value == "always" || value == "never";
         o.colour = value == "always" ? Colour::Always : value == "never" ? Colour::Never : Colour::Auto;
@@ -185,7 +191,8 @@ int setValued(VdlcOptions& o, std::string_view name, const std::string& value, c
 }
 
 const char* const kValued[] = {"text",   "file",    "paths",   "columns", "sort",    "order",  "newer",
-                               "older",  "larger",  "smaller", "threads", "drives", "max-count", "color"};
+                               "older",  "larger",  "smaller", "threads", "drives", "max-count", "color",
+                               "after-context", "before-context", "context"};
 
 bool isValued(std::string_view name)
 {
@@ -256,6 +263,9 @@ const ShortOption kShortOptions[] = {
     {'w', nullptr, [](VdlcOptions& o) { o.switches.push_back("/W"); }},
     {'F', nullptr, [](VdlcOptions& o) { o.switches.push_back("/R-"); }},
     {'m', "max-count", nullptr},
+    {'A', "after-context", nullptr},
+    {'B', "before-context", nullptr},
+    {'C', "context", nullptr},
     {'o', nullptr, [](VdlcOptions& o) { o.onlyMatching = true; }},
     {'q', nullptr, [](VdlcOptions& o) { o.quiet = true; }},
 };

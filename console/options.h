@@ -43,6 +43,7 @@ struct VdlcOptions {
     bool onlyMatching = false;   // -o: the match alone, not its line
     Colour colour = Colour::Auto;
     long maxCount = 0;      // -m: at most this many matches a file (0: no bound)
+    long before = 0, after = 0;   // -B, -A (-C both): lines of context
     bool help = false;
     bool version = false;
 

@@ -41,7 +41,7 @@ _vdlc()
     fi
     case $prev in
         -f|--file) _vdlc_reply -f -- "$cur"; return ;;
-        -e|-j|-m|--text|--threads|--max-count|--newer|--older|--larger|--smaller|--drives) COMPREPLY=(); return ;;
+        -e|-j|-m|-A|-B|-C|--text|--threads|--max-count|--after-context|--before-context|--context|--newer|--older|--larger|--smaller|--drives) COMPREPLY=(); return ;;
     esac
     if [[ $cur == -* ]]; then
         local long="--help --version --vimgrep --json --files-with-matches --count --null --all --verbose --bell --no-profile
@@ -50,8 +50,9 @@ _vdlc()
             --no-directories --normal --no-normal --one-per-line --no-one-per-line --path-first --name-first
             --subdirectories --no-subdirectories --ignore-case --case-sensitive --entire-drive
             --no-entire-drive --first-only --no-first-only --regex --fixed-strings --word --text= --file= --paths= --columns= --sort= --order=
-            --newer= --older= --larger= --smaller= --threads= --drives= --max-count= --color="
-        _vdlc_reply -W "$long -e -f -F -w -l -c -0 -j -h -i -m -o -q" -- "$cur"
+            --newer= --older= --larger= --smaller= --threads= --drives= --max-count= --color=
+            --after-context= --before-context= --context="
+        _vdlc_reply -W "$long -e -f -F -w -l -c -0 -j -h -i -m -o -q -A -B -C" -- "$cur"
         [[ ${#COMPREPLY[@]} -eq 1 && ${COMPREPLY[0]} == *= ]] && compopt -o nospace 2>/dev/null
         return
     fi

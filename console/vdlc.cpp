@@ -315,6 +315,9 @@ int main(int argc, char** argv)
             return kEndedEarly;
         }
     }
+    if ((options.before > 0 || options.after > 0) && options.form != OutputForm::Vimgrep &&
+        options.form != OutputForm::Json)
+        return usageError(consoleFormat(IDS_CONTEXTFORMS, "-A, -B and -C"));
     if (options.onlyMatching && options.form != OutputForm::Vimgrep)
         return usageError(consoleFormat(IDS_VIMGREPONLY, "-o"));
     if (filesOnly && (options.form == OutputForm::Vimgrep || options.form == OutputForm::Count))
@@ -334,6 +337,8 @@ int main(int argc, char** argv)
     config.quiet = options.quiet;
     config.onlyMatching = options.onlyMatching;
     config.maxCount = options.maxCount;
+    config.before = static_cast<std::uint64_t>(options.before);
+    config.after = static_cast<std::uint64_t>(options.after);
     if (options.quiet)
         config.all = true;
     Output out(STDOUT_FILENO);

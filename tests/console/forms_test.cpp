@@ -151,6 +151,51 @@ TEST_F(FormsTest, VimgrepEqualsRipgrep)
     }
 }
 
+// A DOS path as a JSON string holds it: each "\\" doubled.
+std::string jsonEscaped(std::string text)
+{
+    for (std::size_t at = 0; (at = text.find('\\', at)) != std::string::npos; at += 2)
+        text.insert(at, 1, '\\');
+    return text;
+}
+
+// Context lines and -o, whole outputs against rg's, on short lines (the kept text is the line):
+// groups, "--" between them and between files, overlapping context, a match on the first and on
+// the last line, a file without a final line feed.
+TEST_F(FormsTest, ContextAndOnlyMatchingEqualRipgrep)
+{
+    tree.file("x/a.txt", "one\ntwo\nthree needle\nfour\nfive\nsix\nseven\neight needle\nnine needle\nten\n");
+    tree.file("x/b.txt", "needle first\nsecond\nthird\nfourth\nneedle last");
+    tree.file("x/c.txt", "no match here\n");
+    tree.file("x/z/d.txt", "a\nb\nneedle needle\n");
+    const std::string x = tree.path("x");
+    const std::vector<std::vector<std::string>> forms = {{"-C1"}, {"-A2"}, {"-B3"}, {"-C5"}, {"-o"}, {"-o", "-C1"}};
+    for (const auto& form : forms) {
+        std::vector<std::string> rgArgs{"--vimgrep", "-F", "--no-ignore", "-j1", "--sort", "path"};
+        std::vector<std::string> ourArgs{"--vimgrep", "/S", "/I-"};
+        rgArgs.insert(rgArgs.end(), form.begin(), form.end());
+        ourArgs.insert(ourArgs.end(), form.begin(), form.end());
+        SCOPED_TRACE(form.back() + (form.size() > 1 ? " " + form.front() : ""));
+        rgArgs.insert(rgArgs.end(), {"--", "needle", x});
+        ourArgs.insert(ourArgs.end(), {x, "needle"});
+        ProgramResult rg = runProgram("rg", rgArgs, tree.root());
+        ASSERT_EQ(rg.status, 0) << rg.err;
+        ProgramResult v = vdlc(ourArgs);
+        EXPECT_EQ(v.status, 0) << v.err;
+        EXPECT_EQ(v.out, rg.out);
+    }
+    ProgramResult json = vdlc({"--json", "-B1", "/S-", "/I-", tree.path("x/a.txt"), "needle"});
+    EXPECT_NE(json.out.find("{\"type\":\"context\",\"path\":{\"text\":\"" + tree.path("x/a.txt") +
+                            "\"},\"dos_path\":{\"text\":\"" + jsonEscaped(tree.dosPath("x/a.txt")) +
+                            "\"},\"line\":7,\"text\":{\"text\":\"seven\"}}\n{\"type\":\"match\""),
+              std::string::npos)
+        << json.out;
+    ProgramResult list = vdlc({"-C1", "needle"});
+    EXPECT_EQ(list.err, "vdlc: -A, -B and -C work with --vimgrep and --json only\n"
+                        "Try 'vdlc --help' for the options; '--' ends them, so a text may begin with '-'.\n");
+    EXPECT_EQ(list.status, 2);
+}
+
 TEST_F(FormsTest, FilesWithMatchesAndCountEqualRipgrep)
 {
     writeTextTree(tree);
