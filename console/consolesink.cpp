@@ -9,6 +9,7 @@
 #include "sharedrecords.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -28,6 +29,7 @@ constexpr auto kProgressInterval = std::chrono::milliseconds(80);
 constexpr std::size_t kLinesPerPart = 4096;
 constexpr std::size_t kMostParts = 8;
 constexpr std::size_t kLineRoom = 256;
+constexpr std::size_t kContextLineMax = 4096;
 
 bool isTerminal(std::FILE* f)
 {
@@ -147,6 +149,24 @@ void appendJsonBytes(std::string& out, std::string_view bytes)
     }
 }
 
+// Why an entry could not be read, as strerror says it. The walk keeps the platform's code only,
+// so the entry is opened again for the system's own reason; a read that failed past the open is
+// an I/O error.
+const char* unreadableReason(const std::string& host, bool directory, int code)
+{
+    int reason = EIO;
+    if (code != dos::kReadFault) {
+        const int fd = ::open(host.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (directory ? O_DIRECTORY : 0));
+        if (fd < 0)
+            reason = errno;
+        else
+            ::close(fd);
+        if (fd >= 0 && code == dos::kAccessDenied)
+            reason = EACCES;
+    }
+    return std::strerror(reason);
+}
+
 void appendField(std::string& out, const char* name)
 {
     out += ",\"";
@@ -160,7 +180,7 @@ ConsoleSink::ConsoleSink(Output& out, std::FILE* err, const ConsoleConfig& confi
     : out_(out),
       err_(err),
       config_(config),
-      colour_(out.terminal() && !std::getenv("NO_COLOR")),
+      colour_(config.colour),
       progress_(isTerminal(err))
 {
 }
@@ -169,6 +189,49 @@ ConsoleSink::~ConsoleSink()
 {
     if (columnFd_ >= 0)
         ::close(columnFd_);
+    if (matchFd_ >= 0)
+        ::close(matchFd_);
+    if (contextFd_ >= 0)
+        ::close(contextFd_);
+}
+
+std::string ConsoleSink::matchBytes(const MatchRecord& rec)
+{
+    const char* path = rec.path ? rec.path : "";
+    if (matchPath_ != path) {
+        if (matchFd_ >= 0)
+            ::close(matchFd_);
+        matchPath_ = path;
+        matchFd_ = ::open(hostOf(path).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    }
+    std::string bytes(rec.length, '\0');
+    if (matchFd_ < 0 || rec.value < 0 ||
+        ::pread(matchFd_, bytes.data(), bytes.size(), static_cast<off_t>(rec.value)) != static_cast<ssize_t>(bytes.size()))
+        return {};
+    return bytes;
+}
+
+void ConsoleSink::highlight(std::string& text, std::string_view match, std::size_t from)
+{
+    if (match.empty() || from > text.size())
+        return;
+    const std::size_t at = text.find(match, from);
+    if (at == std::string::npos)
+        return;
+    text.insert(at + match.size(), "\x1b[0m");
+    text.insert(at, "\x1b[1;31m");
+}
+
+bool ConsoleSink::pastMaxCount(const MatchRecord& rec)
+{
+    if (config_.maxCount <= 0 || FilesOnly || rec.value < 0)
+        return false;
+    const char* path = rec.path ? rec.path : "";
+    if (listPath_ != path) {
+        listPath_ = path;
+        listMatches_ = 0;
+    }
+    return ++listMatches_ > config_.maxCount;
 }
 
 bool ConsoleSink::isChecked(int id)
@@ -234,6 +297,11 @@ int ConsoleSink::insertListItem()
     if (out_.failed())
         return LIT_MEMERROR;
     const int line = App.ListCount - 1;
+    if (config_.quiet) {
+        // Whether anything is found is all that is asked: the first result answers it.
+        RequestRun.Running = false;
+        return line;
+    }
     const int record = IndexTable[static_cast<std::size_t>(line)];
     const MatchRecord& rec = MatchTable[static_cast<std::size_t>(record)];
     if (config_.all && FilesOnly && comparatorFor(Settings.SortOpts)) {
@@ -259,11 +327,20 @@ void ConsoleSink::printListLine(const MatchRecord& rec, int record)
         MatchTable[0] = rec;
         record = 0;
     }
+    if (pastMaxCount(rec))
+        return;
     std::string& text = line_;
     text.clear();
     formatLine(record, text, NameForm::Bytes);
     if (out_.terminal())
         text = quoteForTerminal(text);
+    if (colour_ && rec.value >= 0 && !FilesOnly && rec.binary != 1) {
+        const std::size_t kept = text.rfind(rec.text);
+        if (kept != std::string::npos)
+            highlight(text, matchBytes(rec), kept);
+    }
+    if (isStdinHeading(rec))
+        return;
     if (colour_ && rec.value == kDirectoryRecord) {
         text.insert(0, "\x1b[31m");
         text += "\x1b[0m";
@@ -272,9 +349,23 @@ void ConsoleSink::printListLine(const MatchRecord& rec, int record)
     put(text);
 }
 
-const std::string& ConsoleSink::shownPath()
+bool ConsoleSink::isStdinHeading(const MatchRecord& rec) const
 {
-    return config_.paths == PathForm::Dos ? fileDos_ : fileHost_;
+    return rec.value == kDirectoryRecord && !config_.stdinPath.empty() &&
+           config_.stdinPath.compare(0, rec.text.size(), rec.text) == 0 &&
+           config_.stdinPath.find('\\', rec.text.size()) == std::string::npos;
+}
+
+std::string ConsoleSink::shownName(std::string_view dosPath, const std::string& path) const
+{
+    if (!config_.stdinPath.empty() && dosPath == config_.stdinPath)
+        return consoleText(IDS_STDINNAME);
+    return path;
+}
+
+std::string ConsoleSink::shownPath()
+{
+    return shownName(fileDos_, config_.paths == PathForm::Dos ? fileDos_ : fileHost_);
 }
 
 void ConsoleSink::beginFile(const MatchRecord& rec)
@@ -289,15 +380,21 @@ void ConsoleSink::beginFile(const MatchRecord& rec)
         ::close(columnFd_);
     columnFd_ = -1;
     columnKnown_ = false;
+    contextLine_ = 1;
+    contextPos_ = 0;
+    printedUpTo_ = 0;
+    afterUpTo_ = 0;
+    contextBuffer_.clear();
+    contextAt_ = 0;
     std::string out;
     if (config_.form == OutputForm::FilesWithMatches) {
         out = forTerminal(shownPath());
         out += config_.null ? '\0' : '\n';
     } else if (config_.form == OutputForm::Json) {
         out = "{\"type\":\"begin\",\"path\":";
-        appendJsonBytes(out, fileHost_);
+        appendJsonBytes(out, shownName(fileDos_, fileHost_));
         appendField(out, "dos_path");
-        appendJsonBytes(out, fileDos_);
+        appendJsonBytes(out, shownName(fileDos_, fileDos_));
         out += "}\n";
     }
     put(out);
@@ -307,6 +404,10 @@ void ConsoleSink::endFile()
 {
     if (!inFile_)
         return;
+    printContextAfter(~std::uint64_t(0));
+    if (contextFd_ >= 0)
+        ::close(contextFd_);
+    contextFd_ = -1;
     inFile_ = false;
     std::string out;
     if (config_.form == OutputForm::Count) {
@@ -316,9 +417,9 @@ void ConsoleSink::endFile()
         out += '\n';
     } else if (config_.form == OutputForm::Json) {
         out = "{\"type\":\"end\",\"path\":";
-        appendJsonBytes(out, fileHost_);
+        appendJsonBytes(out, shownName(fileDos_, fileHost_));
         appendField(out, "dos_path");
-        appendJsonBytes(out, fileDos_);
+        appendJsonBytes(out, shownName(fileDos_, fileDos_));
         appendField(out, "matches");
         appendNumber(out, static_cast<unsigned long long>(fileMatches_));
         appendField(out, "lines");
@@ -369,6 +470,114 @@ std::uint64_t ConsoleSink::columnOf(const MatchRecord& rec)
     return offset - start + 1;
 }
 
+bool ConsoleSink::nextContextLine(std::string* text)
+{
+    if (contextFd_ < 0 && contextLine_ == 1 && contextPos_ == 0)
+        contextFd_ = ::open(fileHost_.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (contextFd_ < 0)
+        return false;
+    text->clear();
+    bool any = false;
+    for (;;) {
+        if (contextAt_ == contextBuffer_.size()) {
+            contextBuffer_.resize(1 << 16);
+            const ssize_t got = ::pread(contextFd_, contextBuffer_.data(), contextBuffer_.size(),
+                                        static_cast<off_t>(contextPos_));
+            contextBuffer_.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+            contextAt_ = 0;
+            if (got <= 0)
+                break;
+            contextPos_ += static_cast<std::uint64_t>(got);
+        }
+        any = true;
+        const char* from = contextBuffer_.data() + contextAt_;
+        const std::size_t left = contextBuffer_.size() - contextAt_;
+        const auto* end = static_cast<const char*>(std::memchr(from, '\n', left));
+        const std::size_t n = end ? static_cast<std::size_t>(end - from) : left;
+        // A line of context is shown up to kContextLineMax bytes: a file of one huge line stays
+        // readable, and its memory bounded.
+        if (text->size() < kContextLineMax)
+            text->append(from, std::min(n, kContextLineMax - text->size()));
+        contextAt_ += n + (end ? 1 : 0);
+        if (end)
+            break;
+    }
+    if (!any)
+        return false;
+    ++contextLine_;
+    return true;
+}
+
+void ConsoleSink::printContextLine(std::uint64_t line, std::string_view text)
+{
+    if (printedUpTo_ == 0 ? groupPrinted_ : line > printedUpTo_ + 1) {
+        if (config_.form == OutputForm::Vimgrep)
+            put("--\n");
+    }
+    std::string out;
+    if (config_.form == OutputForm::Vimgrep) {
+        out = forTerminal(shownPath());
+        out += config_.null ? '\0' : '-';
+        appendNumber(out, line);
+        out += '-';
+        out += forTerminal(text);
+        out += '\n';
+    } else {
+        out = "{\"type\":\"context\",\"path\":";
+        appendJsonBytes(out, shownName(fileDos_, fileHost_));
+        appendField(out, "dos_path");
+        appendJsonBytes(out, shownName(fileDos_, fileDos_));
+        appendField(out, "line");
+        appendNumber(out, line);
+        appendField(out, "text");
+        appendJsonBytes(out, text);
+        out += "}\n";
+    }
+    put(out);
+    printedUpTo_ = line;
+    groupPrinted_ = true;
+}
+
+void ConsoleSink::printContextAfter(std::uint64_t before)
+{
+    std::string text;
+    while (printedUpTo_ < afterUpTo_ && printedUpTo_ + 1 < before) {
+        while (contextLine_ <= printedUpTo_)
+            if (!nextContextLine(&text))
+                return;
+        if (!nextContextLine(&text)) {
+            afterUpTo_ = 0;
+            return;
+        }
+        printContextLine(contextLine_ - 1, text);
+    }
+}
+
+void ConsoleSink::printContextBefore(std::uint64_t line)
+{
+    if (config_.before == 0 && config_.after == 0)
+        return;
+    printContextAfter(line);
+    const std::uint64_t first = std::max<std::uint64_t>(
+        {printedUpTo_ + 1, line > config_.before ? line - config_.before : 1, contextLine_});
+    std::string text;
+    while (contextLine_ < first)
+        if (!nextContextLine(&text))
+            break;
+    while (contextLine_ < line && nextContextLine(&text))
+        printContextLine(contextLine_ - 1, text);
+    // The match's line: separated from what was printed before when lines lie between them.
+    if (line != printedUpTo_ && (printedUpTo_ == 0 ? groupPrinted_ : line > printedUpTo_ + 1) &&
+        config_.form == OutputForm::Vimgrep)
+        put("--\n");
+    while (contextLine_ <= line)
+        if (!nextContextLine(&text))
+            break;
+    printedUpTo_ = line;
+    groupPrinted_ = true;
+    afterUpTo_ = line + config_.after;
+}
+
 void ConsoleSink::print(const MatchRecord& rec, int record)
 {
     const OutputForm form = config_.form;
@@ -382,9 +591,9 @@ void ConsoleSink::print(const MatchRecord& rec, int record)
         std::string out;
         if (form == OutputForm::Json) {
             out = "{\"type\":\"entry\",\"path\":";
-            appendJsonBytes(out, host);
+            appendJsonBytes(out, shownName(dosPath, host));
             appendField(out, "dos_path");
-            appendJsonBytes(out, dosPath);
+            appendJsonBytes(out, shownName(dosPath, dosPath));
             appendField(out, "directory");
             out += (rec.attr & dos::kAttrDirectory) ? "true" : "false";
             appendField(out, "size");
@@ -404,7 +613,7 @@ void ConsoleSink::print(const MatchRecord& rec, int record)
             appendJsonText(out, attr);
             out += "}\n";
         } else {
-            out = forTerminal(config_.paths == PathForm::Dos ? std::string(dosPath) : host);
+            out = forTerminal(shownName(dosPath, config_.paths == PathForm::Dos ? std::string(dosPath) : host));
             out += config_.null ? '\0' : '\n';
         }
         put(out);
@@ -420,6 +629,10 @@ void ConsoleSink::print(const MatchRecord& rec, int record)
         endFile();
         beginFile(rec);
     }
+    if (config_.maxCount > 0 && fileMatches_ >= config_.maxCount)
+        return;
+    if (rec.binary != 1)
+        printContextBefore(rec.line);
     if (fileMatches_ == 0 || rec.line != lastLine_)
         ++fileLines_;
     ++fileMatches_;
@@ -437,13 +650,17 @@ void ConsoleSink::print(const MatchRecord& rec, int record)
             appendNumber(out, static_cast<unsigned long long>(rec.value));
             out += ' ';
         }
-        out += forTerminal(rec.text);
+        const std::string match = config_.onlyMatching || colour_ ? matchBytes(rec) : std::string();
+        std::string text = forTerminal(config_.onlyMatching ? match : rec.text);
+        if (colour_ && rec.binary != 1)
+            highlight(text, forTerminal(match), 0);
+        out += text;
         out += '\n';
     } else if (form == OutputForm::Json) {
         out = "{\"type\":\"match\",\"path\":";
-        appendJsonBytes(out, fileHost_);
+        appendJsonBytes(out, shownName(fileDos_, fileHost_));
         appendField(out, "dos_path");
-        appendJsonBytes(out, fileDos_);
+        appendJsonBytes(out, shownName(fileDos_, fileDos_));
         appendField(out, "line");
         appendNumber(out, rec.line);
         appendField(out, "column");
@@ -493,10 +710,12 @@ void ConsoleSink::printListLinesInParts()
     }
     // Reads the store and the list's settings only, as drawing the list does; nothing changes them
     // until the helpers are joined.
-    const auto make = [](Part& part) noexcept {
+    const auto make = [this](Part& part) noexcept {
         try {
             part.text.reserve((part.to - part.from) * kLineRoom);
             for (std::size_t line = part.from; line < part.to; ++line) {
+                if (isStdinHeading(MatchTable[static_cast<std::size_t>(IndexTable[line])]))
+                    continue;
                 formatLine(IndexTable[line], part.text, NameForm::Bytes);
                 part.text += '\n';
             }
@@ -536,7 +755,8 @@ void ConsoleSink::finish()
         // result, and so the width of their name column, is known. The store keeps them all.
         if (progressShown_ && out_.terminal())
             clearProgress();
-        if (out_.terminal())
+        // Counting matches a file takes the lines in their order, so they are made here then.
+        if (out_.terminal() || config_.maxCount > 0)
             printListLines(0, static_cast<std::size_t>(App.ListCount));
         else
             printListLinesInParts();
@@ -587,7 +807,7 @@ void ConsoleSink::entryUnreadable(std::string_view path, bool directory, int cod
         shown = quoteForTerminal(shown);
     const int id = directory ? IDS_CANNOTLIST : code == dos::kReadFault ? IDS_CANNOTREAD : IDS_CANNOTOPEN;
     clearProgress();
-    std::fprintf(err_, "vdlc: %s\n", consoleFormat(id, shown.c_str()).c_str());
+    std::fprintf(err_, "vdlc: %s\n", consoleFormat(id, shown.c_str(), unreadableReason(hostOf(dosPath.c_str()), directory, code)).c_str());
 }
 
 void ConsoleSink::entryUnnamed(std::string_view directory, std::string_view name, bool)

@@ -32,6 +32,13 @@ struct ConsoleConfig {
     bool null = false;
     bool all = false;
     bool verbose = false;
+    bool quiet = false;         // print nothing; the search stops at its first result
+    bool colour = false;        // matches highlighted, directory lines red
+    bool onlyMatching = false;  // --vimgrep: the match's bytes in place of the kept text
+    long maxCount = 0;          // at most this many matches a file are printed (0: all)
+    std::uint64_t before = 0, after = 0;   // --vimgrep, --json: lines of context around matches
+    // The DOS path of the copy of standard input being searched, shown as "<stdin>"; or "".
+    std::string stdinPath;
 };
 
 class ConsoleSink : public SearchSink {
@@ -82,16 +89,34 @@ private:
     void printListLinesInParts();
     void beginFile(const MatchRecord& rec);
     void endFile();
-    const std::string& shownPath();
+    std::string shownPath();
+    // The directory line of the copy of standard input, which is not printed.
+    bool isStdinHeading(const MatchRecord& rec) const;
+    // `path`, the shown form of the entry `dosPath`: "<stdin>" for the copy of standard input.
+    std::string shownName(std::string_view dosPath, const std::string& path) const;
     std::string hostOf(const char* dosPath);
     std::uint64_t columnOf(const MatchRecord& rec);
     void put(std::string_view bytes) { out_.put(bytes); }
     std::string forTerminal(std::string_view text) const;
+    // The bytes of a match, read back from its file; "" when it cannot be read.
+    std::string matchBytes(const MatchRecord& rec);
+    // `text` with the first `match` in it from `from` on highlighted.
+    static void highlight(std::string& text, std::string_view match, std::size_t from);
+    // Context: the lines of the file before `line` that are due (after-context of earlier
+    // matches, then the before-context of the match at `line`), printed; the match's own line is
+    // passed over. printContextAfter prints the after-context due before line `before`.
+    void printContextBefore(std::uint64_t line);
+    void printContextAfter(std::uint64_t before);
+    void printContextLine(std::uint64_t line, std::string_view text);
+    // The next line of the file for context, without its line feed; false at its end.
+    bool nextContextLine(std::string* text);
+    // Whether a match of the list is past --max-count in its file (counted in list order).
+    bool pastMaxCount(const MatchRecord& rec);
 
     Output& out_;
     std::FILE* err_;
     ConsoleConfig config_;
-    bool colour_;          // stdout is a terminal that takes colours
+    bool colour_;          // matches and directory lines are coloured
     bool progress_;        // stderr is a terminal
     bool progressShown_ = false;
     long unreadable_ = 0;
@@ -111,6 +136,21 @@ private:
     bool columnKnown_ = false;
     TextForm columnForm_ = TextForm::Raw;   // how the file is read: where its lines begin
     std::uint64_t columnText_ = 0;          // where its text begins, after a byte-order mark
+
+    // The file whose match bytes were read last, and the list's count of matches per file.
+    int matchFd_ = -1;
+    std::string matchPath_;
+    std::string listPath_;
+    long listMatches_ = 0;
+
+    // The context reader: the next line's number, where reading goes on, what was read ahead.
+    int contextFd_ = -1;
+    std::uint64_t contextLine_ = 1, contextPos_ = 0;
+    std::string contextBuffer_;
+    std::size_t contextAt_ = 0;
+    std::uint64_t printedUpTo_ = 0;   // the last line of this file printed, match or context
+    std::uint64_t afterUpTo_ = 0;     // after-context is due up to this line
+    bool groupPrinted_ = false;       // a group was printed, of any file: "--" before the next
 
     // --all with a sort: the records kept for it, with their own copies of the paths.
     std::vector<MatchRecord> sorted_;

@@ -28,8 +28,6 @@ constexpr Text kTexts[] = {
     {IDS_TAKESNOVALUE, "option '%s' takes no value"},
     {IDS_BADVALUE, "bad value '%s' for option '%s'"},
     {IDS_OPTIONHINT, "Try 'vdlc --help' for the options; '--' ends them, so a text may begin with '-'."},
-    {IDS_TWOFILESPECS,
-     "more than one filespec given; quote a wildcard so that the shell leaves it to vdlc ('/usr/include/*.h')"},
     {IDS_TEXTTOOLONG, "the search text is longer than %d characters"},
     {IDS_SPECTOOLONG, "the filespec is longer than %d characters"},
     {IDS_NOTDOSPATH, "'%s' cannot be written as a DOS path"},
@@ -37,24 +35,30 @@ constexpr Text kTexts[] = {
     {IDS_NOSUCHDRIVE, "%c: no such drive (drives are mapped in %s)"},
     {IDS_UNREADABLE1, "1 entry could not be read"},
     {IDS_UNREADABLEN, "%ld entries could not be read"},
-    {IDS_CANNOTOPEN, "%s: cannot be opened"},
-    {IDS_CANNOTREAD, "%s: read error"},
-    {IDS_CANNOTLIST, "%s: directory cannot be listed"},
+    {IDS_CANNOTOPEN, "%s: cannot be opened: %s"},
+    {IDS_CANNOTREAD, "%s: read error: %s"},
+    {IDS_CANNOTLIST, "%s: directory cannot be listed: %s"},
     {IDS_CANNOTNAME, "%s: name cannot be written as a DOS path"},
     {IDS_BOUNDREACHED, "the list holds at most 32,767 results; --all prints every one"},
     {IDS_NEEDSTEXT, "%s needs a search text"},
     {IDS_BADSIZE, "bad value '%s' for option '%s': sizes go up to 4294967295 bytes (4G - 1); K, M and G are "
                   "binary multiples"},
     {IDS_HELP,
-     "Usage: vdlc [OPTION]... [/S] [/I] [/R] [/W] [/Dabc] [/E] [/1] [FILESPEC] TEXT\n"
-     "       vdlc [OPTION]... -e TEXT [-e TEXT]... [FILESPEC]\n"
-     "Searches the files FILESPEC names for TEXT, as vdl2 does, and prints the\n"
-     "results. FILESPEC is a DOS path (C:\\src\\*.c, quoted), a host path\n"
-     "(/usr/include/*.h) or a relative path (src/*.c); without it, the filespec vdl2\n"
-     "stored. An empty TEXT (\"\") lists the files. Options override the settings\n"
-     "vdl2 keeps in its profile; vdlc never writes one.\n"
+     "Usage: vdlc [OPTION]... [/S] [/I] [/R] [/W] [/Dabc] [/E] [/1] [FILESPEC]... TEXT\n"
+     "       vdlc [OPTION]... -e TEXT [-e TEXT]... [FILESPEC]...\n"
+     "Searches the files each FILESPEC names for TEXT, as vdl2 does, one FILESPEC\n"
+     "after the other, and prints the results. A FILESPEC is a DOS path (C:\\src\\*.c,\n"
+     "quoted), a host path (/usr/include/*.h), a relative path (src/*.c) or \"-\",\n"
+     "standard input. Without one: standard input when it is a pipe or a file, else\n"
+     "the current directory. An empty TEXT (\"\") lists the files.\n"
      "\n"
-     "vdl2 switches (\"-\" may stand for \"/\"; \"/S-\" and so on turn a switch off):\n"
+     "Defaults from vdl2's profile (vdlc never writes one): case, subdirectories,\n"
+     "regular expressions and whole words, the kinds of entries, the columns, one\n"
+     "line per line, the sort. Each option below overrides them; --no-profile\n"
+     "ignores the profile altogether.\n"
+     "\n"
+     "vdl2 switches, in their \"/\" forms only (any case; \"/S-\" and so on turn one off;\n"
+     "every \"-x\" is a GNU-style option, and short options bundle: -li, -c0):\n"
      "  /S, --subdirectories     search subdirectories (--no-subdirectories: not)\n"
      "  /I, -i, --ignore-case    ignore the case of A-Z, of every letter in a pattern\n"
      "                           (/I-, --case-sensitive: not)\n"
@@ -77,7 +81,7 @@ constexpr Text kTexts[] = {
      "\n"
      "Texts:\n"
      "  -e, --text=TEXT          a search text (it may begin with \"-\"); repeated, any\n"
-     "                           of the texts matches; every other text is then the\n"
+     "                           of the texts matches; every other text is then a\n"
      "                           filespec\n"
      "  -f, --file=FILE          the search texts of FILE, one a line (empty lines are\n"
      "                           none)\n"
@@ -120,22 +124,45 @@ constexpr Text kTexts[] = {
      "                           matches\n"
      "  -0, --null               a NUL after each path instead of \":\" or a line feed\n"
      "  --paths=host|dos         paths of --vimgrep, -l and -c (default host)\n"
-     "  --all                    every result: no 32,767-result bound\n"
+     "  -o, --only-matching      --vimgrep: the match alone in place of its line\n"
+     "  -A, --after-context=N    --vimgrep, --json: N lines after each match\n"
+     "  -B, --before-context=N   --vimgrep, --json: N lines before each match\n"
+     "  -C, --context=N          both (path-line-text, \"--\" between groups)\n"
+     "  -m, --max-count=N        at most N matches of each file are printed\n"
+     "  -q, --quiet              print nothing; the exit status says whether anything\n"
+     "                           was found (0 then, even after an error)\n"
+     "  --stats                  the statistics on stderr after --vimgrep, --json, -l\n"
+     "                           and -c too (the list always has them)\n"
+     "  --color=auto|always|never\n"
+     "                           matches highlighted and directory lines red (auto: on\n"
+     "                           a terminal, unless NO_COLOR is set and not empty or\n"
+     "                           TERM is dumb)\n"
+     "  --all                    every list line: no 32,767-result bound (the other\n"
+     "                           forms have none)\n"
      "\n"
      "Running:\n"
      "  -j, --threads=N          threads that read ahead (0: a core each but one;\n"
      "                           1: none)\n"
      "  --bell                   ring the bell when the search ends\n"
-     "  --verbose                name each entry that could not be read\n"
+     "  --verbose                name each entry that could not be read, and why\n"
+     "  --no-profile             ignore vdl2's profile: its defaults are not used\n"
      "  -h, --help               this text\n"
      "  --version                the version\n"
      "\n"
      "Results go to stdout, the statistics to stderr. Exit status: 0 something was\n"
-     "found, 1 nothing was, 2 an error or a search that ended early (Ctrl+C, the\n"
-     "32,767-result bound, a drive not ready, a write error, a pattern RE2 refuses)."},
+     "found, 1 nothing was, 2 an error or a search that ended early (the list's\n"
+     "32,767-result bound, a drive not ready, a FILESPEC that does not exist or is\n"
+     "no file or directory, an entry that could not be read, a write error, a\n"
+     "pattern RE2 refuses). Ctrl+C stops the search, prints what was found and ends\n"
+     "vdlc by the signal."},
     {IDS_VERSION, "vdlc (Vandrel) " VANDREL_VERSION},
     {IDS_CANNOTREADTEXTS, "cannot read the texts of %s: %s"},
     {IDS_NOTEXTSINFILE, "%s holds no search text"},
+    {IDS_PATHERROR, "%s: %s"},
+    {IDS_SKIPPED, "%s: skipped: not a regular file or directory"},
+    {IDS_STDINNAME, "<stdin>"},
+    {IDS_VIMGREPONLY, "%s works with --vimgrep only"},
+    {IDS_CONTEXTFORMS, "%s work with --vimgrep and --json only"},
 };
 
 }  // namespace

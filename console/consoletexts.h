@@ -15,7 +15,6 @@ constexpr int IDS_NEEDSVALUE = 661;        // "option '%s' needs a value"
 constexpr int IDS_TAKESNOVALUE = 662;      // "option '%s' takes no value"
 constexpr int IDS_BADVALUE = 663;          // "bad value '%s' for option '%s'"
 constexpr int IDS_OPTIONHINT = 664;        // the line after each of them
-constexpr int IDS_TWOFILESPECS = 665;      // more than one filespec
 constexpr int IDS_TEXTTOOLONG = 666;       // "the search text is longer than %d characters"
 constexpr int IDS_SPECTOOLONG = 667;       // "the filespec is longer than %d characters"
 constexpr int IDS_NOTDOSPATH = 668;        // "'%s' cannot be written as a DOS path"
@@ -34,6 +33,11 @@ constexpr int IDS_CANNOTNAME = 682;        // "%s: name cannot be written as a D
 constexpr int IDS_CANNOTREADTEXTS = 684;   // "cannot read the texts of %s: %s"
 constexpr int IDS_NOTEXTSINFILE = 685;     // "%s holds no search text"
 constexpr int IDS_BADSIZE = 695;           // a bad --larger or --smaller, with the bound
+constexpr int IDS_PATHERROR = 700;         // "%s: %s": a filespec and strerror's reason
+constexpr int IDS_SKIPPED = 701;           // "%s: skipped: not a regular file or directory"
+constexpr int IDS_STDINNAME = 702;         // how standard input is named in the results
+constexpr int IDS_VIMGREPONLY = 703;       // "%s works with --vimgrep only"
+constexpr int IDS_CONTEXTFORMS = 704;      // "%s work with --vimgrep and --json only"
 
 // The text of an id; "" for an unknown one.
 const char* consoleText(int id);

@@ -16,26 +16,11 @@
 
 namespace {
 
-// A vdl2 switch in its strict form: the letter, and "-" or nothing after it; /D with letters.
+// A vdl2 switch: exactly one, in its "/" form. A "-" begins a GNU-style option instead, so
+// "-DNDEBUG" is never a drive list.
 bool isSwitch(std::string_view arg)
 {
-    if (arg.size() < 2 || (arg[0] != '/' && arg[0] != '-'))
-        return false;
-    const char key = static_cast<char>(std::toupper(static_cast<unsigned char>(arg[1])));
-    if (key == 'D') {
-        // vdl2 takes any drive list, even an empty one; letters alone keep it from a host path.
-        for (char c : arg.substr(2))
-            if (!std::isalpha(static_cast<unsigned char>(c)))
-                return false;
-        return true;
-    }
-    if (key == '?')
-        return arg.size() == 2;
-    if (key == 'X')
-        return arg.size() > 3 && arg[2] == ':';   // "/X:PATTERN"
-    if (key != 'S' && key != 'I' && key != 'R' && key != 'W' && key != 'E' && key != '1')
-        return false;
-    return arg.size() == 2 || (arg.size() == 3 && arg[2] == '-');
+    return !arg.empty() && arg[0] == '/' && isExactSwitch(arg);
 }
 
 struct Flag {
@@ -55,6 +40,10 @@ const Flag kFlags[] = {
     {"all", [](VdlcOptions& o) { o.all = true; }},
     {"verbose", [](VdlcOptions& o) { o.verbose = true; }},
     {"bell", [](VdlcOptions& o) { o.bell = true; }},
+    {"no-profile", [](VdlcOptions& o) { o.noProfile = true; }},
+    {"quiet", [](VdlcOptions& o) { o.quiet = true; }},
+    {"stats", [](VdlcOptions& o) { o.stats = true; }},
+    {"only-matching", [](VdlcOptions& o) { o.onlyMatching = true; }},
     {"read-only", [](VdlcOptions& o) { o.readOnly = true; }},
     {"no-read-only", [](VdlcOptions& o) { o.readOnly = false; }},
     {"hidden", [](VdlcOptions& o) { o.hidden = true; }},
@@ -181,6 +170,18 @@ int setValued(VdlcOptions& o, std::string_view name, const std::string& value, c
         TextEncoding encoding = TextEncoding::Auto;
         ok = parseTextEncoding(value, &encoding);
         o.encoding = encoding;
+    } else if (name == "max-count") {
+        ok = parseNumber(value, 0x7FFFFFFF, &n) && n > 0;
+        o.maxCount = static_cast<long>(n);
+    } else if (name == "after-context" || name == "before-context" || name == "context") {
+        ok = parseNumber(value, 1000000, &n);
+        if (name != "before-context")
+            o.after = static_cast<long>(n);
+        if (name != "after-context")
+            o.before = static_cast<long>(n);
+    } else if (name == "color") {
+        ok = value == "auto" || value == "always" || value == "never";
+        o.colour = value == "always" ? Colour::Always : value == "never" ? Colour::Never : Colour::Auto;
     } else if (name == "drives") {
         const std::string sw = "/D" + value;
         ok = isSwitch(sw);
@@ -197,7 +198,8 @@ int setValued(VdlcOptions& o, std::string_view name, const std::string& value, c
 }
 
 const char* const kValued[] = {"text",   "file",    "paths",   "columns", "sort",    "order",  "newer",
-                               "older",  "larger",  "smaller", "threads", "drives", "exclude", "encoding"};
+                               "older",  "larger",  "smaller", "threads", "drives", "exclude", "encoding",
+                               "max-count", "color", "after-context", "before-context", "context"};
 
 bool isValued(std::string_view name)
 {
@@ -246,6 +248,66 @@ bool readTextFile(const std::string& name, std::vector<std::string>* texts, std:
         return false;
     }
     return true;
+}
+
+// The short options, GNU style: flags bundle ("-li", "-c0"); a letter that takes a value takes
+// the rest of its argument ("-etext", "-j4") or, when nothing is left, the next argument.
+struct ShortOption {
+    char letter;
+    const char* valued;              // the long option it stands for, when it takes a value
+    void (*set)(VdlcOptions&);       // else what it sets
+};
+
+const ShortOption kShortOptions[] = {
+    {'e', "text", nullptr},
+    {'f', "file", nullptr},
+    {'j', "threads", nullptr},
+    {'l', nullptr, [](VdlcOptions& o) { o.form = OutputForm::FilesWithMatches; }},
+    {'c', nullptr, [](VdlcOptions& o) { o.form = OutputForm::Count; }},
+    {'0', nullptr, [](VdlcOptions& o) { o.null = true; }},
+    {'h', nullptr, [](VdlcOptions& o) { o.help = true; }},
+    {'i', nullptr, [](VdlcOptions& o) { o.switches.push_back("/I"); }},
+    {'w', nullptr, [](VdlcOptions& o) { o.switches.push_back("/W"); }},
+    {'F', nullptr, [](VdlcOptions& o) { o.switches.push_back("/R-"); }},
+    {'m', "max-count", nullptr},
+    {'A', "after-context", nullptr},
+    {'B', "before-context", nullptr},
+    {'C', "context", nullptr},
+    {'o', nullptr, [](VdlcOptions& o) { o.onlyMatching = true; }},
+    {'q', nullptr, [](VdlcOptions& o) { o.quiet = true; }},
+};
+
+// The bundle argv[*i] (a "-" and at least one letter); *i moves past a value taken from the next
+// argument. 0, or kUsageError with the message.
+int parseShortOptions(VdlcOptions& o, int argc, const char* const* argv, int* i, std::string* error)
+{
+    const std::string arg = argv[*i];
+    for (std::size_t at = 1; at < arg.size(); ++at) {
+        const ShortOption* option = nullptr;
+        for (const ShortOption& s : kShortOptions)
+            if (s.letter == arg[at])
+                option = &s;
+        const std::string shown = {'-', arg[at]};
+        if (!option) {
+            *error = consoleFormat(IDS_UNKNOWNOPTION, shown.c_str());
+            return kUsageError;
+        }
+        if (!option->valued) {
+            option->set(o);
+            continue;
+        }
+        std::string value;
+        if (at + 1 < arg.size()) {
+            value = arg.substr(at + 1);
+        } else if (*i + 1 < argc && argv[*i + 1]) {
+            value = argv[++*i];
+        } else {
+            *error = consoleFormat(IDS_NEEDSVALUE, shown.c_str());
+            return kUsageError;
+        }
+        return setValued(o, option->valued, value, shown, error);
+    }
+    return 0;
 }
 
 }  // namespace
@@ -349,52 +411,9 @@ int parseOptions(int argc, const char* const* argv, VdlcOptions* options, std::s
             continue;
         }
         if (arg.size() >= 2 && arg[0] == '-') {
-            const char key = arg[1];
-            if (key == 'e' || key == 'j' || key == 'f') {
-                std::string value;
-                if (arg.size() > 2) {
-                    value = arg.substr(2);
-                } else if (i + 1 < argc && argv[i + 1]) {
-                    value = argv[++i];
-                } else {
-                    *error = consoleFormat(IDS_NEEDSVALUE, arg.substr(0, 2).c_str());
-                    return kUsageError;
-                }
-                const char* name = key == 'e' ? "text" : key == 'f' ? "file" : "threads";
-                if (const int rc = setValued(o, name, value, arg.substr(0, 2), error); rc != 0)
-                    return rc;
-                continue;
-            }
-            if (arg == "-l") {
-                o.form = OutputForm::FilesWithMatches;
-                continue;
-            }
-            if (arg == "-c") {
-                o.form = OutputForm::Count;
-                continue;
-            }
-            if (arg == "-F") {
-                o.switches.push_back("/R-");
-                continue;
-            }
-            if (arg == "-0") {
-                o.null = true;
-                continue;
-            }
-            if (arg == "-h") {
-                o.help = true;
-                continue;
-            }
-            if (isSwitch(arg)) {
-                o.switches.push_back(arg);
-                continue;
-            }
-            *error = consoleFormat(IDS_UNKNOWNOPTION, arg.c_str());
-            return kUsageError;
-        }
-        if (arg == "-") {
-            *error = consoleFormat(IDS_UNKNOWNOPTION, arg.c_str());
-            return kUsageError;
+            if (const int rc = parseShortOptions(o, argc, argv, &i, error); rc != 0)
+                return rc;
+            continue;
         }
         if (arg[0] == '/' && isSwitch(arg)) {
             o.switches.push_back(arg);
@@ -402,12 +421,28 @@ int parseOptions(int argc, const char* const* argv, VdlcOptions* options, std::s
         }
         o.texts.push_back(arg);
     }
-    const bool textGiven = !o.given.empty() || !o.textFiles.empty();
-    const std::size_t specs = o.texts.size() - (textGiven || o.texts.empty() ? 0 : 1);
-    if (specs > 1) {
-        *error = consoleText(IDS_TWOFILESPECS);
-        return kUsageError;
+    return 0;
+}
+
+std::vector<std::string> filespecs(const VdlcOptions& o)
+{
+    if (!o.given.empty() || !o.textFiles.empty() || o.texts.empty())
+        return o.texts;
+    return {o.texts.begin(), o.texts.end() - 1};
+}
+
+int applyFilespec(const std::string& spec, std::string* error)
+{
+    std::string dosSpec = spec;
+    if (!filespecFromHost(dosSpec)) {
+        *error = consoleFormat(IDS_NOTDOSPATH, spec.c_str());
+        return -1;
     }
+    if (dosSpec.size() > sizeof Settings.LastPath - 1) {
+        *error = consoleFormat(IDS_SPECTOOLONG, static_cast<int>(sizeof Settings.LastPath - 1));
+        return -1;
+    }
+    copyBounded(Settings.LastPath, dosSpec.c_str(), sizeof Settings.LastPath - 1);
     return 0;
 }
 
@@ -422,16 +457,8 @@ int applyOptions(const VdlcOptions& o, std::string* error)
     for (const std::string& name : o.textFiles)
         if (!readTextFile(name, &searchTexts, error))
             return -1;
-    std::optional<std::string> spec;
-    if (!o.texts.empty()) {
-        if (o.given.empty() && o.textFiles.empty()) {
-            searchTexts.push_back(o.texts.back());
-            if (o.texts.size() > 1)
-                spec = o.texts.front();
-        } else {
-            spec = o.texts.front();
-        }
-    }
+    if (!o.texts.empty() && o.given.empty() && o.textFiles.empty())
+        searchTexts.push_back(o.texts.back());
     for (const std::string& text : searchTexts)
         if (text.size() > sizeof Settings.LastSearch - 1) {
             *error = consoleFormat(IDS_TEXTTOOLONG, static_cast<int>(sizeof Settings.LastSearch - 1));
@@ -442,22 +469,9 @@ int applyOptions(const VdlcOptions& o, std::string* error)
         MoreTexts.assign(searchTexts.begin() + 1, searchTexts.end());
         met |= CMD_TEXT;
     }
-    if (spec) {
-        std::string dosSpec = *spec;
-        if (!spec->empty() && (*spec)[0] == '/' && dos::dosPathFromHost(*spec, &dosSpec) != 0) {
-            *error = consoleFormat(IDS_NOTDOSPATH, spec->c_str());
+    if (const std::vector<std::string> specs = filespecs(o); !specs.empty())
+        if (applyFilespec(specs.front(), error) != 0)
             return -1;
-        }
-        // A final "/" says the path is a directory: without it a missing one ("/nonexistent/")
-        // would be searched for as a name from its parent down.
-        if (spec->size() > 1 && spec->back() == '/' && dosSpec.back() != '\\')
-            dosSpec += '\\';
-        if (dosSpec.size() > sizeof Settings.LastPath - 1) {
-            *error = consoleFormat(IDS_SPECTOOLONG, static_cast<int>(sizeof Settings.LastPath - 1));
-            return -1;
-        }
-        copyBounded(Settings.LastPath, dosSpec.c_str(), sizeof Settings.LastPath - 1);
-    }
 
     auto bit = [](const std::optional<bool>& on, std::uint16_t mask) {
         if (on)

@@ -4,14 +4,16 @@
 //
 // Rules, read left to right:
 // - "--" ends the options: every later argument is a text.
-// - "/S" "/S-" "/I" "/I-" "/R" "/R-" "/W" "/W-" "/E" "/E-" "/1" "/1-" "/?", "/X:" followed by a pattern and "/D" followed by letters alone are the
-//   vdl2 switches (any case; "/D" alone empties the drive list, as in vdl2); so are the same with "-" in place of "/", except "-e", which gives
-//   the search text. Any other argument beginning with "/" is a host path.
+// - "/S" "/S-" "/I" "/I-" "/R" "/R-" "/W" "/W-" "/E" "/E-" "/1" "/1-" "/?", "/X:" followed by a
+//   pattern and "/D" followed by letters alone are the vdl2 switches (any case; "/D" alone empties
+//   the drive list, as in vdl2). Only their "/" forms count: "-E" or "-DNDEBUG" is no switch. Any
+//   other argument beginning with "/" is a host path.
 // - "-e TEXT", "-eTEXT", "--text=TEXT" and "--text TEXT" give a search text, and may be repeated
 //   (any of the texts matches); "-f FILE" ("--file") gives one text per line of FILE. The texts
-//   left are then all filespecs. Otherwise the last text is the search text and the one before it the
-//   filespec. More than one filespec is an error (a wildcard the shell expanded, mostly).
-// - Any other argument beginning with "-" is an option; an unknown one is an error.
+//   left are then all filespecs. Otherwise the last text is the search text and every one before
+//   it a filespec. The filespecs are searched in turn; "-" is standard input.
+// - Any other argument beginning with "-" is a GNU-style option: "--name", "--name=value", or
+//   short letters that bundle ("-li", "-c0", "-j4"); an unknown one is an error.
 #pragma once
 
 #include "textdecode.h"
@@ -23,6 +25,7 @@
 
 enum class OutputForm { List, Vimgrep, Json, FilesWithMatches, Count };
 enum class PathForm { Host, Dos };
+enum class Colour { Auto, Always, Never };
 
 struct VdlcOptions {
     std::vector<std::string> switches;   // vdl2 switches, in the order given
@@ -36,6 +39,13 @@ struct VdlcOptions {
     bool all = false;       // no bound on the results
     bool verbose = false;   // name each entry that could not be read
     bool bell = false;
+    bool noProfile = false; // --no-profile: vdl2's profile is not read
+    bool quiet = false;     // -q: no output, the exit status only
+    bool stats = false;     // --stats: the statistics also after the forms for scripts
+    bool onlyMatching = false;   // -o: the match alone, not its line
+    Colour colour = Colour::Auto;
+    long maxCount = 0;      // -m: at most this many matches a file (0: no bound)
+    long before = 0, after = 0;   // -B, -A (-C both): lines of context
     bool help = false;
     bool version = false;
 
@@ -62,6 +72,11 @@ int parseOptions(int argc, const char* const* argv, VdlcOptions* options, std::s
 // path; the first search text is LastSearch, the others MoreTexts) and every override, and sets Sound from --bell alone. Returns parseCommandLine's flags
 // (with CMD_TEXT when a text was given), or -1 with a message in *error.
 int applyOptions(const VdlcOptions& options, std::string* error);
+
+// The filespecs as given, in order ("-" for standard input); applyOptions applies the first.
+std::vector<std::string> filespecs(const VdlcOptions& options);
+// Makes `spec` LastPath (a host path becomes its DOS path). 0, or -1 with a message in *error.
+int applyFilespec(const std::string& spec, std::string* error);
 
 // The long options, without their "--", for the documentation's checks and the completion.
 std::vector<std::string> longOptionNames();

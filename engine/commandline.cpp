@@ -5,6 +5,7 @@
 #include "pathspec.h"
 #include "sharedrecords.h"
 
+#include <cctype>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,42 @@ std::int32_t switchValue(const char* arg)
 
 }  // namespace
 
+bool isExactSwitch(std::string_view arg)
+{
+    if (arg.size() < 2 || (arg[0] != '/' && arg[0] != '-'))
+        return false;
+    const char key = static_cast<char>(std::toupper(static_cast<unsigned char>(arg[1])));
+    if (key == 'D') {
+        // Any drive list, even an empty one; letters alone keep it from a host path ("/data").
+        for (char c : arg.substr(2))
+            if (!std::isalpha(static_cast<unsigned char>(c)))
+                return false;
+        return true;
+    }
+    if (key == '?')
+        return arg.size() == 2;
+    if (key == 'X')
+        return arg.size() > 3 && arg[2] == ':';   // "/X:PATTERN"
+    if (key != 'S' && key != 'I' && key != 'R' && key != 'W' && key != 'E' && key != '1')
+        return false;
+    return arg.size() == 2 || (arg.size() == 3 && arg[2] == '-');
+}
+
+bool filespecFromHost(std::string& spec)
+{
+    if (spec.empty() || spec[0] != '/')
+        return true;
+    std::string dosSpec;
+    if (dos::dosPathFromHost(spec, &dosSpec) != 0)
+        return false;
+    // A final "/" says the path is a directory: without it a missing one ("/nonexistent/")
+    // would be searched for as a name from its parent down.
+    if (spec.size() > 1 && spec.back() == '/' && dosSpec.back() != '\\')
+        dosSpec += '\\';
+    spec = dosSpec;
+    return true;
+}
+
 int parseCommandLine(int argc, const char* const* argv)
 {
     int met = 0;
@@ -29,7 +66,13 @@ int parseCommandLine(int argc, const char* const* argv)
         const char* arg = argv[i];
         if (!arg)
             continue;
-        if (arg[0] == '/' || arg[0] == '-') {
+        if (arg[0] == '-' && arg[1] == '\0')
+            continue;   // a dash alone names nothing
+        if (arg[0] == '-' && !isExactSwitch(arg)) {
+            met |= CMD_USAGE | CMD_BADSWITCH;
+            continue;
+        }
+        if (isExactSwitch(arg)) {
             char key = arg[1];
             if (key >= 'a' && key <= 'z')
                 key = static_cast<char>(key - 'a' + 'A');
@@ -94,10 +137,13 @@ int parseCommandLine(int argc, const char* const* argv)
             else
                 met |= CMD_TEXTTOOLONG;
             searchTextSet = true;
-        } else if (length < sizeof Settings.LastPath) {
-            std::memcpy(Settings.LastPath, arg, length + 1);
         } else {
-            met |= CMD_SPECTOOLONG;
+            std::string spec = arg;
+            filespecFromHost(spec);   // one no DOS path can write stays as typed, and is not found
+            if (spec.size() < sizeof Settings.LastPath)
+                std::memcpy(Settings.LastPath, spec.c_str(), spec.size() + 1);
+            else
+                met |= CMD_SPECTOOLONG;
         }
     }
     for (auto e = excludes.rbegin(); e != excludes.rend(); ++e)

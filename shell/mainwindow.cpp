@@ -145,7 +145,7 @@ void initialise(HWND hwnd, const MainCreateData* args)
         if (met & (CMD_TEXTTOOLONG | CMD_SPECTOOLONG))
             showTableMessage(HWND_DESKTOP, (met & CMD_TEXTTOOLONG) ? MSG_TEXTTOOLONG : MSG_SPECTOOLONG,
                              MB_OK | MB_ERROR, false);   // refused whole: no search starts
-        else if (met & CMD_TEXT)
+        else if ((met & CMD_TEXT) && !(met & CMD_BADSWITCH))
             RequestRun.PendingRequest = UM_SEARCH;
     }
     // 12-14. The form.

@@ -151,6 +151,51 @@ TEST_F(FormsTest, VimgrepEqualsRipgrep)
     }
 }
 
+// A DOS path as a JSON string holds it: each "\\" doubled.
+std::string jsonEscaped(std::string text)
+{
+    for (std::size_t at = 0; (at = text.find('\\', at)) != std::string::npos; at += 2)
+        text.insert(at, 1, '\\');
+    return text;
+}
+
+// Context lines and -o, whole outputs against rg's, on short lines (the kept text is the line):
+// groups, "--" between them and between files, overlapping context, a match on the first and on
+// the last line, a file without a final line feed.
+TEST_F(FormsTest, ContextAndOnlyMatchingEqualRipgrep)
+{
+    tree.file("x/a.txt", "one\ntwo\nthree needle\nfour\nfive\nsix\nseven\neight needle\nnine needle\nten\n");
+    tree.file("x/b.txt", "needle first\nsecond\nthird\nfourth\nneedle last");
+    tree.file("x/c.txt", "no match here\n");
+    tree.file("x/z/d.txt", "a\nb\nneedle needle\n");
+    const std::string x = tree.path("x");
+    const std::vector<std::vector<std::string>> forms = {{"-C1"}, {"-A2"}, {"-B3"}, {"-C5"}, {"-o"}, {"-o", "-C1"}};
+    for (const auto& form : forms) {
+        std::vector<std::string> rgArgs{"--vimgrep", "-F", "--no-ignore", "-j1", "--sort", "path"};
+        std::vector<std::string> ourArgs{"--vimgrep", "/S", "/I-"};
+        rgArgs.insert(rgArgs.end(), form.begin(), form.end());
+        ourArgs.insert(ourArgs.end(), form.begin(), form.end());
+        SCOPED_TRACE(form.back() + (form.size() > 1 ? " " + form.front() : ""));
+        rgArgs.insert(rgArgs.end(), {"--", "needle", x});
+        ourArgs.insert(ourArgs.end(), {x, "needle"});
+        ProgramResult rg = runProgram("rg", rgArgs, tree.root());
+        ASSERT_EQ(rg.status, 0) << rg.err;
+        ProgramResult v = vdlc(ourArgs);
+        EXPECT_EQ(v.status, 0) << v.err;
+        EXPECT_EQ(v.out, rg.out);
+    }
+    ProgramResult json = vdlc({"--json", "-B1", "/S-", "/I-", tree.path("x/a.txt"), "needle"});
+    EXPECT_NE(json.out.find("{\"type\":\"context\",\"path\":{\"text\":\"" + tree.path("x/a.txt") +
+                            "\"},\"dos_path\":{\"text\":\"" + jsonEscaped(tree.dosPath("x/a.txt")) +
+                            "\"},\"line\":7,\"text\":{\"text\":\"seven\"}}\n{\"type\":\"match\""),
+              std::string::npos)
+        << json.out;
+    ProgramResult list = vdlc({"-C1", "needle"});
+    EXPECT_EQ(list.err, "vdlc: -A, -B and -C work with --vimgrep and --json only\n"
+                        "Try 'vdlc --help' for the options; '--' ends them, so a text may begin with '-'.\n");
+    EXPECT_EQ(list.status, 2);
+}
+
 TEST_F(FormsTest, FilesWithMatchesAndCountEqualRipgrep)
 {
     writeTextTree(tree);
@@ -344,6 +389,18 @@ TEST_F(FormsTest, AllPrintsPastTheListsBound)
 
     ProgramResult vim = vdlc({"--all", "--vimgrep", "/I-", b, "hit"});
     EXPECT_EQ(std::count(vim.out.begin(), vim.out.end(), '\n'), 40000);
+
+    // The bound is the list's: the forms that print as they find keep no records, and have none.
+    for (const char* form : {"--vimgrep", "--json", "-c"}) {
+        SCOPED_TRACE(form);
+        ProgramResult r = vdlc({form, "/I-", b, "hit"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err.find("--all prints every one"), std::string::npos) << r.err;
+        if (std::string(form) == "-c")
+            EXPECT_EQ(r.out, tree.path("b/many.txt") + ":40000\n");
+        else
+            EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), std::string(form) == "--json" ? 40003 : 40000);
+    }
 }
 
 TEST_F(FormsTest, AllGivesTheSameLinesBelowTheBound)
@@ -444,15 +501,18 @@ TEST_F(FormsTest, UnreadableEntriesAreCounted)
         EXPECT_NE(r.err.find(std::string("matches found in ") + (geteuid() != 0 ? "1" : "2") + " files.\n" + count),
                   std::string::npos)
             << r.err;
-        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.status, 2) << "matches were found, but not every entry was searched";
         ProgramResult verbose = vdlc({threads, "--verbose", "/S", tree.path("u"), "hit"});
         if (geteuid() != 0) {
-            EXPECT_NE(verbose.err.find("vdlc: " + tree.path("u/b.txt") + ": cannot be opened\n"), std::string::npos);
-            EXPECT_NE(verbose.err.find("vdlc: " + tree.path("u/closed") + "/: directory cannot be listed\n"),
+            EXPECT_NE(verbose.err.find("vdlc: " + tree.path("u/b.txt") + ": cannot be opened: Permission denied\n"),
+                      std::string::npos);
+            EXPECT_NE(verbose.err.find("vdlc: " + tree.path("u/closed") +
+                                       "/: directory cannot be listed: Permission denied\n"),
                       std::string::npos)
                 << verbose.err;
         } else {
-            EXPECT_NE(verbose.err.find("vdlc: " + tree.path("u/c.txt") + ": cannot be opened\n"), std::string::npos)
+            EXPECT_NE(verbose.err.find("vdlc: " + tree.path("u/c.txt") + ": cannot be opened: Permission denied\n"),
+                      std::string::npos)
                 << verbose.err;
         }
     }
@@ -528,16 +588,38 @@ TEST_F(FormsTest, EveryOptionIsDocumented)
         EXPECT_NE(help.find(std::string("  ") + shortOption + ","), std::string::npos) << shortOption;
 }
 
-TEST_F(FormsTest, BashCompletionCompletesOptions)
+// The completion run in bash, with the words split as bash splits them: at "=" too.
+TEST_F(FormsTest, BashCompletionCompletesOptionsValuesAndNames)
 {
+    tree.file("c/my notes.txt", "");
+    tree.file("c/my.c", "");
+    struct Row {
+        const char* words;   // COMP_WORDS, the last being completed
+        const char* reply;   // COMPREPLY, "|" between the words
+    };
+    const Row rows[] = {
+        {"vdlc --vim", "--vimgrep"},
+        {"vdlc --so", "--sort="},
+        {"vdlc --sort = s", "size"},
+        {"vdlc --sort =", "none|path|name|ext|date|size"},
+        {"vdlc --order = d", "descending"},
+        {"vdlc --paths =", "host|dos"},
+        {"vdlc --color = a", "auto|always"},
+        {"vdlc --sort=s", "--sort=size"},
+        {"vdlc -e x my", "my notes.txt|my.c"},
+        {"vdlc /S", "/S|/S-"},
+    };
     const std::string script = std::string(VANDREL_SOURCE_DIR) + "/console/vdlc.bash";
-    ProgramResult r = runProgram("bash", {"-c",
-                                          "source \"$1\"; COMP_WORDS=(vdlc --vim); COMP_CWORD=1; _vdlc; "
-                                          "echo \"${COMPREPLY[*]}\"; COMP_WORDS=(vdlc --sort=s); _vdlc; "
-                                          "echo \"${COMPREPLY[*]}\"",
-                                          "complete", script},
-                                 tree.root());
-    EXPECT_EQ(r.out, "--vimgrep\n--sort=size\n") << r.err;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.words);
+        ProgramResult r = runProgram("bash", {"-c",
+                                              "source \"$1\"; read -ra COMP_WORDS <<< \"$2\"; "
+                                              "[[ $2 == *' ' ]] && COMP_WORDS+=(''); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); "
+                                              "_vdlc; IFS='|'; echo \"${COMPREPLY[*]}\"",
+                                              "complete", script, row.words},
+                                     tree.path("c"));
+        EXPECT_EQ(r.out, std::string(row.reply) + "\n") << r.err;
+    }
 }
 
 }  // namespace

@@ -60,23 +60,28 @@ const ArgumentCase kArgumentCases[] = {
     {"TextOption", {"--text=-v", "*.c"}, "-v", "*.c", nullptr, nullptr},
     {"TextOptionSeparate", {"--text", "a b", "*.c"}, "a b", "*.c", nullptr, nullptr},
     {"EmptyTextListsFiles", {"*.c", ""}, "", "*.c", nullptr, nullptr},
-    {"DriveSwitchStaysVdl2s", {"-DNDEBUG", "x"}, "x", "", "NDEBUG", nullptr},
+    {"DashDIsNoDriveList", {"-DNDEBUG", "x"}, nullptr, nullptr, nullptr, "unknown option '-D'"},
+    {"DashEIsNoEntireDrive", {"-E", "x"}, nullptr, nullptr, nullptr, "unknown option '-E'"},
+    {"BundledFlags", {"-li", "x"}, "x", "", "C", nullptr},
+    {"BundleEndsWithAValuedLetter", {"-ie", "-v", "*.c"}, "-v", "*.c", nullptr, nullptr},
+    {"BundleTakesTheRestAsValue", {"-iex", "*.c"}, "x", "*.c", nullptr, nullptr},
+    {"UnknownLetterInABundle", {"-lz", "x"}, nullptr, nullptr, nullptr, "unknown option '-z'"},
     {"DriveSwitchLower", {"/dcd", "x"}, "x", "", "CD", nullptr},
     {"DrivesOption", {"--drives=cd", "x"}, "x", "", "CD", nullptr},
     {"SlashDWithMoreIsAPath", {"/data/x", "y"}, "y", "C:\\data\\x", "C", nullptr},
     {"SwitchWithTailIsAPath", {"/Sx", "y"}, "y", "C:\\Sx", nullptr, nullptr},
     {"UnknownLongOption", {"--frobnicate", "x"}, nullptr, nullptr, nullptr, "unknown option '--frobnicate'"},
     {"UnknownShortOption", {"-x", "y"}, nullptr, nullptr, nullptr, "unknown option '-x'"},
-    {"LoneDash", {"-", "y"}, nullptr, nullptr, nullptr, "unknown option '-'"},
-    {"SwitchWithTailAfterDash", {"-Sx", "y"}, nullptr, nullptr, nullptr, "unknown option '-Sx'"},
+    {"LoneDashIsAFilespec", {"-", "y"}, "y", "-", nullptr, nullptr},
+    {"DashSIsNoSwitch", {"-S", "y"}, nullptr, nullptr, nullptr, "unknown option '-S'"},
     {"MissingValue", {"-e"}, nullptr, nullptr, nullptr, "option '-e' needs a value"},
     {"MissingLongValue", {"x", "--sort"}, nullptr, nullptr, nullptr, "option '--sort' needs a value"},
     {"FlagWithValue", {"--all=1", "x"}, nullptr, nullptr, nullptr, "option '--all' takes no value"},
     {"BadValue", {"--sort=colour", "x"}, nullptr, nullptr, nullptr, "bad value 'colour' for option '--sort'"},
     {"SizePastTheBoundNamesIt", {"--larger=5G", "x"}, nullptr, nullptr, nullptr,
      "bad value '5G' for option '--larger': sizes go up to 4294967295 bytes (4G - 1)"},
-    {"TwoFilespecs", {"a.c", "b.c", "x"}, nullptr, nullptr, nullptr, "more than one filespec"},
-    {"TwoFilespecsWithE", {"-e", "x", "a.c", "b.c"}, nullptr, nullptr, nullptr, "more than one filespec"},
+    {"SeveralFilespecsTheFirstApplied", {"a.c", "b.c", "x"}, "x", "a.c", nullptr, nullptr},
+    {"SeveralFilespecsWithE", {"-e", "x", "a.c", "b.c"}, "x", "a.c", nullptr, nullptr},
     {"TextTooLong", {std::string(80, 'a')}, nullptr, nullptr, nullptr, "longer than 79 characters"},
     {"HostPathWithBackslash", {"/tmp/a\\b", "x"}, nullptr, nullptr, nullptr, "cannot be written as a DOS path"},
 };
@@ -130,7 +135,7 @@ TEST(ArgumentRulesTest, Vdl2SwitchesKeepTheirMeaningAndOrder)
 {
     TempTree tree;
     resetSharedRecords();
-    Applied a = apply({"/S-", "/s", "-i-", "/E", "-1", "x"});
+    Applied a = apply({"/S-", "/s", "/i-", "/E", "/1", "x"});
     ASSERT_EQ(a.rc, 0);
     EXPECT_EQ(Settings.Recurse, 0) << "the leftmost of repeated switches decides";
     EXPECT_EQ(Settings.IgnoreCase, 0);
@@ -216,7 +221,7 @@ const ProfileCase kProfileCases[] = {
     {"CaseSensitive", [] { Settings.IgnoreCase = 1; }, {"--case-sensitive"}, [] { return long(Settings.IgnoreCase); }, 0},
     {"IgnoreCase", [] { Settings.IgnoreCase = 0; }, {"-i"}, [] { return long(Settings.IgnoreCase); }, 1},
     {"Regex", [] { Settings.RegularExpression = 0; }, {"--regex"}, [] { return long(Settings.RegularExpression); }, 1},
-    {"RegexSwitch", [] { Settings.RegularExpression = 0; }, {"-r"}, [] { return long(Settings.RegularExpression); }, 1},
+    {"RegexSwitch", [] { Settings.RegularExpression = 0; }, {"/r"}, [] { return long(Settings.RegularExpression); }, 1},
     {"FixedStrings", [] { Settings.RegularExpression = 1; }, {"--fixed-strings"},
      [] { return long(Settings.RegularExpression); }, 0},
     {"FixedStringsShort", [] { Settings.RegularExpression = 1; }, {"-F"}, [] { return long(Settings.RegularExpression); }, 0},

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -200,6 +202,119 @@ TEST_F(VdlcTest, NationalKeysOfTheSystemProfile)
     EXPECT_EQ(r.out, "D:\\\n     29 06.01.1995 notes.txt    Line:         1 say hello\n");
 }
 
+// Command lines as a console user types them, run by the real binary in d/ ("@" stands for the
+// tree's root): stdout, stderr and the exit status.
+struct CommandLineCase {
+    const char* name;
+    std::vector<std::string> args;
+    std::string out;
+    const char* err;
+    int status;
+};
+
+const char* const kTryHelp = "Try 'vdlc --help' for the options; '--' ends them, so a text may begin with '-'.\n";
+
+const CommandLineCase kCommandLines[] = {
+    {"BundledShortOptions", {"-li", "/S-", "HELLO"}, "@/d/data.bin\n@/d/notes.txt\n", "", 0},
+    {"BundledCountAndNull", {"-c0", "/S-", "*.txt", "hello"}, std::string("@/d/notes.txt\0" "2\n", 16), "", 0},
+    {"DashDIsNoDriveList", {"-DNDEBUG", "x"}, "", "vdlc: unknown option '-D'\n", 2},
+    {"DashEIsNoEntireDrive", {"-E", "x"}, "", "vdlc: unknown option '-E'\n", 2},
+    {"DashSIsNoSubdirectories", {"-s", "x"}, "", "vdlc: unknown option '-s'\n", 2},
+    {"SeveralFilespecsInTurn", {"-c", "--stats", "-e", "hello", "notes.txt", "sub/deep.txt"},
+     "@/d/notes.txt:2\n@/d/sub/deep.txt:1\n",
+     "1 files searched. 3 matches found in 1 files.\n1 files searched. 1 matches found in 1 files.\n", 0},
+    {"SecondDashEAddsAText", {"-c", "-e", "bye", "-e", "there", "/S", "*.txt"}, "@/d/notes.txt:1\n@/d/sub/deep.txt:1\n",
+     "", 0},
+    {"MissingPath", {"/nonexistent", "hello"}, "", "vdlc: /nonexistent: No such file or directory\n", 2},
+    {"MissingAmongFound", {"-l", "-e", "hello", "@/d/nothere.txt", "notes.txt"}, "@/d/notes.txt\n",
+     "vdlc: @/d/nothere.txt: No such file or directory\n", 2},
+    {"RelativeNameIsStillANameSearch", {"-l", "/S", "deep.txt", "hello"}, "@/d/sub/deep.txt\n", "", 0},
+    {"FifoIsSkipped", {"fifo", "hello"}, "", "vdlc: fifo: skipped: not a regular file or directory\n", 2},
+    {"QuietFound", {"-q", "/S", "hello"}, "", "", 0},
+    {"QuietNothing", {"-q", "/S", "absent"}, "", "", 1},
+    {"QuietFoundAfterAnError", {"-q", "-e", "hello", "/nonexistent", "notes.txt"}, "",
+     "vdlc: /nonexistent: No such file or directory\n", 0},
+    {"StatsOnlyWhenAsked", {"-l", "--stats", "/S-", "*.txt", "hello"}, "@/d/notes.txt\n",
+     "1 files searched. 3 matches found in 1 files.\n", 0},
+    {"StatsWhenTheSearchEndedEarly", {"-l", "@/d/nope/*.txt", "hello"}, "",
+     "Directory not found: D:\\nope. 0 files searched. No matches found.\n", 2},
+    {"MaxCountAFile", {"--vimgrep", "-m1", "/S", "*.txt", "hello"}, "@/d/notes.txt:1:5:say hello\n@/d/sub/deep.txt:1:1:hello there\n",
+     "", 0},
+    {"MaxCountInTheList", {"-m", "2", "/S-", "*.txt", "hello"},
+     "D:\\\n     29 01/06/1995 notes.txt    Line:         1 say hello\n     29 01/06/1995 notes.txt    Line:         2 hello hello\n",
+     "1 files searched. 3 matches found in 1 files.\n", 0},
+    {"OnlyMatching", {"--vimgrep", "-oi", "/S-", "*.txt", "HELLO"},
+     "@/d/notes.txt:1:5:hello\n@/d/notes.txt:2:1:hello\n@/d/notes.txt:2:7:hello\n", "", 0},
+    {"OnlyMatchingNeedsVimgrep", {"-o", "hello"}, "", "vdlc: -o works with --vimgrep only\n", 2},
+    {"ColourAlways", {"--vimgrep", "--color=always", "/S-", "*.txt", "bye"}, "@/d/notes.txt:3:1:\x1b[1;31mbye\x1b[0m\n",
+     "", 0},
+    {"ColourNeverOffAPipe", {"--vimgrep", "/S-", "*.txt", "bye"}, "@/d/notes.txt:3:1:bye\n", "", 0},
+    {"BadColour", {"--color=sometimes", "x"}, "", "vdlc: bad value 'sometimes' for option '--color'\n", 2},
+    {"MaxCountZeroIsRefused", {"-m0", "x"}, "", "vdlc: bad value '0' for option '-m'\n", 2},
+};
+
+void PrintTo(const CommandLineCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class CommandLines : public VdlcTest, public ::testing::WithParamInterface<CommandLineCase> {};
+
+TEST_P(CommandLines, Run)
+{
+    const CommandLineCase& c = GetParam();
+    ASSERT_EQ(mkfifo(tree.path("d/fifo").c_str(), 0600), 0);
+    const auto withRoot = [&](std::string text) {
+        for (std::size_t at; (at = text.find('@')) != std::string::npos;)
+            text.replace(at, 1, tree.root());
+        return text;
+    };
+    std::vector<std::string> args;
+    for (const std::string& a : c.args)
+        args.push_back(withRoot(a));
+    ProgramResult r = vdlc(args);
+    EXPECT_EQ(r.out, withRoot(c.out));
+    std::string err = withRoot(c.err);
+    if (c.status == 2 && r.out.empty() && (err.find("option") != std::string::npos || err.find("works with") != std::string::npos))
+        err += kTryHelp;
+    EXPECT_EQ(r.err, err);
+    EXPECT_EQ(r.status, c.status);
+}
+
+INSTANTIATE_TEST_SUITE_P(Vdlc, CommandLines, ::testing::ValuesIn(kCommandLines),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(VdlcTest, NoProfileIgnoresTheProfileAndNoFilespecIsTheCurrentDirectory)
+{
+    profile({{"OnePerLine", "1"}, {"LastPath", "*.bin"}, {"Recurse", "0"}});
+    ProgramResult r = vdlc({"/I-", "hello"});
+    EXPECT_EQ(r.out, std::string("D:\\\n") + "     11 01/06/1995 data.bin     Offset:       5 AB...hello!\n" +
+                         kNotes1 + kNotes2) << "the current directory, not the profile's *.bin";
+    ProgramResult bare = vdlc({"--no-profile", "/S-", "/I-", "hello"});
+    EXPECT_NE(bare.out.find(kNotes2 + std::string(kNotes2)), std::string::npos) << bare.out;
+}
+
+// A pipe is standard input when no filespec is given, and "-" is it among others; the copy it is
+// searched from is named "<stdin>" and is gone afterwards.
+TEST_F(VdlcTest, StandardInputIsSearched)
+{
+    tree.dir("tmp");
+    const std::vector<std::string> env{"LC_ALL=C", "TMPDIR=" + tree.path("tmp")};
+    const auto piped = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {"-c", "printf 'a hello\\nb\\n' | \"$0\" \"$@\"", VDLC_PATH});
+        return runProgram("bash", args, tree.path("d"), env);
+    };
+    ProgramResult r = piped({"--vimgrep", "hello"});
+    EXPECT_EQ(r.out, "<stdin>:1:3:a hello\n");
+    EXPECT_EQ(r.status, 0);
+    r = piped({"-c", "-e", "hello", "-", "notes.txt"});
+    EXPECT_EQ(r.out, "<stdin>:1\n" + tree.path("d/notes.txt") + ":2\n");
+    r = piped({"/I-", "hello"});
+    EXPECT_EQ(r.out.find("tmp"), std::string::npos) << "no directory line for the copy: " << r.out;
+    EXPECT_NE(r.out.find(" <stdin>      Line:         1 a hello\n"), std::string::npos) << r.out;
+    EXPECT_TRUE(std::filesystem::is_empty(tree.path("tmp")));
+}
+
 TEST_F(VdlcTest, InterruptStopsTheSearchAndShowsWhatWasFound)
 {
     // A large sparse file keeps the scanner busy long after its first match.
@@ -213,7 +328,7 @@ TEST_F(VdlcTest, InterruptStopsTheSearchAndShowsWhatWasFound)
                                      kill(pid, SIGINT);
                                  });
     ASSERT_FALSE(r.timedOut);
-    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.status, 128 + SIGINT) << "ended by the signal, so that a shell loop stops too";
     EXPECT_NE(r.out.find("a.txt"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("z.txt"), std::string::npos) << r.out;
     EXPECT_EQ(r.err.rfind("Search stopped. ", 0), 0u) << r.err;

@@ -59,7 +59,7 @@ TEST_F(CommandLine, LeftmostSwitchDecidesAndCaseIsIgnored)
     EXPECT_EQ(Settings.Recurse, 0);
     EXPECT_EQ(parse({"/s"}), CMD_SUBDIRS);
     EXPECT_EQ(Settings.Recurse, 1);
-    EXPECT_EQ(parse({"-i-", "/Sx", "/e", "-1"}), CMD_IGNORECASE | CMD_SUBDIRS | CMD_ENTIREDRIVE | CMD_FIRSTONLY);
+    EXPECT_EQ(parse({"-i-", "/S", "/e", "-1"}), CMD_IGNORECASE | CMD_SUBDIRS | CMD_ENTIREDRIVE | CMD_FIRSTONLY);
     EXPECT_EQ(Settings.IgnoreCase, 0);
     EXPECT_EQ(Settings.Recurse, 1);
     EXPECT_EQ(EntireDrive, 1);
@@ -69,15 +69,44 @@ TEST_F(CommandLine, LeftmostSwitchDecidesAndCaseIsIgnored)
     EXPECT_EQ(FirstOnly, 0);
 }
 
-TEST_F(CommandLine, UnknownSwitchesChangeNothing)
+// vdl2 takes texts and paths as vdlc does: an argument beginning with "/" that is not exactly a
+// switch is a text, and as the filespec a host path becomes its DOS path; an unknown "-x" asks
+// for the usage and starts no search (the main window reads CMD_BADSWITCH).
+TEST_F(CommandLine, OnlyExactSwitchesAreSwitches)
 {
-    for (const char* arg : {"/X", "-", "/"}) {
-        EXPECT_EQ(parse({arg}), 0) << arg;
-        EXPECT_STREQ(Settings.LastPath, "PROFILE.SPEC");
-        EXPECT_STREQ(Settings.LastSearch, "profile text");
-        EXPECT_EQ(Settings.Recurse, 1);
+    struct Row {
+        const char* name;
+        std::vector<std::string> args;
+        int flags;
+        const char* search;
+        const char* path;
+    };
+    const Row rows[] = {
+        {"HostPathIsTheFilespec", {"/usr/include/std*.h", "size_t"}, CMD_TEXT, "size_t", "C:\\usr\\include\\std*.h"},
+        {"HostPathOfAMappedDrive", {"@/tools/", "x"}, CMD_TEXT, "x", "E:\\tools\\"},
+        {"UnknownSlashLetterIsAPath", {"/X", "x"}, CMD_TEXT, "x", "C:\\X"},
+        {"SwitchWithATailIsAPath", {"/Sx", "x"}, CMD_TEXT, "x", "C:\\Sx"},
+        {"BareSlashAloneIsTheSearchText", {"/"}, CMD_TEXT, "/", "PROFILE.SPEC"},
+        {"UnknownDashLetterAsksForTheUsage", {"-x", "y"}, CMD_TEXT | CMD_USAGE | CMD_BADSWITCH, "y", "PROFILE.SPEC"},
+        {"DashSwitchWithATailAsksForTheUsage", {"-Sx"}, CMD_USAGE | CMD_BADSWITCH, "profile text", "PROFILE.SPEC"},
+        {"DashFormsOfSwitchesStay", {"-S-", "y"}, CMD_TEXT | CMD_SUBDIRS, "y", "PROFILE.SPEC"},
+        {"BareDashChangesNothing", {"-"}, 0, "profile text", "PROFILE.SPEC"},
+        {"UsageStill", {"/?"}, CMD_USAGE, "profile text", "PROFILE.SPEC"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::strcpy(Settings.LastPath, "PROFILE.SPEC");
+        std::strcpy(Settings.LastSearch, "profile text");
+        std::vector<std::string> args;
+        for (std::string a : row.args) {
+            if (a[0] == '@')
+                a = tree.path("e") + a.substr(1);
+            args.push_back(a);
+        }
+        EXPECT_EQ(parse(args), row.flags);
+        EXPECT_STREQ(Settings.LastSearch, row.search);
+        EXPECT_STREQ(Settings.LastPath, row.path);
     }
-    EXPECT_EQ(parse({"/?"}), CMD_USAGE);   // the caller shows the usage; no search starts
 }
 
 // Each /X: adds to the profile's list, in the order typed; a list of its own is split.

@@ -74,19 +74,21 @@ TEST_F(BadInput, CommandLines)
         {"every switch off", {"/S-", "/I-", "/E-", "/1-"}, 0x1B, 0, 0, 0, 0, "", "", "D"},
         {"every switch on, lower case", {"/s", "/i", "/e", "/1"}, 0x1B, 1, 1, 1, 1, "", "", "D"},
         {"dash for slash", {"-S-", "-e"}, 0x09, 0, 1, 1, 0, "", "", "D"},
-        {"characters after the third are ignored", {"/S-xyz", "/Ex"}, 0x09, 0, 1, 1, 0, "", "", "D"},
+        // Only an exact switch is one; any other "/..." is a text, a host path as the filespec.
+        {"a switch with more after it is a text", {"/S-xyz", "/Ex"}, 0x20, 1, 1, 0, 0, "/Ex", "C:\\S-xyz", "D"},
         {"leftmost decides", {"/S-", "/S", "/S"}, 0x01, 0, 1, 0, 0, "", "", "D"},
-        {"a bare slash, a bare dash, unknown letters", {"/", "-", "/X", "/%", "/\xff"}, 0, 1, 1, 0, 0, "", "", "D"},
+        {"a bare slash, a bare dash, unknown letters", {"/", "-", "/X", "/%", "/\xff"}, 0x20, 1, 1, 0, 0, "/\xff", "C:\\", "D"},
+        {"an unknown dash letter asks for the usage", {"-x", "y"}, 0x860, 1, 1, 0, 0, "y", "", "D"},
         {"usage", {"/?"}, 0x40, 1, 1, 0, 0, "", "", "D"},
         {"an empty quoted text is a text", {""}, 0x20, 1, 1, 0, 0, "", "", "D"},
         {"two empty texts", {"", ""}, 0x20, 1, 1, 0, 0, "", "", "D"},
         {"three texts: the leftmost is the path", {"a", "b", "c"}, 0x20, 1, 1, 0, 0, "c", "a", "D"},
         {"a 10,000-character search text is refused", {huge}, 0xA0, 1, 1, 0, 0, "", "", "D"},
         {"a 10,000-character path is refused", {huge, "x"}, 0x120, 1, 1, 0, 0, "x", "", "D"},
-        {"a 10,000-character switch", {"/S-" + huge}, 0x01, 0, 1, 0, 0, "", "", "D"},
+        {"a 10,000-character switch is a text, refused", {"/S-" + huge}, 0xA0, 1, 1, 0, 0, "", "", "D"},
         {"/D alone empties the drive list", {"/D"}, 0x04, 1, 1, 0, 0, "", "", ""},
         {"/D upper-cases", {"/dcd"}, 0x04, 1, 1, 0, 0, "", "", "CD"},
-        {"/D with a digit and high bytes keeps them", {"/D1\xe4"}, 0x04, 1, 1, 0, 0, "", "", "1\xe4"},
+        {"/D with a digit or high bytes is a text", {"/D1\xe4"}, 0x20, 1, 1, 0, 0, "/D1\xe4", "", "D"},
         {"/D with 30 letters keeps 26", {"/DABCDEFGHIJKLMNOPQRSTUVWXYZABCD"}, 0x04, 1, 1, 0, 0, "", "",
          "ABCDEFGHIJKLMNOPQRSTUVWXYZ"},
         {"/D with 10,000 letters", {"/D" + huge}, 0x04, 1, 1, 0, 0, "", "", "QQQQQQQQQQQQQQQQQQQQQQQQQQ"},
@@ -134,9 +136,12 @@ TEST_F(BadInput, CommandLinesOfVdlc)
         {{"/S-", "*.txt", huge}, 2, "vdlc: the search text is longer than 79 characters"},
         {{"/D", "*.txt", "hello"}, 1, "0 files searched. No matches found."},
         {{"/DABCDEFGHIJKLMNOPQRSTUVWXYZABCD", "*.txt", "hello"}, 2, "vdlc: A: no such drive"},
-        {{"/DD1", "*.txt", "hello"}, 2, "vdlc: more than one filespec given"},
-        {{"/X", "*.txt", "hello"}, 2, "vdlc: more than one filespec given"},
-        {{"-", "*.txt", "hello"}, 2, "vdlc: unknown option '-'"},
+        // Every text before the search text is a filespec, searched in turn; a host path that
+        // does not exist is said first, and still makes the status 2.
+        {{"/DD1", "*.txt", "hello"}, 2, "vdlc: /DD1: No such file or directory\n1 files searched. 2 matches"},
+        {{"/X", "*.txt", "hello"}, 2, "vdlc: /X: No such file or directory\n1 files searched. 2 matches"},
+        // "-" is standard input, here empty.
+        {{"-", "*.txt", "hello"}, 0, "1 files searched. No matches found.\n1 files searched. 2 matches"},
         {{"/I", "*.txt", "h"}, 0, "1 files searched. 2 matches found in 1 files."},
     };
     for (const Case& c : cases) {
@@ -228,12 +233,16 @@ TEST_F(BadInput, FilespecsWhoseDirectoryDoesNotExist)
         EXPECT_EQ(r.err, row.status + "\n");
         EXPECT_EQ(r.status, row.status.rfind("Directory", 0) == 0 ? 2 : row.status == nothing ? 1 : 0);
     }
-    // vdlc's host paths: a final "/" keeps the path a directory.
-    for (const std::string& host : {tree.path("d/nope/"), tree.path("d/nope") + "/*.txt"}) {
+    // vdlc's host paths: one that does not exist is said as the system says it, never searched for
+    // as a name; the directory of a pattern is the engine's to refuse.
+    for (const std::string& host : {tree.path("d/nope/"), tree.path("d/nope")}) {
         const ProgramResult r = hostile::vdlc(tree, {"/S", host, "hello"});
-        EXPECT_EQ(r.err, "Directory not found: D:\\nope. " + nothing + "\n") << host;
+        EXPECT_EQ(r.err, "vdlc: " + host + ": No such file or directory\n");
         EXPECT_EQ(r.status, 2);
     }
+    const ProgramResult pattern = hostile::vdlc(tree, {"/S", tree.path("d/nope") + "/*.txt", "hello"});
+    EXPECT_EQ(pattern.err, "Directory not found: D:\\nope. " + nothing + "\n");
+    EXPECT_EQ(pattern.status, 2);
 }
 
 // A stopped search reads as stopped, whatever it was doing, with the statistics of what it found;

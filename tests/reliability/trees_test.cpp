@@ -163,7 +163,8 @@ TEST_F(HostileTree, ClosedDirectoriesAndFilesArePassedOverAndCounted)
         if (!engine)
             std::fprintf(stderr, "engine found %d files, searched %u\n", NameCount, App.FileCount);
         const ProgramResult r = hostile::vdlc(tree, {"/S", "D:\\P\\*.TXT", "hit"});
-        const bool console = !r.timedOut && r.status == 0
+        // Matches were found, but not every entry could be searched: status 2, as grep's.
+        const bool console = !r.timedOut && r.status == 2
             && r.err == "2 files searched. 2 matches found in 2 files.\n3 entries could not be read\n";
         if (!console)
             std::fprintf(stderr, "vdlc: %d %s%s\n", r.status, r.out.c_str(), r.err.c_str());
@@ -578,7 +579,7 @@ TEST_F(HostileTree, ThreeThousandLevelsWithALeafAtEach)
         EXPECT_EQ(App.RecordCount, 2 * kLevels);
     }
     SearchThreads = 0;
-    const ProgramResult r = hostile::vdlc(tree, {"-l", "/S", "D:\\TALL\\*.TXT", "hit"});
+    const ProgramResult r = hostile::vdlc(tree, {"-l", "--stats", "/S", "D:\\TALL\\*.TXT", "hit"});
     EXPECT_FALSE(r.timedOut);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), hostDir + "/e/x.txt\n");
@@ -635,7 +636,7 @@ TEST_F(HostileTree, FilesThatChangeWhileTheyAreRead)
     for (int run = 0; run < 10; ++run) {
         const ProgramResult r = hostile::vdlc(tree, {"/S-", "D:\\G", "hit"});
         EXPECT_FALSE(r.timedOut);
-        EXPECT_LE(r.status, 1) << r.err;
+        EXPECT_LE(r.status, 2) << r.err;   // 2: a file went away between its listing and its reading
     }
     stop = true;
     mutator.join();

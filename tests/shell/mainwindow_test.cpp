@@ -305,6 +305,15 @@ TEST_F(MainWindow, ACommandLineSearchStartsExactlyOnce)
     EXPECT_EQ(RequestRun.PendingRequest, 0u);
 }
 
+// A host path on the command line is the filespec, as vdlc takes it, and its search starts.
+TEST_F(MainWindow, AHostPathOnTheCommandLineIsTheFilespec)
+{
+    makeFiles(2);
+    open({"vdl2", tree.path("src") + "/*.txt", "needle"});
+    ASSERT_TRUE(pm::test::pumpUntil([] { return App.MatchCount == 2u && requestIdle(); }));
+    EXPECT_EQ(text(IDC_FILES), spec("src\\*.txt"));
+}
+
 // A search text over 79 characters, typed or given on the command line, is refused with a message
 // box and starts no search; a long filespec is taken whole.
 TEST_F(MainWindow, OverLongSearchTextIsRefusedWithAMessage)
