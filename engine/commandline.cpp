@@ -35,7 +35,7 @@ bool isExactSwitch(std::string_view arg)
     if (key == '?')
         return arg.size() == 2;
     if (key == 'X')
-        return arg.size() > 3 && arg[2] == ':';   // "/X:PATTERN"
+        return arg.size() >= 3 && arg[2] == ':';   // "/X:PATTERN" ("/X:" adds none)
     if (key != 'S' && key != 'I' && key != 'R' && key != 'W' && key != 'E' && key != '1')
         return false;
     return arg.size() == 2 || (arg.size() == 3 && arg[2] == '-');
