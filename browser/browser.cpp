@@ -137,6 +137,7 @@ void createEditorAndLoad(HWND frame, BrowserRecord* rec)
     rec->loadCapacity = capacity;
     rec->loadBinary = binary;
     rec->loadNextPart = false;
+    rec->loadEncoding = FileEncoding;
     postLoad(frame, rec);
 }
 

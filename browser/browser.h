@@ -4,6 +4,10 @@
 // How it behaves where the old design left room:
 // - The match is found from its byte offset (the editor maps offsets to positions as it decoded
 //   the bytes), so LF line ends and UTF-8 text highlight the very match the record stands for.
+// - A file the search decoded (UTF-16 by its mark, a code page when the search chose one) is
+//   shown decoded by the same decoder, and a match's file offset is mapped into the decoded text
+//   through its checkpoints; "Find other" searches that text. A UTF-8 mark is not shown. A part
+//   of a decoded file is placed by what its text may take in the editor, at whole characters.
 // - The editor takes 8 MiB of a text file and 1 MiB of a binary one (bytes make few, long lines,
 //   which lay out slowly; BrowserCapacity in stretch.h). A larger file is shown by the part of
 //   about that size that holds the match, beginning and ending at line ends where one is near

@@ -3,6 +3,7 @@
 
 #include "pmdef.h"
 #include "stretch.h"
+#include "textdecode.h"
 
 #include <atomic>
 #include <mutex>
@@ -29,6 +30,7 @@ struct BrowserRecord {
     std::uint64_t loadCapacity = 0;   // most bytes the editor takes
     bool loadBinary = false;          // shown as bytes
     bool loadNextPart = false;        // the part of the file that follows the one shown
+    TextEncoding loadEncoding = TextEncoding::Auto;   // the files' encoding as the search read them
     // Written by the loader before its reply: the blocks imported, the part placed and how far it
     // was read, and the file's own line at its start with the line feeds it holds.
     int loadBlocks = 0;
@@ -37,6 +39,12 @@ struct BrowserRecord {
     std::uint64_t firstLine = 1;
     std::uint64_t lineFeeds = 0;
     bool endsWithLineFeed = false;
+    // How the part shown was read: a file of its own bytes (or UTF-8 after its mark) is loaded as
+    // bytes from shown.start on; a decoded one keeps its text, with checkpoints that map it to the
+    // file's offsets.
+    TextForm loadedForm = TextForm::Raw;
+    std::string decodedText;
+    std::vector<DecodeCheckpoint> checkpoints;
     // Main thread only: a load was posted and its reply has not been handled yet.
     bool awaitingReply = false;
     // Guarded by browserLoadLock(): the loader worker still uses the record; closed: the browser
@@ -58,6 +66,14 @@ std::mutex& browserLoadLock();
 // Called by the loader worker when it is done with the record: false when the browser was closed
 // meanwhile (the record is then freed and must not be used again).
 bool releaseLoadRecord(BrowserRecord* rec);
+
+// The place in the loaded text (its byte offset, as the editor imported it) of the file offset
+// `offset`; 0 before the part shown, its end after it. Every file offset a browser shows goes
+// through it.
+std::uint64_t loadedOffsetOf(const BrowserRecord* rec, std::uint64_t offset);
+// The loaded text's bytes as the editor holds them: the decoded text, or the file's bytes of the
+// part shown read again. False when they cannot be read.
+bool loadedBytes(const BrowserRecord* rec, std::string* bytes);
 
 MRESULT wpBrowserFrame(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 MRESULT wpBrowserEditor(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
@@ -81,9 +97,8 @@ void showRecordMatch(HWND frame, BrowserRecord* rec);
 void setBrowserTitle(HWND frame, bool notFound, int r);
 // Commands 291-294, 296, 297 of a browser.
 void navigate(HWND frame, BrowserRecord* rec, unsigned short command);
-// The editor position of record r's match (from its byte offset in the loaded text, which begins
-// at byte `base` of the file).
-IPT startPosition(HWND editor, int r, std::uint64_t base);
+// The editor position of record r's match (from its file offset, mapped to the loaded text).
+IPT startPosition(const BrowserRecord* rec, int r);
 // Whether the loaded text holds the whole match of record r (of the loaded file).
 bool stretchHolds(const BrowserRecord* rec, int r);
 // Command 124 for the part of the loaded file after the one shown: a fresh editor, the load posted;

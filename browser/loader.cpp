@@ -19,6 +19,8 @@ namespace {
 
 constexpr std::size_t kTransferSize = 65535;
 constexpr int kNotEnoughMemory = 8;
+// File bytes decoded at a time: their UTF-8 (at most three bytes for each) fits the transfer buffer.
+constexpr std::size_t kDecodeSize = (kTransferSize - 4) / 3 & ~std::size_t{3};
 
 }  // namespace
 
@@ -45,10 +47,10 @@ void importWhole(RunState* run, BrowserRecord* rec, dos::HFILE file, unsigned ch
 {
     const HWND editor = rec->EditorHwnd;
     IPT at = 0;
-    std::uint64_t total = 0;
+    std::uint64_t total = rec->shown.start;
     while (run->Running && !rec->cancelled) {
         std::size_t got = 0;
-        const int readRc = dos::readToEnd(file, buffer, kTransferSize, &got);
+        const int readRc = dos::readAt(file, total, buffer, kTransferSize, &got);
         const auto taken = static_cast<std::size_t>(WinSendMsg(editor, MLM_IMPORT, MPFROMP(&at), MPFROMLONG(got)));
         total += got;
         ++rec->loadBlocks;
@@ -96,7 +98,135 @@ void importStretch(RunState* run, BrowserRecord* rec, dos::HFILE file, unsigned 
         rec->firstLine = rec->loadLine > beforeMatch ? rec->loadLine - beforeMatch : 1;
 }
 
+bool isUtf16(TextForm form)
+{
+    return form == TextForm::Utf16LE || form == TextForm::Utf16BE;
+}
+
+// The form the file is read in, as the search read it: a binary file is shown as its bytes.
+void placeForm(BrowserRecord* rec, dos::HFILE file, std::size_t* mark)
+{
+    unsigned char head[4];
+    std::size_t got = 0;
+    *mark = 0;
+    if (rec->loadBinary || dos::readAt(file, 0, head, sizeof head, &got) != 0)
+        return;
+    rec->loadedForm = textFormOf(rec->loadEncoding, head, got, mark);
+    if (rec->loadedForm == TextForm::Raw)
+        *mark = 0;
+}
+
+// A part begins after the mark and, in UTF-16, at a unit: a line feed found by its byte leaves
+// the part one byte into the unit after it in UTF-16LE. It ends at a unit too.
+void alignToForm(BrowserRecord* rec, std::size_t mark)
+{
+    Stretch& s = rec->shown;
+    s.start = std::max<std::uint64_t>(s.start, mark);
+    s.end = std::max(s.end, s.start);
+    if (!isUtf16(rec->loadedForm))
+        return;
+    if ((s.start - mark) % 2 != 0)
+        ++s.start;
+    if (!s.whole && (s.end - mark) % 2 != 0 && s.end < rec->loadLimit)
+        ++s.end;
+}
+
+// The part placed, or the whole file, decoded a stretch at a time with the search's decoder; the
+// decoded text and its checkpoints stay in the record for the offsets and for "Find other".
+void importDecoded(RunState* run, BrowserRecord* rec, dos::HFILE file, unsigned char* buffer)
+{
+    const HWND editor = rec->EditorHwnd;
+    const TextDecoder decoder(rec->loadedForm, rec->loadEncoding);
+    const std::uint64_t end = rec->shown.whole ? rec->loadLimit : rec->shown.end;
+    std::unique_ptr<unsigned char[]> raw(new (std::nothrow) unsigned char[kDecodeSize]);
+    if (!raw)
+        return;
+    IPT at = 0;
+    std::uint64_t pos = rec->shown.start;
+    bool first = true;
+    while (pos < end && run->Running && !rec->cancelled) {
+        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(kDecodeSize, end - pos));
+        std::size_t got = 0;
+        const int readRc = dos::readAt(file, pos, raw.get(), want, &got);
+        // A part that begins with the second half of a surrogate pair begins after it.
+        if (first && !rec->shown.whole && isUtf16(rec->loadedForm) && got >= 2) {
+            const unsigned unit = rec->loadedForm == TextForm::Utf16LE ? raw[1] : raw[0];
+            if (unit >= 0xDC && unit < 0xE0) {
+                pos += 2;
+                rec->shown.start = pos;
+                continue;
+            }
+        }
+        first = false;
+        // The file's end (or where a read stopped short) ends the last character; a part's end
+        // leaves a character it cuts unread.
+        const bool last = readRc != 0 || got < want || (pos + got >= rec->loadLimit);
+        std::size_t consumed = 0;
+        const std::size_t base = rec->decodedText.size();
+        const std::size_t n = decoder.decode(raw.get(), got, pos, last, buffer, base, &rec->checkpoints, &consumed);
+        const auto taken = static_cast<std::size_t>(WinSendMsg(editor, MLM_IMPORT, MPFROMP(&at), MPFROMLONG(n)));
+        rec->decodedText.append(reinterpret_cast<const char*>(buffer), taken);
+        ++rec->loadBlocks;
+        if (taken < n) {
+            // A full editor: the part ends with the text it took.
+            while (!rec->checkpoints.empty() && rec->checkpoints.back().decoded > base + taken)
+                rec->checkpoints.pop_back();
+            if (!rec->checkpoints.empty())
+                pos = decoder.fileOffsetOf(reinterpret_cast<const unsigned char*>(rec->decodedText.data()),
+                                           rec->checkpoints.back(), base + taken);
+            break;
+        }
+        pos += consumed;
+        if (readRc != 0 || got < want || consumed == 0)
+            break;
+    }
+    rec->shownEnd = pos;
+    const std::string& text = rec->decodedText;
+    rec->lineFeeds = static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n'));
+    rec->endsWithLineFeed = !text.empty() && text.back() == '\n';
+    if (rec->shown.whole || rec->loadNextPart) {
+        rec->firstLine = rec->shown.whole ? 1 : rec->loadLine;
+    } else {
+        const auto upTo = static_cast<std::ptrdiff_t>(loadedOffsetOf(rec, rec->loadAt));
+        const auto beforeMatch = static_cast<std::uint64_t>(std::count(text.begin(), text.begin() + upTo, '\n'));
+        rec->firstLine = rec->loadLine > beforeMatch ? rec->loadLine - beforeMatch : 1;
+    }
+}
+
 }  // namespace
+
+std::uint64_t loadedOffsetOf(const BrowserRecord* rec, std::uint64_t offset)
+{
+    if (offset <= rec->shown.start)
+        return 0;
+    if (rec->loadedForm == TextForm::Raw || rec->loadedForm == TextForm::Utf8Mark)
+        return offset - rec->shown.start;
+    const auto& cps = rec->checkpoints;
+    const auto after = std::upper_bound(cps.begin(), cps.end(), offset,
+                                        [](std::uint64_t at, const DecodeCheckpoint& c) { return at < c.file; });
+    if (after == cps.begin())
+        return 0;
+    const TextDecoder decoder(rec->loadedForm, rec->loadEncoding);
+    const auto* text = reinterpret_cast<const unsigned char*>(rec->decodedText.data());
+    return decoder.decodedPositionOf(text, rec->decodedText.size(), *(after - 1), offset);
+}
+
+bool loadedBytes(const BrowserRecord* rec, std::string* bytes)
+{
+    if (rec->loadedForm != TextForm::Raw && rec->loadedForm != TextForm::Utf8Mark) {
+        *bytes = rec->decodedText;
+        return true;
+    }
+    bytes->assign(static_cast<std::size_t>(rec->shownEnd - rec->shown.start), '\0');
+    dos::HFILE file = dos::kNoFile;
+    std::size_t got = 0;
+    if (!rec->LoadedFile || dos::openFile(rec->LoadedFile, &file) != 0)
+        return false;
+    const int rc = dos::readAt(file, rec->shown.start, bytes->data(), bytes->size(), &got);
+    dos::closeFile(file);
+    bytes->resize(got);
+    return rc == 0;
+}
 
 int loadBrowserFile(RunState* run, BrowserRecord* rec)
 {
@@ -107,6 +237,9 @@ int loadBrowserFile(RunState* run, BrowserRecord* rec)
     rec->shownEnd = 0;
     rec->lineFeeds = 0;
     rec->endsWithLineFeed = false;
+    rec->loadedForm = TextForm::Raw;
+    rec->decodedText.clear();
+    rec->checkpoints.clear();
     int rc = 0;
     std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[kTransferSize]);
     if (!buffer) {
@@ -117,16 +250,26 @@ int loadBrowserFile(RunState* run, BrowserRecord* rec)
         rc = dos::openFile(rec->loadPath, &file);
         if (rc == 0) {
             FileReader reader{file};
+            std::size_t mark = 0;
+            placeForm(rec, file, &mark);
+            // A decoded character takes up to three bytes of the editor for one of a code page,
+            // for two of UTF-16: the part is placed by what its text may take.
+            const std::uint64_t capacity = rec->loadedForm == TextForm::CodePage ? rec->loadCapacity / 3
+                                           : isUtf16(rec->loadedForm)            ? rec->loadCapacity / 3 * 2
+                                                                                  : rec->loadCapacity;
             const int placed =
                 rec->loadNextPart
-                    ? placeNextStretch(readPlaced, &reader, rec->loadLimit, rec->loadAt, rec->loadCapacity,
+                    ? placeNextStretch(readPlaced, &reader, rec->loadLimit, rec->loadAt, capacity,
                                        rec->loadBinary, buffer.get(), kTransferSize, &rec->shown)
                     : placeStretch(readPlaced, &reader, rec->loadLimit, rec->loadAt, rec->loadLength,
-                                   rec->loadCapacity, rec->loadBinary, buffer.get(), kTransferSize, &rec->shown);
+                                   capacity, rec->loadBinary, buffer.get(), kTransferSize, &rec->shown);
+            alignToForm(rec, mark);
             WinShowWindow(editor, FALSE);
             // A read that fails while the stretch is placed is a read error: nothing is shown.
             if (placed != 0)
                 rec->shown = {rec->loadAt, rec->loadAt, false};
+            else if (rec->loadedForm != TextForm::Raw && rec->loadedForm != TextForm::Utf8Mark)
+                importDecoded(run, rec, file, buffer.get());
             else if (rec->shown.whole)
                 importWhole(run, rec, file, buffer.get());
             else

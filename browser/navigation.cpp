@@ -93,22 +93,15 @@ IPT charFromOffset(HWND editor, std::uint64_t offset)
 }
 
 // The first match at or after editor position `start` of the part shown, found by the search
-// engine's matcher in the part's bytes as the file holds them. Answers -1 when the bytes cannot
+// engine's matcher in the part's text as the search read it (decoded, as the editor holds it). Answers -1 when the bytes cannot
 // be read again or the editor has no map of them (the caller then searches the editor's text).
 int findByMatcher(HWND frame, BrowserRecord* rec, IPT start)
 {
     if (!rec->LoadedFile || rec->shownEnd <= rec->shown.start || charFromOffset(rec->EditorHwnd, 0) < 0)
         return -1;
-    std::string bytes(static_cast<std::size_t>(rec->shownEnd - rec->shown.start), '\0');
-    dos::HFILE file = dos::kNoFile;
-    std::size_t got = 0;
-    if (dos::openFile(rec->LoadedFile, &file) != 0)
+    std::string bytes;
+    if (!loadedBytes(rec, &bytes))
         return -1;
-    const int rc = dos::readAt(file, rec->shown.start, bytes.data(), bytes.size(), &got);
-    dos::closeFile(file);
-    if (rc != 0)
-        return -1;
-    bytes.resize(got);
 
     std::string error;
     const std::unique_ptr<Matcher> matcher = makeMatcher({{FindOtherText}, FindOtherRegex, true, FindOtherWords}, &error);
@@ -198,12 +191,13 @@ std::string partShown(const BrowserRecord* rec)
 
 }  // namespace
 
-IPT startPosition(HWND editor, int r, std::uint64_t base)
+IPT startPosition(const BrowserRecord* rec, int r)
 {
+    const HWND editor = rec->EditorHwnd;
     const MatchRecord& m = record(r);
-    if (m.value <= 0 || static_cast<std::uint64_t>(m.value) <= base)
+    if (m.value <= 0 || static_cast<std::uint64_t>(m.value) <= rec->shown.start)
         return 0;
-    const std::int64_t offset = m.value - static_cast<std::int64_t>(base);
+    const auto offset = static_cast<std::int64_t>(loadedOffsetOf(rec, static_cast<std::uint64_t>(m.value)));
     const auto pos = static_cast<IPT>(WinSendMsg(editor, MLM_CHARFROMOFFSET, static_cast<MPARAM>(offset), 0));
     if (pos >= 0)
         return pos;
@@ -273,14 +267,13 @@ void showRecordMatch(HWND frame, BrowserRecord* rec)
     const int r = rec->CurrentRecord;
     const MatchRecord& m = record(r);
     if (!Settings.RegularExpression || m.value < 0 || charFromOffset(rec->EditorHwnd, 0) < 0) {
-        findInBrowser(frame, rec->EditorHwnd, Settings.LastSearch, startPosition(rec->EditorHwnd, r, rec->shown.start));
+        findInBrowser(frame, rec->EditorHwnd, Settings.LastSearch, startPosition(rec, r));
         return;
     }
     // A pattern's match is where and as long as the search found it: the same matcher found it.
-    const std::uint64_t at = static_cast<std::uint64_t>(m.value);
-    const std::uint64_t base = std::min(rec->shown.start, at);
-    selectFound(frame, rec->EditorHwnd, true, charFromOffset(rec->EditorHwnd, at - base),
-                charFromOffset(rec->EditorHwnd, at + m.length - base));
+    const auto at = static_cast<std::uint64_t>(m.value);
+    selectFound(frame, rec->EditorHwnd, true, charFromOffset(rec->EditorHwnd, loadedOffsetOf(rec, at)),
+                charFromOffset(rec->EditorHwnd, loadedOffsetOf(rec, at + m.length)));
 }
 
 void setBrowserTitle(HWND frame, bool notFound, int r)

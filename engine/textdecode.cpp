@@ -262,15 +262,36 @@ std::size_t TextDecoder::decode(const unsigned char* in, std::size_t n, std::uin
     return o;
 }
 
+// The file bytes of the character whose UTF-8 form is `len` bytes: a code page byte is one
+// character; a UTF-16 character beyond U+FFFF is a pair of units.
+std::size_t TextDecoder::fileLengthOf(std::size_t len) const
+{
+    return form_ == TextForm::CodePage ? 1 : len == 4 ? 4 : 2;
+}
+
 std::uint64_t TextDecoder::fileOffsetOf(const unsigned char* text, const DecodeCheckpoint& from,
                                         std::size_t pos) const
 {
     std::uint64_t file = from.file;
     for (std::size_t d = from.decoded; d < pos;) {
         const std::size_t len = utf8Length(text[d]);
-        // A code page byte is one character; a UTF-16 character beyond U+FFFF is a pair of units.
-        file += form_ == TextForm::CodePage ? 1 : len == 4 ? 4 : 2;
+        file += fileLengthOf(len);
         d += len;
     }
     return file;
+}
+
+std::size_t TextDecoder::decodedPositionOf(const unsigned char* text, std::size_t length,
+                                           const DecodeCheckpoint& from, std::uint64_t file) const
+{
+    std::uint64_t at = from.file;
+    std::size_t d = from.decoded;
+    while (d < length) {
+        const std::size_t len = utf8Length(text[d]);
+        at += fileLengthOf(len);
+        if (at > file)
+            return d;
+        d += len;
+    }
+    return length;
 }

@@ -55,8 +55,14 @@ public:
     // The file offset of the decoded position `pos` of `text`, given the last checkpoint at or
     // before it.
     std::uint64_t fileOffsetOf(const unsigned char* text, const DecodeCheckpoint& from, std::size_t pos) const;
+    // The inverse: the decoded position in `text` (`length` bytes) of the character that holds
+    // the file offset `file`, given the last checkpoint at or before it; `length` past the end.
+    std::size_t decodedPositionOf(const unsigned char* text, std::size_t length, const DecodeCheckpoint& from,
+                                  std::uint64_t file) const;
 
 private:
+    std::size_t fileLengthOf(std::size_t utf8Length) const;
+
     TextForm form_;
     const unsigned char (*table_)[4] = nullptr;   // code page: UTF-8 bytes of each byte, length in [3]
 };

@@ -585,6 +585,71 @@ TEST_F(Browser, PatternMatchesAreHighlightedWholeAndFindOtherTakesThePatternBoxe
     FindOtherRegex = FindOtherWords = false;
 }
 
+// UTF-8 text as a UTF-16 file with its byte-order mark.
+std::string utf16File(const std::string& utf8, bool big)
+{
+    std::string out = big ? "\xFE\xFF" : "\xFF\xFE";
+    for (const QChar c : QString::fromUtf8(utf8)) {
+        const auto hi = static_cast<char>(c.unicode() >> 8), lo = static_cast<char>(c.unicode() & 0xFF);
+        out += big ? std::string{hi, lo} : std::string{lo, hi};
+    }
+    return out;
+}
+
+// A decoded file is shown as its text, and each match, found at its file offset, is highlighted
+// where it is: before and after a character of two bytes, after a surrogate pair, after CR LF.
+TEST_F(Browser, ADecodedFileShowsEachMatchAtItsPlace)
+{
+    const std::string text = "m1:needle \xC3\xA9 m2:needle\r\n\xF0\x9F\x98\x80 m3:needle\r\nlast m4:needle\n";
+    struct Case {
+        const char* name;
+        TextEncoding encoding;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"utf16le", TextEncoding::Auto, utf16File(text, false)},
+        {"utf16be", TextEncoding::Auto, utf16File(text, true)},
+        {"utf8mark", TextEncoding::Auto, "\xEF\xBB\xBF" + text},
+        {"cp850", TextEncoding::Cp850, "m1:needle \x82 m2:needle\r\n\xDB m3:needle\r\nlast m4:needle\n"},
+    };
+    const std::uint64_t lines[] = {1, 1, 2, 3};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = std::string(c.name) + ".txt";
+        tree.file("d/" + name, c.bytes);
+        FileEncoding = c.encoding;
+        search("needle", ("D:\\" + name).c_str());
+        ASSERT_EQ(App.RecordCount, 5);
+        HWND frame = view(1);
+        const QString shown = editor(frame)->toPlainText();
+        EXPECT_TRUE(shown.startsWith("m1:needle ")) << shown.left(12).toStdString();
+        const auto tagBefore = [&] {
+            const LONG at = selStart(frame);
+            return at < 3 ? std::string() : shown.mid(at - 3, 3).toStdString();
+        };
+        // F5 through the matches and F6 back, each the record it stands for.
+        for (int k : {1, 2, 3, 4, 3, 2, 1}) {
+            SCOPED_TRACE(k);
+            if (k != rec(frame)->CurrentRecord)
+                key(frame, k > rec(frame)->CurrentRecord ? IDB_NEXT : IDB_PREVIOUS);
+            EXPECT_EQ(selected(frame), "needle");
+            EXPECT_EQ(tagBefore(), "m" + std::to_string(k) + ":");
+            EXPECT_EQ(title(frame), "D:\\" + name + ": string " + std::to_string(k) + " / 4, Line: " +
+                                        std::to_string(lines[k - 1]));
+        }
+        // Find other with a pattern searches the decoded text as the search would.
+        WinSendMsg(rec(frame)->EditorHwnd, MLM_SETSEL, MPFROMLONG(0), MPFROMLONG(0));
+        answerFindDialog("m[23]:n.edle", true, true);
+        key(frame, IDB_FINDOTHER);
+        EXPECT_EQ(selected(frame), "m2:needle");
+        key(frame, IDB_FINDNEXT);
+        EXPECT_EQ(selected(frame), "m3:needle");
+        FindOtherRegex = false;
+        WinDestroyWindow(frame);
+    }
+    FileEncoding = TextEncoding::Auto;
+}
+
 TEST_F(Browser, ClosingABrowserWhileItLoadsCancelsTheLoad)
 {
     std::string text(300000, 'x');
@@ -709,6 +774,41 @@ TEST_F(LargeFiles, EachMatchOfAFileThreeTimesTheCapacityIsShownInItsPartWithTheF
             EXPECT_EQ(shown[shown.size() - 2].toStdString(), lines[last - 1]);
             WinDestroyWindow(frame);
         }
+    }
+}
+
+// A UTF-16 file three times the capacity: each match is shown in its part, which begins and ends
+// at whole lines, and F5 and F6 load the part of a match outside the one shown.
+TEST_F(LargeFiles, EachMatchOfAUtf16FileIsShownInItsPart)
+{
+    for (const bool big : {false, true}) {
+        SCOPED_TRACE(big ? "utf16be" : "utf16le");
+        const std::string name = big ? "be.txt" : "le.txt";
+        const auto lines = writeText(name, 3 * kText / 2, "\xC3\xA9 \xF0\x9F\x98\x80 ", "\r\n",
+                                     {100, 3 * kText / 4, 3 * kText / 2 - 200});
+        std::string utf8;
+        for (const std::string& l : lines)
+            utf8 += l + "\r\n";
+        tree.file("d/" + name, utf16File(utf8, big));
+        search("needle", ("D:\\" + name).c_str());
+        ASSERT_EQ(App.RecordCount, 4);
+        HWND frame = view(1);
+        for (int k : {1, 2, 3, 2, 1}) {
+            SCOPED_TRACE(k);
+            if (k != rec(frame)->CurrentRecord)
+                key(frame, k > rec(frame)->CurrentRecord ? IDB_NEXT : IDB_PREVIOUS);
+            EXPECT_FALSE(rec(frame)->shown.whole);
+            EXPECT_EQ(selected(frame), "needle");
+            EXPECT_EQ(tagBefore(frame), "m" + std::to_string(k) + ":");
+            const auto [first, last] = part(title(frame));
+            EXPECT_LE(first, MatchTable[static_cast<std::size_t>(k)].line);
+            EXPECT_GE(last, MatchTable[static_cast<std::size_t>(k)].line);
+            const QStringList shown = shownText(frame).split('\n');
+            ASSERT_GE(shown.size(), 2);
+            EXPECT_EQ(shown.front().toStdString(), lines[first - 1]);
+            EXPECT_EQ(shown[shown.size() - 2].toStdString(), lines[last - 1]);
+        }
+        WinDestroyWindow(frame);
     }
 }
 
