@@ -34,6 +34,14 @@ constexpr int IDS_CANNOTNAME = 682;        // "%s: name cannot be written as a D
 constexpr int IDS_CANNOTREADTEXTS = 684;   // "cannot read the texts of %s: %s"
 constexpr int IDS_NOTEXTSINFILE = 685;     // "%s holds no search text"
 constexpr int IDS_BADSIZE = 695;           // a bad --larger or --smaller, with the bound
+constexpr int IDS_INDEXNOTREE = 794;       // "%s: not a directory that can be indexed"
+constexpr int IDS_INDEXFAILED = 795;       // "index %s: %s"
+constexpr int IDS_INDEXNONE = 796;         // "%s has no index (--index-build makes one)"
+constexpr int IDS_INDEXDROPPED = 797;      // stdout: the index of a tree is gone
+constexpr int IDS_INDEXBUILT = 798;        // stdout: after --index-build
+constexpr int IDS_INDEXUPDATED = 799;      // stdout: after --index-update
+constexpr int IDS_INDEXSTATUS = 800;       // stdout: --index-status, the index
+constexpr int IDS_INDEXSTALE = 801;        // stdout: --index-status, the tree now
 
 // The text of an id; "" for an unknown one.
 const char* consoleText(int id);

@@ -14,6 +14,8 @@ _vdlc()
     case $prev in
         -f|--file) COMPREPLY=($(compgen -f -- "$cur")); return ;;
         -e|-j|--text|--threads|--newer|--older|--larger|--smaller|--drives) COMPREPLY=(); return ;;
+        --index-build|--index-update|--index-drop|--index-status) COMPREPLY=($(compgen -d -- "$cur")); return ;;
+        --index-file) COMPREPLY=($(compgen -f -- "$cur")); return ;;
     esac
     if [[ $cur == -* ]]; then
         local long="--help --version --vimgrep --json --files-with-matches --count --null --all --verbose --bell
@@ -21,7 +23,8 @@ _vdlc()
             --no-directories --normal --no-normal --one-per-line --no-one-per-line --path-first --name-first
             --subdirectories --no-subdirectories --ignore-case --case-sensitive --entire-drive
             --no-entire-drive --first-only --no-first-only --regex --fixed-strings --word --text= --file= --paths= --columns= --sort= --order=
-            --newer= --older= --larger= --smaller= --threads= --drives="
+            --newer= --older= --larger= --smaller= --threads= --drives=
+            --no-index --index-file= --index-build= --index-update= --index-drop= --index-status="
         COMPREPLY=($(compgen -W "$long -e -f -F -w -l -c -0 -j -h -i" -- "$cur"))
         [[ ${COMPREPLY[0]} == *= ]] && compopt -o nospace 2>/dev/null
         return

@@ -67,5 +67,11 @@ struct SearchEnding {
     bool stopped = false;
     std::string missingDirectory;
     int readers = 0, readersWanted = 0;
+    // The indexes: whether one was used, the files it answered (the rest were searched in full),
+    // and what the status says of them (an IndexSession::Note, with the refused file and why).
+    bool indexUsed = false;
+    std::uint64_t indexAnswered = 0;
+    int indexNote = 0;
+    std::string indexFile, indexWhy;
 };
 extern SearchEnding SearchEnd;

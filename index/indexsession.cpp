@@ -1,0 +1,74 @@
+#include "indexsession.h"
+
+#include <cstdlib>
+
+namespace vindex {
+
+bool UseIndexes = true;
+std::string IndexFileOverride;
+
+namespace {
+
+std::string realPath(const std::string& path)
+{
+    char* r = realpath(path.c_str(), nullptr);
+    if (!r)
+        return {};
+    std::string s = r;
+    std::free(r);
+    return s;
+}
+
+}  // namespace
+
+void IndexSession::enterTree(const std::string& dir, const std::string& named)
+{
+    endTree();
+    if (!UseIndexes)
+        return;
+    std::string file, root;
+    std::string top = realPath(dir);
+    if (!named.empty()) {
+        if (const std::string sub = realPath(dir + (dir == "/" ? "" : "/") + named); !sub.empty())
+            top = sub;
+    }
+    if (top.empty())
+        return;
+    if (!IndexFileOverride.empty()) {
+        file = IndexFileOverride;
+    } else {
+        file = findIndexFor(top, &root);
+        if (file.empty())
+            return;
+    }
+    // A named index may have been made where the tree has another path (on its file server):
+    // only the files' identities tie it to the tree, and those are checked file by file.
+    std::string why;
+    std::unique_ptr<TreeIndex> index = TreeIndex::open(file, root.empty() ? top : root, &why);
+    if (!index) {
+        if (note_ == Note::None) {
+            note_ = Note::Refused;
+            refusedFile_ = file;
+            refusedWhy_ = why;
+        }
+        return;
+    }
+    const QueryUse use = index->prepare(query_);
+    if (use != QueryUse::Used) {
+        if (note_ == Note::None)
+            note_ = use == QueryUse::TooShort ? Note::TooShort : Note::NoAtoms;
+        return;
+    }
+    indexes_.push_back(std::move(index));
+    ActiveIndex.store(indexes_.back().get(), std::memory_order_release);
+}
+
+std::uint64_t IndexSession::answered() const
+{
+    std::uint64_t n = 0;
+    for (const auto& index : indexes_)
+        n += index->answered();
+    return n;
+}
+
+}  // namespace vindex
