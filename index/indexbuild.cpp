@@ -8,7 +8,6 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <map>
 #include <memory>
 #include <sys/stat.h>
 #include <thread>
@@ -240,43 +239,54 @@ bool readAll(const std::string& root, const std::vector<Found>& files, std::vect
     return !(running && !running->load());
 }
 
-// The lists of the files `read` (numbered from `firstId`) and of the part `old`, joined: the
-// ids of `old` all lie below firstId. Ids in `drop` (flags kGone) are left out when given; `renumber`
-// maps an old id to its new one.
+// The lists of the parts `parts` and of the files `read` (numbered from `firstId`), joined: the
+// ids of the parts all lie below firstId, and those of each part below the next's. `renumber`,
+// when given, maps an id of the parts to its new one (UINT32_MAX: left out). A counting sort over
+// all 2^24 trigrams: two passes over the postings, no per-trigram allocation.
 TrigramPart joinLists(const std::vector<const TrigramPart*>& parts, std::uint32_t fileCount,
                       const std::vector<ReadFile>* read, std::uint32_t firstId, const std::vector<std::uint32_t>* renumber)
 {
-    // trigram -> ids, from the parts first (in order), then the files read.
-    std::map<std::uint32_t, std::vector<std::uint32_t>> lists;
+    constexpr std::size_t kTrigrams = std::size_t(1) << 24;
+    std::vector<std::uint32_t> at(kTrigrams + 1, 0);
     std::vector<std::uint32_t> ids;
-    for (const TrigramPart* part : parts)
-        for (std::uint32_t t : part->trigrams) {
-            part->listOf(t, fileCount, &ids);
-            std::vector<std::uint32_t>& to = lists[t];
-            for (std::uint32_t id : ids) {
-                const std::uint32_t mapped = renumber ? (*renumber)[id] : id;
-                if (mapped != UINT32_MAX)
-                    to.push_back(mapped);
+    auto forEach = [&](auto&& take) {
+        for (const TrigramPart* part : parts)
+            for (std::uint32_t t : part->trigrams) {
+                part->listOf(t, fileCount, &ids);
+                for (std::uint32_t id : ids) {
+                    const std::uint32_t mapped = renumber ? (*renumber)[id] : id;
+                    if (mapped != UINT32_MAX)
+                        take(t, mapped);
+                }
+            }
+        if (read) {
+            std::uint32_t id = firstId;
+            for (const ReadFile& f : *read) {
+                if (!f.opened)
+                    continue;
+                for (std::uint32_t t : f.trigrams)
+                    take(t, id);
+                ++id;
             }
         }
-    if (read) {
-        std::uint32_t id = firstId;
-        for (const ReadFile& f : *read) {
-            if (!f.opened)
-                continue;
-            for (std::uint32_t t : f.trigrams)
-                lists[t].push_back(id);
-            ++id;
-        }
-    }
+    };
+    forEach([&](std::uint32_t t, std::uint32_t) { ++at[t + 1]; });
+    for (std::size_t t = 0; t < kTrigrams; ++t)
+        at[t + 1] += at[t];
+    std::vector<std::uint32_t> all(at[kTrigrams]);
+    std::vector<std::uint32_t> next(at.begin(), at.end() - 1);
+    forEach([&](std::uint32_t t, std::uint32_t id) { all[next[t]++] = id; });
     TrigramPart out;
     out.starts.push_back(0);
-    for (auto& [t, list] : lists) {
-        if (list.empty())
+    std::vector<std::uint32_t> list;
+    for (std::size_t t = 0; t < kTrigrams; ++t) {
+        if (at[t] == at[t + 1])
             continue;
-        std::sort(list.begin(), list.end());
+        list.assign(all.begin() + at[t], all.begin() + at[t + 1]);
+        if (!std::is_sorted(list.begin(), list.end()))
+            std::sort(list.begin(), list.end());
         list.erase(std::unique(list.begin(), list.end()), list.end());
-        out.append(t, list);
+        out.append(static_cast<std::uint32_t>(t), list);
     }
     return out;
 }
