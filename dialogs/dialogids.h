@@ -55,6 +55,8 @@ constexpr unsigned long IDS_LICENCE = 974;     // "Released under the MIT licenc
 // After the search text in the information on the last search.
 constexpr unsigned long IDS_BYPATTERNNOTE = 975;    // " (regular expression)"
 constexpr unsigned long IDS_WHOLEWORDSNOTE = 976;   // " (whole words)"
+// After the files searched, when an index answered some of them.
+constexpr unsigned long IDS_INDEXNOTE = 990;        // " (%lu by the index, %lu in full)"
 
 // ---- message table ------------------------------------------------------------------------------
 constexpr unsigned long MSG_NOTREADY = 706;      // "Drive not ready."

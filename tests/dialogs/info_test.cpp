@@ -66,6 +66,13 @@ TEST_F(InfoTest, SearchInfoShowsTheLastRequestAndItsCounts)
     HWND dlg = open(wpSearchInfoDlg, DLG_SEARCHINFO);
     EXPECT_EQ(text(dlg, IDD_SEARCHTEXT), "main (regular expression) (whole words)");
     WinDestroyWindow(dlg);
+    // With an index, the files it answered and those read in full.
+    SearchEnd.indexUsed = true;
+    SearchEnd.indexAnswered = 9;
+    dlg = open(wpSearchInfoDlg, DLG_SEARCHINFO);
+    EXPECT_EQ(text(dlg, IDD_FILESSEARCHED), "12 (9 by the index, 3 in full)");
+    WinDestroyWindow(dlg);
+    SearchEnd = SearchEnding{};
 }
 
 TEST_F(InfoTest, ProductInformationShowsTheDescriptionOrTheUsageLines)
