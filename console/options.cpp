@@ -497,7 +497,8 @@ int applyOptions(const VdlcOptions& o, std::string* error)
     }
     if (o.threads)
         SearchThreads = *o.threads;
-    vindex::UseIndexes = !o.noIndex;
+    if (o.noIndex)
+        Settings.UseIndexes = 0;
     if (o.indexFile)
         vindex::IndexFileOverride = *o.indexFile;
     // On a console the bell is noise: it rings when asked for, whatever the profile says.

@@ -180,7 +180,7 @@ void runSearch(SearchSink& sink)
     ActiveReadAhead = readAhead.get();
     // A content search asks the index of each tree it walks, if the tree has one.
     std::unique_ptr<vindex::IndexSession> indexes;
-    if (!FilesOnly) {
+    if (!FilesOnly && Settings.UseIndexes) {
         const MatchRequest request = searchRequest(typed);
         indexes = std::make_unique<vindex::IndexSession>(
             vindex::IndexQuery{request.texts, request.regex, request.ignoreCase});

@@ -24,6 +24,7 @@ struct SearchSettings {
     std::int32_t OnePerLine = 0;
     std::int32_t RegularExpression = 0;   // the search text is a regular expression
     std::int32_t WholeWords = 0;          // matches count only as whole words
+    std::int32_t UseIndexes = 1;          // a content search asks the index of the tree it walks
     std::int16_t IncFlags = 0x37;   // attributes found entries may have (read-only, hidden, system,
                                     // directory, archived)
     char LastSearch[80] = "";       // the search text, at most 79 characters; empty: files-only mode

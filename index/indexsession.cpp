@@ -4,7 +4,6 @@
 
 namespace vindex {
 
-bool UseIndexes = true;
 std::string IndexFileOverride;
 
 namespace {
@@ -24,8 +23,6 @@ std::string realPath(const std::string& path)
 void IndexSession::enterTree(const std::string& dir, const std::string& named)
 {
     endTree();
-    if (!UseIndexes)
-        return;
     std::string file, root;
     std::string top = realPath(dir);
     if (!named.empty()) {

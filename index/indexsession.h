@@ -13,8 +13,6 @@
 
 namespace vindex {
 
-// Whether searches use the indexes of the trees they walk (vdl2's setting; vdlc's --no-index).
-extern bool UseIndexes;
 // An index file to use instead of the one in the cache (an index beside a shared tree), read only;
 // "" for none. Used for the trees at or below its root.
 extern std::string IndexFileOverride;

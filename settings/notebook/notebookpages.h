@@ -48,6 +48,7 @@ constexpr USHORT IDP_FILEFIRST = 364;
 // Page 3.
 constexpr USHORT IDP_SOUND = 261;
 constexpr USHORT IDP_SAVESETTINGS = 263;
+constexpr USHORT IDP_USEINDEXES = 264;   // ours
 constexpr USHORT IDP_EDITOR = 284;
 
 // Texts of the notebook, loaded by id.
@@ -104,6 +105,7 @@ struct NotebookValues {
     std::int32_t OnePerLine = 0;
     std::int32_t Sound = 0;
     std::int32_t SaveSettings = 0;
+    std::int32_t UseIndexes = 0;
     char Editor[80] = "";
 };
 // The working copy of the open notebook.

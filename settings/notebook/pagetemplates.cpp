@@ -78,10 +78,11 @@ const DlgItem kListOptionsItems[] = {
 
 // Page 3, "~User Settings" (dialog 323).
 const DlgItem kUserSettingsItems[] = {
-    {WC_STATIC, "Editor:", kLabel, 6, 66, 86, 8, 0},
-    {WC_ENTRYFIELD, "", kField | WS_GROUP, 8, 54, 84, 10, IDP_EDITOR},
-    {WC_BUTTON, "~Save settings", kCheck | WS_GROUP, 6, 38, 88, 10, IDP_SAVESETTINGS},
-    {WC_BUTTON, "S~ound", kCheck, 6, 27, 88, 10, IDP_SOUND},
+    {WC_STATIC, "Editor:", kLabel, 6, 77, 86, 8, 0},
+    {WC_ENTRYFIELD, "", kField | WS_GROUP, 8, 65, 84, 10, IDP_EDITOR},
+    {WC_BUTTON, "~Save settings", kCheck | WS_GROUP, 6, 49, 88, 10, IDP_SAVESETTINGS},
+    {WC_BUTTON, "S~ound", kCheck, 6, 38, 88, 10, IDP_SOUND},
+    {WC_BUTTON, "Use ~indexes of the trees searched", kCheck, 6, 27, 140, 10, IDP_USEINDEXES},
     {WC_BUTTON, "~Undo", kButton, 4, 4, 44, 14, IDP_UNDO},
     {WC_BUTTON, "~Help", kHelpButton, 51, 4, 44, 14, IDP_HELP},
 };
@@ -91,7 +92,7 @@ const DlgTemplate kPages[] = {
      std::size(kSearchOptionsItems)},
     {DLG_LISTOPTIONS, "", 0, 0, 0, 0, 178, 136, "8.Helv", kListOptionsItems,
      std::size(kListOptionsItems)},
-    {DLG_USERSETTINGS, "", 0, 0, 0, 0, 99, 81, "8.Helv", kUserSettingsItems,
+    {DLG_USERSETTINGS, "", 0, 0, 0, 0, 150, 92, "8.Helv", kUserSettingsItems,
      std::size(kUserSettingsItems)},
 };
 
