@@ -20,11 +20,6 @@ namespace vindex {
 
 namespace {
 
-std::int64_t nsOf(const struct timespec& t)
-{
-    return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-}
-
 std::int64_t nowNs()
 {
     struct timespec t;

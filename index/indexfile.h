@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,6 +67,12 @@ struct IndexData {
     std::vector<IndexedFile> files;
     TrigramPart main, delta;
 };
+
+// A file time in nanoseconds, as records keep it.
+inline std::int64_t nsOf(const struct timespec& t)
+{
+    return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
 
 // The trigram of three bytes, folded.
 inline std::uint32_t trigramOf(unsigned char a, unsigned char b, unsigned char c)

@@ -15,11 +15,6 @@ std::atomic<const TreeIndex*> ActiveIndex{nullptr};
 
 namespace {
 
-std::int64_t nsOf(const struct timespec& t)
-{
-    return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-}
-
 bool anyTrigram(std::uint32_t, bool)
 {
     return true;
