@@ -21,13 +21,14 @@ bool anyTrigram(std::uint32_t, bool)
 }
 
 // RE2 gives a pattern's atoms in lower case as Unicode folds them: a byte above 0x7f may stand
-// for another byte sequence in the file (the index folds A-Z only), and case-blind, "k" and "s"
-// also match the Kelvin sign and the long s. Such trigrams tell nothing.
-bool asciiTrigram(std::uint32_t t, bool ignoreCase)
+// for another byte sequence in the file (the index folds A-Z only), and where the pattern is
+// case-blind ("(?i)" inside it too), "k" and "s" also match the Kelvin sign and the long s. Such
+// trigrams tell nothing.
+bool asciiTrigram(std::uint32_t t, bool)
 {
     for (int shift = 0; shift <= 16; shift += 8) {
         const std::uint32_t c = (t >> shift) & 0xff;
-        if (c >= 0x80 || (ignoreCase && (c == 'k' || c == 's')))
+        if (c >= 0x80 || c == 'k' || c == 's')
             return false;
     }
     return true;

@@ -95,6 +95,7 @@ TEST_F(IndexLayer, QueriesRuleOutOnlyFilesThatCannotMatch)
         {"pattern, both sides", {{"main.*size"}, true, false}, {"Upper.TXT", "kelvin.txt", "deep/other.txt"}},
         // Case-blind, "k" also matches the Kelvin sign: no trigram with a "k" may rule a file out.
         {"pattern, case-blind k", {{"kelvin"}, true, true}, {"plain.txt", "Upper.TXT", "deep/other.txt"}},
+        {"pattern, case-blind inside", {{"(?i)kelvin"}, true, false}, {"plain.txt", "Upper.TXT", "deep/other.txt"}},
         {"pattern, non-ASCII atom", {{"\xc3\xa9t\xc3\xa9"}, true, false}, {}},
     };
     for (const Row& row : rows)
