@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,11 +21,22 @@ constexpr char kMagic[8] = {'V', 'D', 'L', 'I', 'N', 'D', 'E', 'X'};
 // Far beyond any real index; a length field past it is damage, not a reason to allocate.
 constexpr std::uint64_t kMostBytes = std::uint64_t(1) << 36;
 
-// A 64-bit checksum over words: quick enough to check a large index at every load.
+// A 64-bit checksum over words, in four independent lanes so that the processor works on them
+// at once: quick enough to check a large index at every load.
 std::uint64_t checksum(std::string_view bytes)
 {
-    std::uint64_t h = 0x9e3779b97f4a7c15ull ^ bytes.size();
+    std::uint64_t lane[4] = {0x9e3779b97f4a7c15ull ^ bytes.size(), 1, 2, 3};
     std::size_t i = 0;
+    for (; i + 32 <= bytes.size(); i += 32)
+        for (int k = 0; k < 4; ++k) {
+            std::uint64_t w;
+            std::memcpy(&w, bytes.data() + i + 8 * k, 8);
+            lane[k] = (lane[k] ^ w) * 0x100000001b3ull;
+            lane[k] ^= lane[k] >> 29;
+        }
+    std::uint64_t h = lane[0];
+    for (int k = 1; k < 4; ++k)
+        h = (h ^ lane[k]) * 0x100000001b3ull;
     for (; i + 8 <= bytes.size(); i += 8) {
         std::uint64_t w;
         std::memcpy(&w, bytes.data() + i, 8);
@@ -60,8 +72,8 @@ void putPart(std::string& out, const TrigramPart& part)
         put<std::uint32_t>(out, part.trigrams[i]);
         put<std::uint64_t>(out, part.starts[i]);
     }
-    put<std::uint64_t>(out, part.lists.size());
-    out += part.lists;
+    put<std::uint64_t>(out, part.bytesOfLists().size());
+    out += part.bytesOfLists();
 }
 
 // Reads fields in order; any read past the end marks the whole read as failed.
@@ -119,8 +131,11 @@ bool getPart(Reader& r, TrigramPart* part)
     if (!r.ok || size > kMostBytes || (n > 0 && part->starts[n - 1] > size))
         return false;
     part->starts[n] = size;
-    part->lists = r.text(size);
-    return r.ok;
+    if (r.bytes.size() - r.at < size)
+        return false;
+    part->mapped = r.bytes.substr(r.at, size);
+    r.at += size;
+    return true;
 }
 
 std::string cacheDirectory()
@@ -145,6 +160,7 @@ bool TrigramPart::listOf(std::uint32_t trigram, std::uint32_t fileCount, std::ve
     if (it == trigrams.end() || *it != trigram)
         return false;
     const std::size_t k = static_cast<std::size_t>(it - trigrams.begin());
+    const std::string_view lists = bytesOfLists();
     const std::size_t end = std::min<std::uint64_t>(starts[k + 1], lists.size());
     std::uint64_t id = 0, v = 0;
     int shift = 0;
@@ -236,24 +252,25 @@ int readIndexFile(const std::string& host, IndexData* data, std::string* why)
         return dos::kReadFault;
     }
     struct stat st;
-    std::string bytes;
-    bool readable = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) < kMostBytes;
-    if (readable) {
-        bytes.resize(static_cast<std::size_t>(st.st_size));
-        std::size_t got = 0;
-        while (got < bytes.size()) {
-            const ssize_t n = pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
-            if (n <= 0)
-                break;
-            got += static_cast<std::size_t>(n);
-        }
-        readable = got == bytes.size();
-    }
+    // Mapped, not read into a buffer: the index is read once, and a buffer of its size would
+    // first be cleared page by page, which took as long as the rest of the load.
+    void* map = MAP_FAILED;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) < kMostBytes
+        && st.st_size > 0)
+        map = mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    const bool empty = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0;
     close(fd);
-    if (!readable) {
+    if (map == MAP_FAILED && !empty) {
         *why = "cannot be read";
         return dos::kReadFault;
     }
+    // The parts' lists stay in the mapping, which lives as long as the data read from it.
+    const auto size = static_cast<std::size_t>(st.st_size);
+    std::shared_ptr<const void> mapping(map == MAP_FAILED ? nullptr : map, [size](const void* at) {
+        if (at)
+            munmap(const_cast<void*>(at), size);
+    });
+    const std::string_view bytes = mapping ? std::string_view(static_cast<const char*>(map), size) : std::string_view();
     if (bytes.size() < sizeof kMagic || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0) {
         *why = "not an index";
         return dos::kReadFault;
@@ -271,11 +288,11 @@ int readIndexFile(const std::string& host, IndexData* data, std::string* why)
     }
     std::uint64_t sum;
     std::memcpy(&sum, bytes.data() + bytes.size() - 8, 8);
-    if (checksum(std::string_view(bytes).substr(0, bytes.size() - 8)) != sum) {
+    if (checksum(bytes.substr(0, bytes.size() - 8)) != sum) {
         *why = "damaged or truncated";
         return dos::kReadFault;
     }
-    r.bytes = std::string_view(bytes).substr(0, bytes.size() - 8);
+    r.bytes = bytes.substr(0, bytes.size() - 8);
     IndexData d;
     d.builtNs = r.get<std::int64_t>();
     d.rootDevice = r.get<std::uint64_t>();
@@ -295,6 +312,7 @@ int readIndexFile(const std::string& host, IndexData* data, std::string* why)
         *why = "damaged";
         return dos::kReadFault;
     }
+    d.mapping = std::move(mapping);
     *data = std::move(d);
     return 0;
 }

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,7 +50,10 @@ struct IndexedFile {
 struct TrigramPart {
     std::vector<std::uint32_t> trigrams;
     std::vector<std::uint64_t> starts;   // one more than trigrams: the end of the last list
-    std::string lists;                   // the delta-coded lists, end to end
+    std::string lists;                   // the delta-coded lists, end to end, of a part made here
+    std::string_view mapped;             // or of a part read: in the index file's mapping
+
+    std::string_view bytesOfLists() const { return mapped.empty() ? std::string_view(lists) : mapped; }
 
     // The list of `trigram` decoded into *ids (ascending); false when the part does not have it.
     // A list that runs past its end or past `fileCount` is cut there (the checksum has vouched
@@ -57,7 +61,7 @@ struct TrigramPart {
     bool listOf(std::uint32_t trigram, std::uint32_t fileCount, std::vector<std::uint32_t>* ids) const;
     // Appends the list of `ids` (ascending) for `trigram`, which is above every trigram before.
     void append(std::uint32_t trigram, const std::vector<std::uint32_t>& ids);
-    std::size_t bytes() const { return lists.size() + trigrams.size() * 12; }
+    std::size_t bytes() const { return bytesOfLists().size() + trigrams.size() * 12; }
 };
 
 struct IndexData {
@@ -66,6 +70,7 @@ struct IndexData {
     std::int64_t builtNs = 0;       // when the build or the last update began (real time)
     std::vector<IndexedFile> files;
     TrigramPart main, delta;
+    std::shared_ptr<const void> mapping;   // the file the parts' lists were read from
 };
 
 // A file time in nanoseconds, as records keep it.
