@@ -1,6 +1,7 @@
 #include "indexsession.h"
 
 #include <cstdlib>
+#include <sys/stat.h>
 
 namespace vindex {
 
@@ -40,8 +41,32 @@ void IndexSession::enterTree(const std::string& dir, const std::string& named)
     }
     // A named index may have been made where the tree has another path (on its file server):
     // only the files' identities tie it to the tree, and those are checked file by file.
+    const std::string tree = root.empty() ? top : root;
+    // A large index is read beside the walk, which reads every file in full until it is ready:
+    // the answers are the same, and the walk does not wait for the load.
+    struct stat st;
+    if (stat(file.c_str(), &st) == 0 && static_cast<std::uint64_t>(st.st_size) > kLoadAside) {
+        try {
+            loader_ = std::thread([this, file, tree] { load(file, tree); });
+            return;
+        } catch (...) {
+            // No thread for it: read here.
+        }
+    }
+    load(file, tree);
+}
+
+void IndexSession::endTree()
+{
+    if (loader_.joinable())
+        loader_.join();
+    ActiveIndex.store(nullptr, std::memory_order_release);
+}
+
+void IndexSession::load(const std::string& file, const std::string& tree)
+{
     std::string why;
-    std::unique_ptr<TreeIndex> index = TreeIndex::open(file, root.empty() ? top : root, &why);
+    std::unique_ptr<TreeIndex> index = TreeIndex::open(file, tree, &why);
     if (!index) {
         if (note_ == Note::None) {
             note_ = Note::Refused;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vindex {
@@ -28,8 +29,8 @@ public:
     // `named` is not empty, may be its subdirectory of that name, as a filespec without
     // wildcards names a directory): finds, reads and prepares its index and makes it ActiveIndex.
     void enterTree(const std::string& dir, const std::string& named);
-    // After the walk: no index is active.
-    void endTree() { ActiveIndex.store(nullptr, std::memory_order_release); }
+    // After the walk: no index is active (one still being read is waited for).
+    void endTree();
 
     // What the status line says of the indexes, after the walks: the first refusal (with its
     // file and reason) or the first query that could not use one.
@@ -42,8 +43,17 @@ public:
     // Whether any index was used.
     bool used() const { return !indexes_.empty(); }
 
+    // An index file larger than this is read on a thread of its own while the walk begins.
+    static constexpr std::uint64_t kLoadAside = std::uint64_t(4) << 20;
+
 private:
+    // Reads and prepares the index `file` for the tree `tree`; makes it active, or notes why not.
+    // On the loader thread or the caller's; nothing else touches the session meanwhile but
+    // ActiveIndex.
+    void load(const std::string& file, const std::string& tree);
+
     IndexQuery query_;
+    std::thread loader_;
     std::vector<std::unique_ptr<TreeIndex>> indexes_;
     Note note_ = Note::None;
     std::string refusedFile_, refusedWhy_;
