@@ -6,6 +6,7 @@
 namespace vindex {
 
 std::string IndexFileOverride;
+std::uint64_t LoadAsideBytes = std::uint64_t(4) << 20;
 
 namespace {
 
@@ -45,7 +46,7 @@ void IndexSession::enterTree(const std::string& dir, const std::string& named)
     // A large index is read beside the walk, which reads every file in full until it is ready:
     // the answers are the same, and the walk does not wait for the load.
     struct stat st;
-    if (stat(file.c_str(), &st) == 0 && static_cast<std::uint64_t>(st.st_size) > kLoadAside) {
+    if (stat(file.c_str(), &st) == 0 && static_cast<std::uint64_t>(st.st_size) > LoadAsideBytes) {
         try {
             loader_ = std::thread([this, file, tree] { load(file, tree); });
             return;

@@ -14,6 +14,9 @@
 
 namespace vindex {
 
+// An index file larger than this is read on a thread of its own while the walk begins (4 MiB; a
+// smaller one loads in about the time a thread takes to start). Tests set 0 to read every one so.
+extern std::uint64_t LoadAsideBytes;
 // An index file to use instead of the one in the cache (an index beside a shared tree), read only;
 // "" for none. Used for the trees at or below its root.
 extern std::string IndexFileOverride;
@@ -42,9 +45,6 @@ public:
     std::uint64_t answered() const;
     // Whether any index was used.
     bool used() const { return !indexes_.empty(); }
-
-    // An index file larger than this is read on a thread of its own while the walk begins.
-    static constexpr std::uint64_t kLoadAside = std::uint64_t(4) << 20;
 
 private:
     // Reads and prepares the index `file` for the tree `tree`; makes it active, or notes why not.

@@ -3,6 +3,7 @@
 #include "indexbuild.h"
 #include "indexfile.h"
 #include "indexquery.h"
+#include "indexsession.h"
 #include "temptree.h"
 
 #include <gtest/gtest.h>
@@ -161,6 +162,36 @@ TEST_F(IndexLayer, ASmallChangeGoesToTheDeltaPart)
     for (const vindex::IndexedFile& f : data.files)
         gone += (f.flags & vindex::kGone) != 0;
     EXPECT_EQ(gone, 1u);
+}
+
+TEST_F(IndexLayer, AnIndexReadBesideTheWalkIsActiveOnceReadAndGoneAfterTheWalk)
+{
+    ASSERT_TRUE(built());
+    vindex::IndexFileOverride = file;
+    vindex::LoadAsideBytes = 0;
+    {
+        vindex::IndexSession session({{"size_t"}, false, false});
+        session.enterTree(tree.path("src"), "");
+        // The walk asks meanwhile: never a wrong answer, whether or not the index is in yet.
+        const int fd = open(tree.path("src/plain.txt").c_str(), O_RDONLY);
+        EXPECT_FALSE(vindex::indexRulesOut(fd));
+        close(fd);
+        session.endTree();
+        EXPECT_EQ(vindex::ActiveIndex.load(), nullptr);
+        EXPECT_TRUE(session.used());
+        EXPECT_EQ(session.note(), vindex::IndexSession::Note::None);
+    }
+    tree.file("cache/src.vdx", "not an index at all");
+    {
+        vindex::IndexSession session({{"size_t"}, false, false});
+        session.enterTree(tree.path("src"), "");
+        session.endTree();
+        EXPECT_FALSE(session.used());
+        EXPECT_EQ(session.note(), vindex::IndexSession::Note::Refused);
+        EXPECT_EQ(session.refusedWhy(), "not an index");
+    }
+    vindex::IndexFileOverride.clear();
+    vindex::LoadAsideBytes = std::uint64_t(4) << 20;
 }
 
 }  // namespace
