@@ -43,6 +43,14 @@ constexpr Text kTexts[] = {
     {IDS_NEEDSTEXT, "%s needs a search text"},
     {IDS_BADSIZE, "bad value '%s' for option '%s': sizes go up to 4294967295 bytes (4G - 1); K, M and G are "
                   "binary multiples"},
+    {IDS_INDEXNOTREE, "%s: not a directory that can be indexed"},
+    {IDS_INDEXFAILED, "index %s: %s"},
+    {IDS_INDEXNONE, "%s has no index (--index-build makes one)"},
+    {IDS_INDEXDROPPED, "Index of %s dropped."},
+    {IDS_INDEXBUILT, "Index of %s built: %llu files, %llu read, %llu always searched in full. In %s."},
+    {IDS_INDEXUPDATED, "Index of %s updated: %llu files, %llu read again, %llu always searched in full. In %s."},
+    {IDS_INDEXSTATUS, "Index %s of %s: %llu bytes, %llu files (%llu always searched in full), made %s ago."},
+    {IDS_INDEXSTALE, "A search now searches %llu of the tree's %llu files in full."},
     {IDS_HELP,
      "Usage: vdlc [OPTION]... [/S] [/I] [/R] [/W] [/Dabc] [/E] [/1] [FILESPEC]... TEXT\n"
      "       vdlc [OPTION]... -e TEXT [-e TEXT]... [FILESPEC]...\n"
@@ -144,10 +152,18 @@ constexpr Text kTexts[] = {
      "  -j, --threads=N          threads that read ahead (0: a core each but one;\n"
      "                           1: none)\n"
      "  --bell                   ring the bell when the search ends\n"
+     "  --no-index               read every file, though the tree has an index\n"
+     "  --index-file=FILE        the index to use or make (one beside a shared tree)\n"
      "  --verbose                name each entry that could not be read, and why\n"
      "  --no-profile             ignore vdl2's profile: its defaults are not used\n"
      "  -h, --help               this text\n"
      "  --version                the version\n"
+     "\n"
+     "Indexes (answers stay those of a full search; only changed files are read):\n"
+     "  --index-build=DIR        index the tree DIR (in $XDG_CACHE_HOME/vandrel)\n"
+     "  --index-update=DIR       read again only what changed since\n"
+     "  --index-drop=DIR         remove the tree's index\n"
+     "  --index-status=DIR       its size, files and age, and what a search reads now\n"
      "\n"
      "Results go to stdout, the statistics to stderr. Exit status: 0 something was\n"
      "found, 1 nothing was, 2 an error or a search that ended early (the list's\n"

@@ -38,6 +38,14 @@ constexpr int IDS_SKIPPED = 701;           // "%s: skipped: not a regular file o
 constexpr int IDS_STDINNAME = 702;         // how standard input is named in the results
 constexpr int IDS_VIMGREPONLY = 703;       // "%s works with --vimgrep only"
 constexpr int IDS_CONTEXTFORMS = 704;      // "%s work with --vimgrep and --json only"
+constexpr int IDS_INDEXNOTREE = 794;       // "%s: not a directory that can be indexed"
+constexpr int IDS_INDEXFAILED = 795;       // "index %s: %s"
+constexpr int IDS_INDEXNONE = 796;         // "%s has no index (--index-build makes one)"
+constexpr int IDS_INDEXDROPPED = 797;      // stdout: the index of a tree is gone
+constexpr int IDS_INDEXBUILT = 798;        // stdout: after --index-build
+constexpr int IDS_INDEXUPDATED = 799;      // stdout: after --index-update
+constexpr int IDS_INDEXSTATUS = 800;       // stdout: --index-status, the index
+constexpr int IDS_INDEXSTALE = 801;        // stdout: --index-status, the tree now
 
 // The text of an id; "" for an unknown one.
 const char* consoleText(int id);

@@ -4,6 +4,7 @@
 #include "consoletexts.h"
 #include "dos.h"
 #include "pathspec.h"
+#include "indexsession.h"
 #include "readahead.h"
 #include "sharedrecords.h"
 
@@ -69,6 +70,7 @@ const Flag kFlags[] = {
     {"fixed-strings", [](VdlcOptions& o) { o.switches.push_back("/R-"); }},
     {"word", [](VdlcOptions& o) { o.switches.push_back("/W"); }},
     {"no-first-only", [](VdlcOptions& o) { o.switches.push_back("/1-"); }},
+    {"no-index", [](VdlcOptions& o) { o.noIndex = true; }},
 };
 
 bool parseNumber(const std::string& text, unsigned long long limit, unsigned long long* value)
@@ -182,6 +184,13 @@ int setValued(VdlcOptions& o, std::string_view name, const std::string& value, c
     } else if (name == "color") {
         ok = value == "auto" || value == "always" || value == "never";
         o.colour = value == "always" ? Colour::Always : value == "never" ? Colour::Never : Colour::Auto;
+    } else if (name == "index-build" || name == "index-update" || name == "index-drop" || name == "index-status") {
+        ok = !value.empty() && (o.indexCommand.empty() || o.indexCommand == name);
+        o.indexCommand = std::string(name);
+        o.indexTree = value;
+    } else if (name == "index-file") {
+        ok = !value.empty();
+        o.indexFile = value;
     } else if (name == "drives") {
         const std::string sw = "/D" + value;
         ok = isSwitch(sw);
@@ -199,7 +208,8 @@ int setValued(VdlcOptions& o, std::string_view name, const std::string& value, c
 
 const char* const kValued[] = {"text",   "file",    "paths",   "columns", "sort",    "order",  "newer",
                                "older",  "larger",  "smaller", "threads", "drives", "exclude", "encoding",
-                               "max-count", "color", "after-context", "before-context", "context"};
+                               "max-count", "color", "after-context", "before-context", "context",
+                               "index-build", "index-update", "index-drop", "index-status", "index-file"};
 
 bool isValued(std::string_view name)
 {
@@ -510,6 +520,10 @@ int applyOptions(const VdlcOptions& o, std::string* error)
     }
     if (o.threads)
         SearchThreads = *o.threads;
+    if (o.noIndex)
+        Settings.UseIndexes = 0;
+    if (o.indexFile)
+        vindex::IndexFileOverride = *o.indexFile;
     // On a console the bell is noise: it rings when asked for, whatever the profile says.
     if (o.encoding)
         FileEncoding = *o.encoding;

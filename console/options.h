@@ -59,6 +59,11 @@ struct VdlcOptions {
     std::optional<std::uint32_t> minSize, maxSize;
     std::optional<int> threads;
     std::optional<TextEncoding> encoding;   // --encoding; the exclude patterns are /X: switches
+    // An index command (--index-build, --index-update, --index-drop, --index-status) and its
+    // tree: vdlc then runs it and searches nothing.
+    std::string indexCommand, indexTree;
+    std::optional<std::string> indexFile;   // --index-file: the index to use or to make
+    bool noIndex = false;
 };
 
 // Exit status for a bad command line.

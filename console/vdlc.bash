@@ -43,6 +43,8 @@ _vdlc()
     case $prev in
         -f|--file) _vdlc_reply -f -- "$cur"; return ;;
         -e|-j|-m|-A|-B|-C|--text|--threads|--max-count|--after-context|--before-context|--context|--newer|--older|--larger|--smaller|--drives) COMPREPLY=(); return ;;
+        --index-build|--index-update|--index-drop|--index-status) _vdlc_reply -d -- "$cur"; return ;;
+        --index-file) _vdlc_reply -f -- "$cur"; return ;;
     esac
     if [[ $cur == -* ]]; then
         local long="--help --version --vimgrep --json --files-with-matches --count --null --all --verbose --bell --no-profile
@@ -52,7 +54,8 @@ _vdlc()
             --subdirectories --no-subdirectories --ignore-case --case-sensitive --entire-drive
             --no-entire-drive --first-only --no-first-only --regex --fixed-strings --word --text= --file= --paths= --columns= --sort= --order=
             --newer= --older= --larger= --smaller= --threads= --drives= --exclude= --encoding= --max-count= --color=
-            --after-context= --before-context= --context="
+            --after-context= --before-context= --context=
+            --no-index --index-file= --index-build= --index-update= --index-drop= --index-status="
         _vdlc_reply -W "$long -e -f -F -w -l -c -0 -j -h -i -m -o -q -A -B -C" -- "$cur"
         [[ ${#COMPREPLY[@]} -eq 1 && ${COMPREPLY[0]} == *= ]] && compopt -o nospace 2>/dev/null
         return

@@ -11,6 +11,7 @@
 #include "consolesink.h"
 #include "consoletexts.h"
 #include "dos.h"
+#include "indexcommand.h"
 #include "matchstore.h"
 #include "nationalsettings.h"
 #include "options.h"
@@ -296,6 +297,8 @@ int main(int argc, char** argv)
     const int met = applyOptions(options, &error);
     if (met < 0)
         return usageError(error);
+    if (!options.indexCommand.empty())
+        return runIndexCommand(options);
     if (met & CMD_USAGE) {
         printUsage(stdout);
         return flushStdout();
@@ -389,6 +392,11 @@ int main(int argc, char** argv)
 
         RequestRun.Running = true;
         runSearch(sink);
+        if (options.verbose && SearchEnd.indexUsed) {
+            const std::uint64_t full =
+                App.FileCount > SearchEnd.indexAnswered ? App.FileCount - SearchEnd.indexAnswered : 0;
+            std::fprintf(stderr, "%s\n", formatIndexCounts(SearchEnd.indexAnswered, full).c_str());
+        }
         // The run clears the running flag only when it was cut short (704, 705) or stopped.
         bool early = !RequestRun.Running.load();
         if (FilesOnly && Settings.SortOpts > 0 && !config.all) {

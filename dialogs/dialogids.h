@@ -60,6 +60,8 @@ constexpr unsigned long IDS_WHOLEWORDSNOTE = 976;   // " (whole words)"
 constexpr unsigned long IDS_HINTNOTERMINAL = 980;
 constexpr unsigned long IDS_OPENWITHAPP = 981;      // "%s is not a program. Open it with ..."
 constexpr unsigned long IDS_NOAPPFORFILE = 982;     // "The desktop has no application that opens %s."
+// After the files searched, when an index answered some of them.
+constexpr unsigned long IDS_INDEXNOTE = 990;        // " (%lu by the index, %lu in full)"
 
 // ---- message table ------------------------------------------------------------------------------
 constexpr unsigned long MSG_NOTREADY = 706;      // "Drive not ready."

@@ -122,6 +122,7 @@ const StringResource kStrings[] = {
     {IDS_USAGE0 + 7, "/W = Whole words"},
     {IDS_BYPATTERNNOTE, " (regular expression)"},
     {IDS_WHOLEWORDSNOTE, " (whole words)"},
+    {IDS_INDEXNOTE, " (%lu by the index, %lu in full)"},
     {IDS_DESCRIPTION, "Vandrel is a file find and text search utility."},
     {IDS_COPYRIGHT, "Copyright (c) 2026 The Vandrel authors"},
     {IDS_LICENCE, "Released under the MIT licence."},

@@ -78,7 +78,15 @@ MRESULT wpSearchInfoDlg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         if (FilesOnly) {
             setNumber(hwnd, IDD_FILESSEARCHED, App.RecordCount);
         } else {
-            setNumber(hwnd, IDD_FILESSEARCHED, long(App.FileCount));
+            std::string files = std::to_string(App.FileCount);
+            if (SearchEnd.indexUsed) {
+                const unsigned long answered = static_cast<unsigned long>(SearchEnd.indexAnswered);
+                const unsigned long full = App.FileCount > answered ? App.FileCount - answered : 0;
+                char note[96];
+                std::snprintf(note, sizeof note, dialogString(IDS_INDEXNOTE).c_str(), answered, full);
+                files += note;
+            }
+            WinSetDlgItemText(hwnd, IDD_FILESSEARCHED, files.c_str());
             setNumber(hwnd, IDD_MATCHES, long(App.MatchCount));
         }
         setNumber(hwnd, IDD_LISTITEMS, App.ListCount);

@@ -24,6 +24,10 @@ constexpr Text kTexts[] = {
     {MSG_FEWERTHREADS, "Only %d of %d search threads could start."},
     {MSG_EXCLUDED, "%d entries left out."},
     {MSG_EXCLUDED1, "1 entry left out."},
+    {MSG_INDEXREFUSED, "Index %s not used (%s)."},
+    {MSG_INDEXSHORT, "No index for a text shorter than 3 bytes."},
+    {MSG_INDEXNOATOMS, "No index for a pattern without a literal part."},
+    {IDS_INDEXCOUNTS, "%d files answered by the index, %d searched in full."},
     {IDS_DRIVEOPENERROR, "Drive open error: %d"},
 };
 

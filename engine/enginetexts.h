@@ -17,6 +17,10 @@ constexpr int MSG_STOPPED = 731;         // "Search stopped. " (ours)
 constexpr int MSG_FEWERTHREADS = 732;    // "Only %d of %d search threads could start." (ours)
 constexpr int MSG_EXCLUDED = 760;        // "%d entries left out." (ours)
 constexpr int MSG_EXCLUDED1 = 761;       // "1 entry left out." (ours)
+constexpr int MSG_INDEXREFUSED = 790;    // "Index %s not used (%s)." (ours)
+constexpr int MSG_INDEXSHORT = 791;      // "No index for a text shorter than 3 bytes." (ours)
+constexpr int MSG_INDEXNOATOMS = 792;    // "No index for a pattern without a literal part." (ours)
+constexpr int IDS_INDEXCOUNTS = 793;     // "%d files answered by the index, %d searched in full." (ours)
 constexpr int IDS_DRIVEOPENERROR = 960;  // "Drive open error: %d"
 
 // The text of a string-table or message-table id above; "" for an unknown id.

@@ -16,6 +16,7 @@ constexpr std::uint32_t UM_SAVESELECTED = 4105;
 constexpr std::uint32_t UM_SAVEALL = 4106;
 constexpr std::uint32_t UM_SEARCHSTATE = 4107;   // posted: mp1 1 when work starts, 0 when it ends
 constexpr std::uint32_t UM_PROGRESS = 4108;      // posted: mp1 a count, mp2 the path text
+constexpr std::uint32_t UM_INDEXTREE = 4109;     // build the index of the filespec's tree
 
 // Notebook pages reuse two numbers for messages that mean something to page windows only.
 constexpr std::uint32_t UM_PAGEFOCUS = 4106;

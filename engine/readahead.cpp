@@ -1,6 +1,7 @@
 #include "readahead.h"
 
 #include "exclude.h"
+#include "indexquery.h"
 #include "matchstore.h"
 #include "pathspec.h"
 #include "scanner.h"
@@ -690,7 +691,9 @@ void ReadAhead::scanJob(const Listing& listing, Job& job, unsigned char* buffer,
     job.time = entry.time;
     job.size = entry.size;
     const bool reader = buffer != ReadBuffer;
-    if (!buffer) {
+    if (vindex::indexRulesOut(job.file)) {
+        // Proven by its index to hold no match: counted as searched, never read.
+    } else if (!buffer) {
         job.paused = true;   // without a buffer of its own the request worker scans the file
     } else {
         const int rc =

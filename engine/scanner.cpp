@@ -3,6 +3,7 @@
 #include "blockscan.h"
 #include "dos.h"
 #include "filescan.h"
+#include "indexquery.h"
 #include "matcher.h"
 #include "matchstore.h"
 #include "pathspec.h"
@@ -42,7 +43,8 @@ int scanOpened(SearchSink& sink, dos::HFILE file, const std::string& path, std::
     state.fileSize = fileSize;
     DirectCommit commit{&sink, path, &entry, &state};
     int code = 0;
-    if (pattern.length > 0 || pattern.matcher) {
+    // A file its index proves to hold no match is counted as searched and not read.
+    if ((pattern.length > 0 || pattern.matcher) && !vindex::indexRulesOut(file)) {
         const int rc = scanOpenFile(file, ReadBuffer, block, pattern, &state, commitDirect, &commit, &RequestRun.Running);
         code = commit.code != 0 ? commit.code : rc > 0 ? rc : 0;
     }

@@ -8,6 +8,7 @@
 #include "matchstore.h"
 #include "os2sound.h"
 #include "filescan.h"
+#include "indexsession.h"
 #include "pathspec.h"
 #include "readahead.h"
 #include "scanner.h"
@@ -42,6 +43,19 @@ std::string formatCounts(const char* text, std::initializer_list<long long> valu
     return out;
 }
 
+// Makes the index of the tree that Settings.LastPath names the walk's, as the walk will resolve it:
+// its directory, or the directory its last component names when that has no wildcards.
+void enterIndexedTree(vindex::IndexSession& indexes)
+{
+    std::string host, pattern;
+    bool atRoot = false;
+    const int fd = dos::openSearchDirectory(Settings.LastPath, &host, &atRoot, &pattern);
+    if (fd < 0)
+        return;
+    dos::closeDirectory(fd);
+    indexes.enterTree(host, dos::hasWildcards(pattern) ? std::string() : pattern);
+}
+
 void addHistory(SearchSink& sink, int combo, const char* text)
 {
     if (*text && sink.findHistoryItem(combo, text) == SearchSink::LIT_NONE)
@@ -49,6 +63,11 @@ void addHistory(SearchSink& sink, int combo, const char* text)
 }
 
 }  // namespace
+
+std::string formatIndexCounts(std::uint64_t answered, std::uint64_t full)
+{
+    return formatCounts(engineText(IDS_INDEXCOUNTS), {static_cast<long long>(answered), static_cast<long long>(full)});
+}
 
 std::string patternErrorText(const std::string& error)
 {
@@ -161,6 +180,13 @@ void runSearch(SearchSink& sink)
             readAhead.reset();
     }
     ActiveReadAhead = readAhead.get();
+    // A content search asks the index of each tree it walks, if the tree has one.
+    std::unique_ptr<vindex::IndexSession> indexes;
+    if (!FilesOnly && Settings.UseIndexes) {
+        const MatchRequest request = searchRequest(typed);
+        indexes = std::make_unique<vindex::IndexSession>(
+            vindex::IndexQuery{request.texts, request.regex, request.ignoreCase});
+    }
 
     const std::uint32_t start = DosQueryMsCount();
     int recurse = Settings.Recurse;
@@ -185,15 +211,27 @@ void runSearch(SearchSink& sink)
             failedDrive = *d;
             break;
         }
+        if (indexes)
+            enterIndexedTree(*indexes);
         code = walkDirectory(sink, Settings.LastPath, recurse);
+        if (indexes)
+            indexes->endTree();
         if (code != 0)
             break;
+    }
+    if (indexes) {
+        SearchEnd.indexUsed = indexes->used();
+        SearchEnd.indexAnswered = indexes->answered();
+        SearchEnd.indexNote = static_cast<int>(indexes->note());
+        SearchEnd.indexFile = indexes->refusedFile();
+        SearchEnd.indexWhy = indexes->refusedWhy();
     }
     // Codes 704 and 705 clear the running flag too; a flag cleared with no code is Stop.
     SearchEnd.stopped = code == 0 && !RequestRun.Running.load();
     App.SearchTime = DosQueryMsCount() - start;
     ActiveReadAhead = nullptr;
     readAhead.reset();
+    indexes.reset();
 
     if (StartDir[0] >= 'A' && StartDir[0] <= 'Z')
         dos::setDefaultDisk(StartDir[0] - 'A' + 1);
@@ -263,6 +301,20 @@ std::string statusText()
         if (text.back() != ' ')
             text += ' ';
         text += formatCounts(engineText(MSG_FEWERTHREADS), {SearchEnd.readers, SearchEnd.readersWanted});
+    }
+    // An index that could not serve says so; one that served changes nothing of the text.
+    if (const auto note = static_cast<vindex::IndexSession::Note>(SearchEnd.indexNote);
+        note != vindex::IndexSession::Note::None) {
+        if (text.back() != ' ')
+            text += ' ';
+        if (note == vindex::IndexSession::Note::Refused) {
+            const std::string refused = engineText(MSG_INDEXREFUSED);
+            const std::size_t a = refused.find("%s"), b = refused.find("%s", a + 2);
+            text += refused.substr(0, a) + SearchEnd.indexFile + refused.substr(a + 2, b - a - 2) + SearchEnd.indexWhy
+                    + refused.substr(b + 2);
+        } else {
+            text += engineText(note == vindex::IndexSession::Note::TooShort ? MSG_INDEXSHORT : MSG_INDEXNOATOMS);
+        }
     }
     return text;
 }

@@ -3,6 +3,7 @@
 
 #include "matcher.h"
 
+#include <cstdint>
 #include <string>
 
 class SearchSink;
@@ -10,6 +11,10 @@ class SearchSink;
 // What a search for `text` (the typed search text) looks for: it and MoreTexts, with the switches
 // RegularExpression, IgnoreCase and WholeWords of Settings.
 MatchRequest searchRequest(const std::string& text);
+
+// "%d files answered by the index, %d searched in full." with the counts put in (Info, vdlc
+// --verbose).
+std::string formatIndexCounts(std::uint64_t answered, std::uint64_t full);
 
 // The message of a refused pattern: message 719 with RE2's reason.
 std::string patternErrorText(const std::string& error);

@@ -24,6 +24,7 @@ struct SearchSettings {
     std::int32_t OnePerLine = 0;
     std::int32_t RegularExpression = 0;   // the search text is a regular expression
     std::int32_t WholeWords = 0;          // matches count only as whole words
+    std::int32_t UseIndexes = 1;          // a content search asks the index of the tree it walks
     std::int16_t IncFlags = 0x37;   // attributes found entries may have (read-only, hidden, system,
                                     // directory, archived)
     char LastSearch[80] = "";       // the search text, at most 79 characters; empty: files-only mode
@@ -67,5 +68,11 @@ struct SearchEnding {
     bool stopped = false;
     std::string missingDirectory;
     int readers = 0, readersWanted = 0;
+    // The indexes: whether one was used, the files it answered (the rest were searched in full),
+    // and what the status says of them (an IndexSession::Note, with the refused file and why).
+    bool indexUsed = false;
+    std::uint64_t indexAnswered = 0;
+    int indexNote = 0;
+    std::string indexFile, indexWhy;
 };
 extern SearchEnding SearchEnd;

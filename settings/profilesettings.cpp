@@ -45,6 +45,7 @@ constexpr IntegerKey kIntegerKeys[] = {
     // Ours: absent in the profiles of earlier versions, which then load with both off.
     {"RegularExpression", 0, &SearchSettings::RegularExpression, nullptr, true},
     {"WholeWords", 0, &SearchSettings::WholeWords, nullptr, true},
+    {"UseIndexes", 1, &SearchSettings::UseIndexes, nullptr, true},
 };
 
 struct TextKey {

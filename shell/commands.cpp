@@ -119,6 +119,7 @@ void dispatchCommand(HWND hwnd, USHORT id)
             runExecuteDialog(hwnd, path);
         break;
     case IDM_INFO: runSearchInfoDialog(hwnd, !requestIdle()); break;
+    case IDM_INDEXTREE: postRequest(hwnd, UM_INDEXTREE); break;
     case IDM_PRODUCTINFO: runProductInfoDialog(hwnd); break;
     case IDM_SEARCH: search(hwnd); break;
     case IDM_SAVESETTINGS: storeSettingsOrSay(hwnd, true); break;

@@ -30,6 +30,12 @@ constexpr unsigned int IDS_HELP = 950;            // --help: the usage
 constexpr unsigned int IDS_VERSION = 951;         // --version: "vdl2 (Vandrel) <version>"
 constexpr unsigned int IDS_NODISPLAY = 952;       // no desktop session to open a window in
 constexpr unsigned int IDS_WRITTENTO = 953;       // "Writing to file %s OK: %lu lines."
+// List > Index this tree, in the status line.
+constexpr unsigned int IDS_INDEXING = 991;        // "Indexing %s: %lu of %lu files"
+constexpr unsigned int IDS_INDEXBUILT = 992;      // "Index of %s built: %lu files, %lu always searched in full."
+constexpr unsigned int IDS_INDEXSTOPPED = 993;    // "Indexing stopped: the old index is kept."
+constexpr unsigned int IDS_INDEXNOTREE = 994;     // "%s: not a directory that can be indexed."
+constexpr unsigned int IDS_INDEXNOTWRITTEN = 995; // "Index of %s not written: %s."
 
 // The text of a string-table id (those above, 604-652 as far as they exist), or "" when unknown.
 // Safe on any thread: the tables are constant.

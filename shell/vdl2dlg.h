@@ -51,6 +51,7 @@ constexpr unsigned short IDM_COPY = 216;
 constexpr unsigned short IDM_SAVESELECTED = 217;
 constexpr unsigned short IDM_SAVEALL = 218;
 constexpr unsigned short IDM_INFO = 219;
+constexpr unsigned short IDM_INDEXTREE = 221;   // ours: List > Index this tree
 constexpr unsigned short IDM_SEARCHSELECTED = 220;
 constexpr unsigned short IDM_SEARCH = 233;
 constexpr unsigned short IDM_SAVESETTINGS = 263;

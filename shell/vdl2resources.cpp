@@ -113,6 +113,7 @@ const MenuItem kListItems[] = {
     {IDM_COPY, "~Copy selected\tCtrl+Ins"},
     {MENU_SAVETOFILE, "Save to ~file", MIS_SUBMENU, 0, kSaveItems, std::size(kSaveItems)},
     kSeparator,
+    {IDM_INDEXTREE, "Index this ~tree"},
     {IDM_INFO, "~Info\tF10"},
 };
 const MenuItem kSettingsItems[] = {

@@ -5,6 +5,7 @@
 
 #include "browser.h"
 #include "export.h"
+#include "indextree.h"
 #include "mainsink.h"
 #include "mainwindow.h"
 #include "sharedrecords.h"
@@ -117,6 +118,11 @@ MRESULT wpObjectWindow(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     case UM_SORT: {
         MainSink sink(main);
         sortAndRefill(sink);
+        break;
+    }
+    case UM_INDEXTREE: {
+        MainSink sink(main);
+        indexThisTree(sink, main);
         break;
     }
     case UM_COPYCLIP: copySelected(main, hab); break;

@@ -70,6 +70,7 @@ void commitHandover(bool refill = true)
         Settings.Editor[sizeof Settings.Editor - 1] = 0;
         Settings.SaveSettings = v.SaveSettings;
         Settings.Sound = v.Sound;
+        Settings.UseIndexes = v.UseIndexes;
     }
     if (h.applied[2]) {
         Settings.ListFlags = v.ListFlags;
@@ -340,6 +341,7 @@ void loadPageValues(int page)
         break;
     default:
         v.Sound = kept ? k.Sound : Settings.Sound;
+        v.UseIndexes = kept ? k.UseIndexes : Settings.UseIndexes;
         v.SaveSettings = kept ? k.SaveSettings : Settings.SaveSettings;
         std::memcpy(v.Editor, kept ? k.Editor : Settings.Editor, sizeof v.Editor);
         v.Editor[sizeof v.Editor - 1] = 0;
@@ -373,6 +375,7 @@ void pageApplied(int page, bool listOptionsChanged)
         break;
     default:
         k.Sound = v.Sound;
+        k.UseIndexes = v.UseIndexes;
         k.SaveSettings = v.SaveSettings;
         std::memcpy(k.Editor, v.Editor, sizeof k.Editor);
         break;

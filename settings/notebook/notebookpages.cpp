@@ -21,7 +21,7 @@ struct UndoCopies {
     std::uint16_t CriteriaFlags = 0;
     std::int16_t ListFlags = 0, SortOpts = 0, SortOrder = 0, FileFirst = 0;
     std::int32_t OnePerLine = 0;
-    std::int32_t Sound = 0, SaveSettings = 0;
+    std::int32_t Sound = 0, SaveSettings = 0, UseIndexes = 0;
     char Editor[80] = "";
     std::string Exclude;
     TextEncoding Encoding = TextEncoding::Auto;
@@ -232,6 +232,7 @@ void initPage(HWND hwnd, ULONG dialog)
         break;
     default:
         gUndo.Sound = v.Sound;
+        gUndo.UseIndexes = v.UseIndexes;
         gUndo.SaveSettings = v.SaveSettings;
         std::memcpy(gUndo.Editor, v.Editor, sizeof gUndo.Editor);
         WinSendDlgItemMsg(hwnd, IDP_EDITOR, EM_SETTEXTLIMIT, MPFROMSHORT(80), 0);
@@ -277,6 +278,7 @@ void fillPage(HWND hwnd, ULONG dialog)
         WinSetDlgItemText(hwnd, IDP_EDITOR, v.Editor);
         setCheck(hwnd, IDP_SAVESETTINGS, v.SaveSettings != 0);
         setCheck(hwnd, IDP_SOUND, v.Sound != 0);
+        setCheck(hwnd, IDP_USEINDEXES, v.UseIndexes != 0);
         break;
     }
 }
@@ -355,6 +357,7 @@ void applyPage(HWND hwnd, ULONG dialog)
         std::memcpy(v.Editor, editor, sizeof v.Editor);
         v.SaveSettings = checked(hwnd, IDP_SAVESETTINGS) ? 1 : 0;
         v.Sound = checked(hwnd, IDP_SOUND) ? 1 : 0;
+        v.UseIndexes = checked(hwnd, IDP_USEINDEXES) ? 1 : 0;
         pageApplied(3, false);
         break;
     }
@@ -380,6 +383,7 @@ void undoPage(HWND hwnd, ULONG dialog)
         break;
     default:
         v.Sound = gUndo.Sound;
+        v.UseIndexes = gUndo.UseIndexes;
         v.SaveSettings = gUndo.SaveSettings;
         std::memcpy(v.Editor, gUndo.Editor, sizeof v.Editor);
         break;

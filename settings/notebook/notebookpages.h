@@ -53,6 +53,7 @@ constexpr USHORT IDP_FILEFIRST = 364;
 // Page 3.
 constexpr USHORT IDP_SOUND = 261;
 constexpr USHORT IDP_SAVESETTINGS = 263;
+constexpr USHORT IDP_USEINDEXES = 264;   // ours
 constexpr USHORT IDP_EDITOR = 284;
 constexpr USHORT IDP_LISTFONT = 285;      // the result list's font, in the desktop's font dialog
 constexpr USHORT IDP_LISTCOLOURS = 286;   // its background and text colours
@@ -114,6 +115,7 @@ struct NotebookValues {
     std::int32_t OnePerLine = 0;
     std::int32_t Sound = 0;
     std::int32_t SaveSettings = 0;
+    std::int32_t UseIndexes = 0;
     char Editor[80] = "";
     std::string Exclude;   // page 1: the exclude list as one text, and the encoding
     TextEncoding Encoding = TextEncoding::Auto;

@@ -85,10 +85,11 @@ const DlgItem kListOptionsItems[] = {
 // The list's font and colours: the platform left them to the desktop's palette programs, which
 // this desktop does not have.
 const DlgItem kUserSettingsItems[] = {
-    {WC_STATIC, "Editor:", kLabel, 6, 84, 86, 8, 0},
-    {WC_ENTRYFIELD, "", kField | WS_GROUP, 8, 72, 84, 10, IDP_EDITOR},
-    {WC_BUTTON, "~Save settings", kCheck | WS_GROUP, 6, 56, 88, 10, IDP_SAVESETTINGS},
-    {WC_BUTTON, "S~ound", kCheck, 6, 45, 88, 10, IDP_SOUND},
+    {WC_STATIC, "Editor:", kLabel, 6, 94, 86, 8, 0},
+    {WC_ENTRYFIELD, "", kField | WS_GROUP, 8, 82, 84, 10, IDP_EDITOR},
+    {WC_BUTTON, "~Save settings", kCheck | WS_GROUP, 6, 66, 88, 10, IDP_SAVESETTINGS},
+    {WC_BUTTON, "S~ound", kCheck, 6, 55, 88, 10, IDP_SOUND},
+    {WC_BUTTON, "Use ~indexes of the trees searched", kCheck, 6, 44, 140, 10, IDP_USEINDEXES},
     {WC_BUTTON, "~Font\xe2\x80\xa6", kButton | WS_GROUP, 4, 22, 44, 14, IDP_LISTFONT},
     {WC_BUTTON, "Co~lours\xe2\x80\xa6", kButton, 51, 22, 44, 14, IDP_LISTCOLOURS},
     {WC_BUTTON, "~Undo", kButton | WS_GROUP, 4, 4, 44, 14, IDP_UNDO},
@@ -100,7 +101,7 @@ const DlgTemplate kPages[] = {
      std::size(kSearchOptionsItems)},
     {DLG_LISTOPTIONS, "", 0, 0, 0, 0, 178, 136, "8.Helv", kListOptionsItems,
      std::size(kListOptionsItems)},
-    {DLG_USERSETTINGS, "", 0, 0, 0, 0, 99, 99, "8.Helv", kUserSettingsItems,
+    {DLG_USERSETTINGS, "", 0, 0, 0, 0, 150, 109, "8.Helv", kUserSettingsItems,
      std::size(kUserSettingsItems)},
 };
 

@@ -69,6 +69,13 @@ TEST_F(InfoTest, SearchInfoShowsTheLastRequestAndItsCounts)
     HWND dlg = open(wpSearchInfoDlg, DLG_SEARCHINFO);
     EXPECT_EQ(text(dlg, IDD_SEARCHTEXT), "main (regular expression) (whole words)");
     WinDestroyWindow(dlg);
+    // With an index, the files it answered and those read in full.
+    SearchEnd.indexUsed = true;
+    SearchEnd.indexAnswered = 9;
+    dlg = open(wpSearchInfoDlg, DLG_SEARCHINFO);
+    EXPECT_EQ(text(dlg, IDD_FILESSEARCHED), "12 (9 by the index, 3 in full)");
+    WinDestroyWindow(dlg);
+    SearchEnd = SearchEnding{};
 }
 
 // Under a dark desktop palette every field with a colour of its own still reads (ratio 4.5:1 is

@@ -344,9 +344,11 @@ TEST_F(NotebookTest, EditorIsKeptAsTypedWithoutARefill)
     EXPECT_TRUE(pm::test::pumpUntil([&] { return WinQueryFocus(HWND_DESKTOP) == item(3, IDP_EDITOR); }));
     WinSetDlgItemText(page(3), IDP_EDITOR, "featherpad --standalone");
     click(3, IDP_SOUND);
+    click(3, IDP_USEINDEXES);
     close();
     EXPECT_STREQ(Settings.Editor, "featherpad --standalone");
     EXPECT_EQ(Settings.Sound, 0);
+    EXPECT_EQ(Settings.UseIndexes, 0);
     EXPECT_EQ(Settings.SaveSettings, 1);
     EXPECT_EQ(refills(), 0);
 }

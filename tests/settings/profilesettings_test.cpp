@@ -104,7 +104,7 @@ TEST_F(ProfileSettingsTest, EveryKeySurvivesAStoreAndALoad)
 
     EXPECT_EQ(stored(),
               "Recurse=0\nIgnoreCase=0\nSound=0\nOnePerLine=1\nIncFlags=16\nListFlags=-1\nSortOpts=5\n"
-              "SortOrder=1\nFileFirst=1\nRegularExpression=1\nWholeWords=1\nLastSearch=needle\n"
+              "SortOrder=1\nFileFirst=1\nRegularExpression=1\nWholeWords=1\nUseIndexes=1\nLastSearch=needle\n"
               "LastPath=C:\\WORK\\*.C\nEditor=featherpad --Standalone\nExclude=.git;node_modules;build\\out\nEncoding=cp850\n"
               "BackgroundColor:hex=56341200\n");
     EXPECT_EQ(window.calls, (std::vector<std::string>{"store Vandrel WindowPosition"}));
@@ -297,7 +297,7 @@ TEST_F(ProfileSettingsTest, DefaultSettingsResetWhatTheCommandCovers)
 
     EXPECT_EQ(stored(),
               "SaveSettings=0\nRecurse=1\nIgnoreCase=1\nSound=1\nOnePerLine=0\nIncFlags=55\nListFlags=11\n"
-              "SortOpts=0\nSortOrder=1\nFileFirst=0\nRegularExpression=0\nWholeWords=0\nLastSearch=kept\n"
+              "SortOpts=0\nSortOrder=1\nFileFirst=0\nRegularExpression=0\nWholeWords=0\nUseIndexes=1\nLastSearch=kept\n"
               "LastPath=\nEditor=E.EXE\nExclude=\nEncoding=auto\n");
     std::uint32_t size = 0;
     EXPECT_FALSE(PrfQueryProfileSize(HINI_USERPROFILE, kAppName, kWindowPositionKey, &size))

@@ -4,6 +4,7 @@
 
 #include "mainsink.h"
 #include "formatline.h"
+#include "indexfile.h"
 #include "mainwindow.h"
 #include "matchstore.h"
 #include "notebook.h"
@@ -1018,6 +1019,31 @@ TEST_F(MainWindow, TheListAndTheStatusFieldsTakeTheRoomOfAGrownWindowAndItsSizeI
     EXPECT_EQ(now.cx, frame.cx + dx) << "the size is kept with the place";
     EXPECT_EQ(now.cy, frame.cy + dy);
     EXPECT_EQ(placeOf(dlg, IDC_LIST).cy, list.cy + dy);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainWindow, IndexThisTreeIndexesTheFilespecsTreeAndSearchesAnswerAsBefore)
+{
+    makeFiles(3);
+    const std::string cache = tree.dir("cache");
+    setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+    open();
+    setText(IDC_FILES, spec("src\\*.txt"));
+    command(IDM_INDEXTREE);
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(text(IDC_STATUS), "Index of " + spec("src") + " built: 3 files, 0 always searched in full.");
+    EXPECT_EQ(text(IDC_SEARCHCAPTION), "Search");
+    struct stat st {};
+    ASSERT_EQ(stat(tree.path("src").c_str(), &st), 0);
+    EXPECT_EQ(access(vindex::indexFileFor(tree.path("src"), st.st_dev).c_str(), F_OK), 0);
+    setText(IDC_TEXT, "needle");
+    command(IDM_SEARCH);
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(text(IDC_STATUS), "3 files searched. 3 matches found in 3 files.");
+    unsetenv("XDG_CACHE_HOME");
 }
 
 }  // namespace

@@ -1,0 +1,197 @@
+// The index layer: what a build records, which files a query rules out, and what an update
+// changes. The build's time is moved on where a test needs answers, as if the files had settled.
+#include "indexbuild.h"
+#include "indexfile.h"
+#include "indexquery.h"
+#include "indexsession.h"
+#include "temptree.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+using testsupport::TempTree;
+
+namespace {
+
+class IndexLayer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setenv("XDG_CACHE_HOME", tree.dir("cache").c_str(), 1);
+        tree.file("src/plain.txt", "int main() { return size_t(0); }\n");
+        tree.file("src/Upper.TXT", "SIZE_T IN CAPITALS\n");
+        tree.file("src/kelvin.txt", "\xe2\x84\xaa" "elvin degrees\n");   // KELVIN SIGN, then "elvin"
+        tree.file("src/binary.dat", std::string("size_t\0", 7));
+        tree.file("src/utf16.txt", "\xff\xfe" "s\0i\0");
+        tree.file("src/deep/other.txt", "nothing of the kind\n");
+    }
+    void TearDown() override { unsetenv("XDG_CACHE_HOME"); }
+
+    // Builds, moves the build on past the settling time, writes and opens it.
+    std::unique_ptr<vindex::TreeIndex> built()
+    {
+        vindex::IndexData data;
+        vindex::BuildReport report;
+        EXPECT_EQ(vindex::buildIndex(tree.path("src"), &data, 2, nullptr, &report), 0);
+        data.builtNs += 10 * vindex::kSettleNs;
+        file = tree.path("cache/src.vdx");
+        std::string why;
+        EXPECT_EQ(vindex::writeIndexFile(file, data, &why), 0) << why;
+        auto index = vindex::TreeIndex::open(file, tree.path("src"), &why);
+        EXPECT_TRUE(index) << why;
+        return index;
+    }
+
+    // The files of src/ the index rules out for `query`.
+    std::vector<std::string> ruledOut(vindex::TreeIndex& index, const vindex::IndexQuery& query,
+                                      vindex::QueryUse expected = vindex::QueryUse::Used)
+    {
+        EXPECT_EQ(index.prepare(query), expected);
+        std::vector<std::string> out;
+        for (const char* name : {"plain.txt", "Upper.TXT", "kelvin.txt", "binary.dat", "utf16.txt", "deep/other.txt"}) {
+            const int fd = open(tree.path(std::string("src/") + name).c_str(), O_RDONLY);
+            if (index.rulesOut(fd))
+                out.push_back(name);
+            close(fd);
+        }
+        return out;
+    }
+
+    TempTree tree;
+    std::string file;
+};
+
+using Names = std::vector<std::string>;
+
+TEST_F(IndexLayer, BinaryAndUtf16FilesAreAlwaysSearched)
+{
+    vindex::IndexData data;
+    vindex::BuildReport report;
+    ASSERT_EQ(vindex::buildIndex(tree.path("src"), &data, 1, nullptr, &report), 0);
+    EXPECT_EQ(report.files, 6u);
+    EXPECT_EQ(report.alwaysScan, 2u);
+    for (const vindex::IndexedFile& f : data.files)
+        EXPECT_EQ(f.flags, f.path == "binary.dat" || f.path == "utf16.txt" ? vindex::kAlwaysScan : vindex::kIndexed)
+            << f.path;
+}
+
+TEST_F(IndexLayer, QueriesRuleOutOnlyFilesThatCannotMatch)
+{
+    auto index = built();
+    ASSERT_TRUE(index);
+    struct Row {
+        const char* name;
+        vindex::IndexQuery query;
+        Names out;
+    };
+    const Row rows[] = {
+        // One index for both: folded trigrams keep "SIZE_T" for a case-sensitive "size_t" too.
+        {"literal", {{"size_t"}, false, false}, {"kelvin.txt", "deep/other.txt"}},
+        {"literal, case-blind", {{"SIZE_T"}, false, true}, {"kelvin.txt", "deep/other.txt"}},
+        {"any of two literals", {{"size_t", "kind"}, false, false}, {"kelvin.txt"}},
+        {"absent literal", {{"zebra"}, false, false}, {"plain.txt", "Upper.TXT", "kelvin.txt", "deep/other.txt"}},
+        {"pattern, alternation", {{"ret(urn|ry)"}, true, false}, {"Upper.TXT", "kelvin.txt", "deep/other.txt"}},
+        {"pattern, both sides", {{"main.*size"}, true, false}, {"Upper.TXT", "kelvin.txt", "deep/other.txt"}},
+        // Case-blind, "k" also matches the Kelvin sign: no trigram with a "k" may rule a file out.
+        {"pattern, case-blind k", {{"kelvin"}, true, true}, {"plain.txt", "Upper.TXT", "deep/other.txt"}},
+        {"pattern, case-blind inside", {{"(?i)kelvin"}, true, false}, {"plain.txt", "Upper.TXT", "deep/other.txt"}},
+        {"pattern, non-ASCII atom", {{"\xc3\xa9t\xc3\xa9"}, true, false}, {}},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(ruledOut(*index, row.query), row.out) << row.name;
+    EXPECT_EQ(ruledOut(*index, {{"si"}, false, false}, vindex::QueryUse::TooShort), Names{});
+    EXPECT_EQ(ruledOut(*index, {{"s.z"}, true, false}, vindex::QueryUse::NoAtoms), Names{});
+    EXPECT_EQ(ruledOut(*index, {{"size_t", "x+"}, true, false}, vindex::QueryUse::NoAtoms), Names{});
+}
+
+TEST_F(IndexLayer, AChangedFileIsNeverRuledOut)
+{
+    auto index = built();
+    ASSERT_TRUE(index);
+    tree.file("src/deep/other.txt", "now with size_t\n");
+    EXPECT_EQ(ruledOut(*index, {{"size_t"}, false, false}), Names{"kelvin.txt"});
+}
+
+TEST_F(IndexLayer, AnUpdateReadsOnlyWhatChangedAndMergesWhenTheDeltaGrows)
+{
+    vindex::IndexData data;
+    vindex::BuildReport report;
+    ASSERT_EQ(vindex::buildIndex(tree.path("src"), &data, 1, nullptr, &report), 0);
+    data.builtNs += 10 * vindex::kSettleNs;   // every file settled before it
+    tree.file("src/deep/other.txt", "now with size_t\n");
+    tree.file("src/new.txt", "fresh\n");
+    ASSERT_EQ(vindex::updateIndex(&data, 1, nullptr, &report), 0);
+    EXPECT_EQ(report.read, 2u);
+    EXPECT_EQ(report.files, 7u);
+    // Two of seven records replaced: a delta that large is merged at once, and no record is gone.
+    EXPECT_TRUE(report.merged);
+    EXPECT_TRUE(data.delta.trigrams.empty());
+    for (const vindex::IndexedFile& f : data.files)
+        EXPECT_FALSE(f.flags & vindex::kGone) << f.path;
+
+    data.builtNs += 10 * vindex::kSettleNs;
+    std::string why;
+    file = tree.path("cache/src.vdx");
+    ASSERT_EQ(vindex::writeIndexFile(file, data, &why), 0);
+    auto index = vindex::TreeIndex::open(file, tree.path("src"), &why);
+    ASSERT_TRUE(index);
+    EXPECT_EQ(ruledOut(*index, {{"size_t"}, false, false}), Names{"kelvin.txt"});
+}
+
+TEST_F(IndexLayer, ASmallChangeGoesToTheDeltaPart)
+{
+    for (int i = 0; i < 40; ++i)
+        tree.file("src/many/f" + std::to_string(i) + ".txt", "file number " + std::to_string(i) + " of many words\n");
+    vindex::IndexData data;
+    vindex::BuildReport report;
+    ASSERT_EQ(vindex::buildIndex(tree.path("src"), &data, 3, nullptr, &report), 0);
+    data.builtNs += 10 * vindex::kSettleNs;
+    tree.file("src/many/f7.txt", "file number 7 says size_t\n");
+    ASSERT_EQ(vindex::updateIndex(&data, 1, nullptr, &report), 0);
+    EXPECT_EQ(report.read, 1u);
+    EXPECT_FALSE(report.merged);
+    EXPECT_FALSE(data.delta.trigrams.empty());
+    std::vector<std::uint32_t> ids;
+    EXPECT_TRUE(data.delta.listOf(vindex::trigramOf('s', 'i', 'z'), static_cast<std::uint32_t>(data.files.size()), &ids));
+    ASSERT_EQ(ids.size(), 1u);
+    EXPECT_EQ(data.files[ids[0]].path, "many/f7.txt");
+    // The old record is masked, not answered from.
+    std::size_t gone = 0;
+    for (const vindex::IndexedFile& f : data.files)
+        gone += (f.flags & vindex::kGone) != 0;
+    EXPECT_EQ(gone, 1u);
+}
+
+TEST_F(IndexLayer, AnIndexReadBesideTheWalkIsActiveOnceReadAndGoneAfterTheWalk)
+{
+    ASSERT_TRUE(built());
+    vindex::IndexFileOverride = file;
+    vindex::LoadAsideBytes = 0;
+    {
+        vindex::IndexSession session({{"size_t"}, false, false});
+        session.enterTree(tree.path("src"), "");
+        // The walk asks meanwhile: never a wrong answer, whether or not the index is in yet.
+        const int fd = open(tree.path("src/plain.txt").c_str(), O_RDONLY);
+        EXPECT_FALSE(vindex::indexRulesOut(fd));
+        close(fd);
+        session.endTree();
+        EXPECT_EQ(vindex::ActiveIndex.load(), nullptr);
+        EXPECT_TRUE(session.used());
+        EXPECT_EQ(session.note(), vindex::IndexSession::Note::None);
+    }
+    tree.file("cache/src.vdx", "not an index at all");
+    {
+        vindex::IndexSession session({{"size_t"}, false, false});
+        session.enterTree(tree.path("src"), "");
+        session.endTree();
+        EXPECT_FALSE(session.used());
+        EXPECT_EQ(session.note(), vindex::IndexSession::Note::Refused);
+        EXPECT_EQ(session.refusedWhy(), "not an index");
+    }
+    vindex::IndexFileOverride.clear();
+    vindex::LoadAsideBytes = std::uint64_t(4) << 20;
+}
+
+}  // namespace
