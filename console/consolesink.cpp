@@ -303,6 +303,12 @@ void ConsoleSink::beginFile(const MatchRecord& rec)
     put(out);
 }
 
+void ConsoleSink::moreMatches(std::uint64_t matches, std::uint64_t lines)
+{
+    fileMatches_ += static_cast<long>(matches);
+    fileLines_ += static_cast<long>(lines);
+}
+
 void ConsoleSink::endFile()
 {
     if (!inFile_)

@@ -276,7 +276,8 @@ BlockScan scanBlock(const ScanPattern& pt, const unsigned char* block, std::size
             return BlockScan::Stopped;
         }
         // A match longer than the kept text keeps its first part.
-        keepText(block, n, at, std::min(L, kKeptMax), binary, source, &m);
+        if (pt.keepText)
+            keepText(block, n, at, std::min(L, kKeptMax), binary, source, &m);
         m.pos = at;
         m.length = L;
         m.line = line;

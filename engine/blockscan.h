@@ -27,6 +27,7 @@ struct ScanPattern {
     // The matcher that finds the matches instead of the literal kernel (patterns, several texts),
     // or null. Not owned; it outlives every scan of the search.
     const Matcher* matcher = nullptr;
+    bool keepText = true;   // false: matches come without their kept text (keptLength 0)
 };
 
 // Called once per search (and by the benchmark) with the search text; `length` is cut to 79.

@@ -45,6 +45,24 @@ int scanOpenFile(dos::HFILE file, unsigned char* buffer, std::size_t blockSize, 
 int commitMatch(SearchSink& sink, std::string_view path, const dos::FindEntry& entry, std::uint64_t offset,
                 const BlockMatch& match, bool* found);
 
+// The matches of a file after its first, counted rather than stored when TallyOnly is set.
+struct MatchTally {
+    std::uint64_t matches = 0;
+    std::uint64_t lines = 0;      // lines with matches other than the first match's
+    std::uint64_t lastLine = 0;   // the line of the last match counted or committed
+    void count(std::uint64_t line)
+    {
+        ++matches;
+        if (line != lastLine)
+            ++lines;
+        lastLine = line;
+    }
+};
+
+// Adds the tallied matches to MatchCount and tells the sink, once the file's scan is done, unless
+// the search was stopped.
+void commitTally(SearchSink& sink, const MatchTally& tally);
+
 // Direct commit while scanning, on the request worker: the handler of scanFile and of a read-ahead
 // file the request worker finishes itself.
 struct DirectCommit {
@@ -54,6 +72,7 @@ struct DirectCommit {
     const FileScanState* state;
     bool found = false;
     int code = 0;
+    MatchTally tally{};
 };
 bool commitDirect(void* context, const BlockMatch& match);
 

@@ -48,6 +48,7 @@ int scanOpened(SearchSink& sink, dos::HFILE file, const std::string& path, std::
     dos::closeFile(file);
     ++App.FileCount;
     if (commit.found) {
+        commitTally(sink, commit.tally);
         const int r = finishName();
         if (code == 0)
             code = r;
@@ -62,6 +63,7 @@ void makeSearchPattern(std::size_t length, ScanPattern* out)
     makeScanPattern(Settings.LastSearch, std::min(length, kMaxSearchText), Settings.IgnoreCase != 0, out);
     out->wholeWords = Settings.WholeWords != 0;
     out->matcher = ActiveMatcher;
+    out->keepText = TallyOnly == 0;
 }
 
 namespace {
@@ -252,9 +254,23 @@ int commitMatch(SearchSink& sink, std::string_view path, const dos::FindEntry& e
     return addRecord(sink, std::string_view(match.kept, match.keptLength), static_cast<std::int64_t>(offset), &entry);
 }
 
+void commitTally(SearchSink& sink, const MatchTally& tally)
+{
+    // A stopped search tells no file's tally: the readers counted on where the walk had stopped.
+    if (tally.matches == 0 || !RequestRun.Running.load(std::memory_order_relaxed))
+        return;
+    App.MatchCount += static_cast<std::uint32_t>(tally.matches);
+    sink.moreMatches(tally.matches, tally.lines);
+}
+
 bool commitDirect(void* context, const BlockMatch& match)
 {
     auto& c = *static_cast<DirectCommit*>(context);
+    if (TallyOnly && c.found) {
+        c.tally.count(match.line);
+        return true;
+    }
+    c.tally.lastLine = match.line;
     c.code = commitMatch(*c.sink, c.path, *c.entry, c.state->blockOffset + match.pos, match, &c.found);
     return c.code == 0 && !(FirstOnly && c.found);
 }
