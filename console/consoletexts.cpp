@@ -114,7 +114,7 @@ constexpr Text kTexts[] = {
      "  --all                    every result: no 32,767-result bound\n"
      "\n"
      "Running:\n"
-     "  -j, --threads=N          threads that read ahead (0: a core each but one;\n"
+     "  -j, --threads=N          threads that read ahead (0: a core each;\n"
      "                           1: none)\n"
      "  --bell                   ring the bell when the search ends\n"
      "  --verbose                name each entry that could not be read\n"

@@ -236,12 +236,12 @@ int searchThreadCount()
 {
     if (SearchThreads > 0)
         return SearchThreads;
-    // A reader per core but one, which the request worker keeps: with every core reading, the
-    // walk, the critical path of a search with many matches, waited for a core. Two cores keep
-    // two readers: one thread would be the search without read-ahead. The cores are those the
-    // process may run on (its affinity mask, its control group's quota), not the machine's.
+    // A reader per core the process may run on (its affinity mask, its control group's quota, not
+    // the machine's cores), at least three: with the readers doing the scanning, the walk is idle
+    // most of the time, and on two cores a third reader fills the time the others wait for the
+    // walk or the disk. One core reads alone: read-ahead there only adds the hand-overs.
     const int cores = usableCores();
-    return cores > 2 ? cores - 1 : cores;
+    return cores == 1 ? 1 : std::max(cores, 3);
 }
 
 int ReadAhead::LevelSpec::openDirectory(std::string* hostDir, bool* atRoot) const

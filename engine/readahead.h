@@ -35,8 +35,8 @@
 
 class SearchSink;
 
-// Threads that read ahead in a search: 0 (the default) one per core but one, 1 the sequential
-// search on the request worker alone. Read by the search run when a search starts.
+// Threads that read ahead in a search: 0 (the default) one per core the process may use, at least
+// three (one core: none), 1 the sequential search on the request worker alone. Read by the search run when a search starts.
 extern int SearchThreads;
 
 // The threads the next search uses: SearchThreads resolved (at least 1).

@@ -164,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
                       QuotaCase{"ZeroPeriod", "100000", "0", 0}),
     [](const ::testing::TestParamInfo<QuotaCase>& info) { return std::string(info.param.name); });
 
-// Confined to two cores (as by taskset), a search starts two readers, not one per core of the
+// Confined to two cores (as by taskset), a search starts three readers, not one per core of the
 // machine.
 TEST(ReaderCount, FollowsTheAffinityMask)
 {
@@ -182,8 +182,9 @@ TEST(ReaderCount, FollowsTheAffinityMask)
     const int before = SearchThreads;
     SearchThreads = 0;
     ASSERT_EQ(sched_setaffinity(0, sizeof two, &two), 0);
-    EXPECT_EQ(usableCores(), 2);
-    EXPECT_EQ(searchThreadCount(), 2);
+    const int cores = usableCores();   // a CPU quota may allow fewer
+    EXPECT_LE(cores, 2);
+    EXPECT_EQ(searchThreadCount(), cores == 2 ? 3 : 1);
     sched_setaffinity(0, sizeof old, &old);
     SearchThreads = 3;
     EXPECT_EQ(searchThreadCount(), 3);   // -j still rules
