@@ -229,6 +229,7 @@ int addRecord(SearchSink& sink, std::string_view text, std::int64_t value, const
     if (!entry || FilesOnly) {
         rec.line = 0;
         rec.binary = 0;
+        rec.lineStart = kUnknownLineStart;
     }
     if (entry)
         raiseNameWidth(static_cast<std::int32_t>(std::min<std::size_t>(characterCount(entry->name), INT32_MAX)));

@@ -34,7 +34,7 @@ namespace {
 // may keep together (kMaxStored). Files of a few thousand matches, common in source trees, are
 // scanned once: scanning them again on the request worker made it the slowest part of a search.
 constexpr std::size_t kPauseMatches = 4096;
-// Matches all readers keep, together (about 112 bytes each): beyond it a reader pauses each file
+// Matches all readers keep, together (about 120 bytes each): beyond it a reader pauses each file
 // at its first match, so a search with matches everywhere holds little however far ahead the
 // readers are. As many as the store takes: a lower bound only moves scanning onto the request
 // worker, which is the search's critical path.
@@ -771,6 +771,7 @@ bool ReadAhead::storeMatch(void* context, const BlockMatch& match)
     Stored s;
     s.offset = job.scan.blockOffset + match.pos;
     s.line = match.line;
+    s.lineStart = match.lineStart;
     s.length = static_cast<std::uint32_t>(match.length);
     s.binary = match.binary;
     s.keptLength = static_cast<std::uint8_t>(match.keptLength);
@@ -912,6 +913,7 @@ int ReadAhead::commitFile(SearchSink& sink, Listing& listing, std::size_t index,
             break;
         BlockMatch m;
         m.line = s.line;
+        m.lineStart = s.lineStart;
         m.length = s.length;
         m.binary = s.binary;
         m.keptLength = s.keptLength;

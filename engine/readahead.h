@@ -227,6 +227,7 @@ private:
     struct Stored {
         std::uint64_t offset;
         std::uint64_t line;
+        std::uint64_t lineStart;
         std::uint32_t length;
         bool binary;
         std::uint8_t keptLength;

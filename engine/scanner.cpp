@@ -246,6 +246,7 @@ int commitMatch(SearchSink& sink, std::string_view path, const dos::FindEntry& e
     }
     MatchRecord& rec = MatchTable[static_cast<std::size_t>(App.RecordCount)];
     rec.line = match.line;
+    rec.lineStart = match.lineStart;
     rec.binary = match.binary ? 1 : 0;
     rec.length = static_cast<std::uint32_t>(match.length);
     // A match the full store cannot take is not counted: every counted match is listed.
