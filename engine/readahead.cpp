@@ -134,7 +134,7 @@ int coresOfQuota(std::string_view quota, std::string_view period)
     long long q = 0, p = 0;
     if (!number(quota, &q) || !number(period, &p) || q <= 0 || p <= 0)
         return 0;   // "max", -1 (no quota) or unreadable
-    const long long cores = (q + p - 1) / p;
+    const long long cores = q / p + (q % p != 0 ? 1 : 0);
     return static_cast<int>(std::min<long long>(cores, 1 << 20));
 }
 
