@@ -400,6 +400,12 @@ void ConsoleSink::beginFile(const MatchRecord& rec)
     put(out);
 }
 
+void ConsoleSink::moreMatches(std::uint64_t matches, std::uint64_t lines)
+{
+    fileMatches_ += static_cast<long>(matches);
+    fileLines_ += static_cast<long>(lines);
+}
+
 void ConsoleSink::endFile()
 {
     if (!inFile_)
@@ -430,12 +436,15 @@ void ConsoleSink::endFile()
 }
 
 // The column of a match, in bytes from 1 as editors count them: the distance from the line feed
-// before it (in UTF-16 a unit), or from where the text begins after a byte-order mark. The record keeps the line and the offset, not where the line begins, so that is read
+// before it (in UTF-16 a unit), or from where the text begins after a byte-order mark. Where the
+// scan did not see where the line begins (a line begun in a block without a match), that is read
 // back from the file: from the match towards the last match of the same file at most, so a file is
 // read once however many matches it has. 0 when the file cannot be read any more.
 std::uint64_t ConsoleSink::columnOf(const MatchRecord& rec)
 {
     const auto offset = static_cast<std::uint64_t>(rec.value);
+    if (rec.lineStart != kUnknownLineStart && rec.lineStart <= offset)
+        return offset - rec.lineStart + 1;
     if (columnKnown_ && rec.line == columnLine_ && offset >= columnStart_)
         return offset - columnStart_ + 1;
     if (columnFd_ < 0) {

@@ -149,7 +149,7 @@ constexpr Text kTexts[] = {
      "                           forms have none)\n"
      "\n"
      "Running:\n"
-     "  -j, --threads=N          threads that read ahead (0: a core each but one;\n"
+     "  -j, --threads=N          threads that read ahead (0: a core each;\n"
      "                           1: none)\n"
      "  --bell                   ring the bell when the search ends\n"
      "  --no-index               read every file, though the tree has an index\n"

@@ -249,6 +249,8 @@ BlockScan scanBlock(const ScanPattern& pt, const unsigned char* block, std::size
         cursor->line = line;
         cursor->binary = binary;
     };
+    const std::uint64_t base = source ? source->offset : 0;
+    std::size_t seen = 0;   // the line feeds before it were searched for the last match's line start
     BlockMatch m;
     for (;;) {
         const MatchStep step =
@@ -276,7 +278,19 @@ BlockScan scanBlock(const ScanPattern& pt, const unsigned char* block, std::size
             return BlockScan::Stopped;
         }
         // A match longer than the kept text keeps its first part.
-        keepText(block, n, at, std::min(L, kKeptMax), binary, source, &m);
+        if (pt.keepText)
+            keepText(block, n, at, std::min(L, kKeptMax), binary, source, &m);
+        if (line != cursor->startLine || cursor->lineStart == ~std::uint64_t(0)) {
+            // Another line than the last match's: its line feed lies after where that one was.
+            const void* lf = at > seen ? memrchr(block + seen, '\n', at - seen) : nullptr;
+            if (lf)
+                cursor->lineStart = base + static_cast<std::size_t>(static_cast<const unsigned char*>(lf) - block) + 1;
+            else
+                cursor->lineStart = seen == 0 && base == 0 ? 0 : ~std::uint64_t(0);
+            cursor->startLine = line;
+        }
+        seen = at;
+        m.lineStart = cursor->lineStart;
         m.pos = at;
         m.length = L;
         m.line = line;

@@ -27,6 +27,7 @@ struct ScanPattern {
     // The matcher that finds the matches instead of the literal kernel (patterns, several texts),
     // or null. Not owned; it outlives every scan of the search.
     const Matcher* matcher = nullptr;
+    bool keepText = true;   // false: matches come without their kept text (keptLength 0)
 };
 
 // Called once per search (and by the benchmark) with the search text; `length` is cut to 79.
@@ -41,6 +42,9 @@ struct ScanCursor {
     std::uint64_t line = 1;      // a file may hold more than 2^32 lines
     bool binary = false;
     bool behind = false;         // line and binary stop before the block: bytes of earlier blocks wait
+    // The line of the last match reported and the file offset where it begins (~0: not known).
+    std::uint64_t startLine = 0;
+    std::uint64_t lineStart = ~std::uint64_t(0);
 };
 
 // Where a block lies in its file, so that the text kept around a match is the file's and not the
@@ -64,6 +68,10 @@ struct BlockMatch {
     std::size_t length = 0;   // the match's own length (a literal's: the text's)
     std::uint64_t line = 0;
     bool binary = false;
+    // The file offset where the match's line begins: after the last line feed before it, found in
+    // the block or kept from a match before it on the same line; ~0 when it lies in an earlier
+    // block the scan has no match in.
+    std::uint64_t lineStart = ~std::uint64_t(0);
     std::size_t keptLength = 0;
     char kept[kKeptMax] = {};
 };

@@ -33,6 +33,13 @@ struct FileScanState {
     bool formKnown = false;
     std::uint64_t textStart = 0;
     std::shared_ptr<DecodedText> decoded;
+
+    // The file offset where a match's line begins: the block scan counts it in the text it
+    // scans, which begins at textStart.
+    std::uint64_t fileLineStart(const BlockMatch& match) const
+    {
+        return match.lineStart == ~std::uint64_t(0) ? match.lineStart : match.lineStart + textStart;
+    }
 };
 
 // scanOpenFile's answers besides the platform's code of a failed read or seek (above 0).
@@ -53,6 +60,24 @@ int scanOpenFile(dos::HFILE file, unsigned char* buffer, std::size_t blockSize, 
 int commitMatch(SearchSink& sink, std::string_view path, const dos::FindEntry& entry, std::uint64_t offset,
                 const BlockMatch& match, bool* found);
 
+// The matches of a file after its first, counted rather than stored when TallyOnly is set.
+struct MatchTally {
+    std::uint64_t matches = 0;
+    std::uint64_t lines = 0;      // lines with matches other than the first match's
+    std::uint64_t lastLine = 0;   // the line of the last match counted or committed
+    void count(std::uint64_t line)
+    {
+        ++matches;
+        if (line != lastLine)
+            ++lines;
+        lastLine = line;
+    }
+};
+
+// Adds the tallied matches to MatchCount and tells the sink, once the file's scan is done, unless
+// the search was stopped.
+void commitTally(SearchSink& sink, const MatchTally& tally);
+
 // Direct commit while scanning, on the request worker: the handler of scanFile and of a read-ahead
 // file the request worker finishes itself.
 struct DirectCommit {
@@ -62,6 +87,7 @@ struct DirectCommit {
     const FileScanState* state;
     bool found = false;
     int code = 0;
+    MatchTally tally{};
 };
 bool commitDirect(void* context, const BlockMatch& match);
 

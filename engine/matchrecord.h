@@ -13,10 +13,13 @@ struct MatchRecord {
     std::string name;     // the name without its extension
     std::string ext;      // the extension with its "." ("" when the name has none)
     const char* path = nullptr;   // full path of the file: an entry of NameTable
-    // The wide fields first and the narrow ones together: the record stays at 144 bytes with a
-    // 64-bit line and a match length, as with the 32-bit line alone (the store holds 32,767 of them).
+    // The wide fields first and the narrow ones together (152 bytes; the store holds 32,767).
     std::uint64_t line = 0;       // match record: line of the match, from 1
     std::int64_t value = 0;       // match: byte offset of the match; directory record -1; file 0
+    // Match record: the byte offset where the match's line begins, after the line feed before it,
+    // when the scan saw that line feed (in the match's block or one with a match on the same
+    // line); otherwise kUnknownLineStart.
+    std::uint64_t lineStart = ~std::uint64_t(0);
     std::uint64_t size = 0;       // size in bytes
     std::uint32_t attr = 0;       // attribute bits of the file
     std::int32_t binary = 0;      // match record: the file counted as binary when it was found
@@ -27,3 +30,4 @@ struct MatchRecord {
 
 // Kinds of records by their value.
 constexpr std::int64_t kDirectoryRecord = -1;
+constexpr std::uint64_t kUnknownLineStart = ~std::uint64_t(0);

@@ -286,6 +286,7 @@ int addRecord(SearchSink& sink, std::string_view text, std::int64_t value, const
     if (!entry || FilesOnly) {
         rec.line = 0;
         rec.binary = 0;
+        rec.lineStart = kUnknownLineStart;
     }
     if (entry) {
         raiseWidth(NameWidth, static_cast<std::int32_t>(std::min<std::size_t>(displayWidth(entry->name), INT32_MAX)));

@@ -86,7 +86,7 @@ int finishName();
 
 // Adds record RecordCount: `text` (the whole text is kept), `value`, and, when `entry` is given,
 // its whole name (splitEntryName), size, date and attributes, raising NameWidth; `path` is NameTable[NameCount]. For a match
-// record the caller has set `line` and `binary` of MatchTable[RecordCount] first. Decides whether
+// record the caller has set `line`, `lineStart` and `binary` of MatchTable[RecordCount] first. Decides whether
 // the record gets a list line of its own and, unless files-only mode sorts later, appends the item
 // through `sink`. Returns 0; 704 when the list refused the line (the record is added and counted
 // all the same) or when the store is full (32,767 records; nothing added); 705 when a table

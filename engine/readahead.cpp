@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -34,7 +36,7 @@ namespace {
 // may keep together (kMaxStored). Files of a few thousand matches, common in source trees, are
 // scanned once: scanning them again on the request worker made it the slowest part of a search.
 constexpr std::size_t kPauseMatches = 4096;
-// Matches all readers keep, together (about 112 bytes each): beyond it a reader pauses each file
+// Matches all readers keep, together (about 120 bytes each): beyond it a reader pauses each file
 // at its first match, so a search with matches everywhere holds little however far ahead the
 // readers are. As many as the store takes: a lower bound only moves scanning onto the request
 // worker, which is the search's critical path.
@@ -123,15 +125,125 @@ void fitThreadsToAddressSpace(int programThreads)
     programThreadRoom = static_cast<std::uint64_t>(std::max(programThreads, 0)) * stack;
 }
 
+int coresOfQuota(std::string_view quota, std::string_view period)
+{
+    auto number = [](std::string_view text, long long* value) {
+        while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+            text.remove_suffix(1);
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), *value);
+        return ec == std::errc{} && end == text.data() + text.size();
+    };
+    long long q = 0, p = 0;
+    if (!number(quota, &q) || !number(period, &p) || q <= 0 || p <= 0)
+        return 0;   // "max", -1 (no quota) or unreadable
+    const long long cores = q / p + (q % p != 0 ? 1 : 0);
+    return static_cast<int>(std::min<long long>(cores, 1 << 20));
+}
+
+namespace {
+
+std::string readSmallFile(const std::string& path)
+{
+    std::string text;
+    if (std::FILE* f = std::fopen(path.c_str(), "re")) {
+        char buffer[256];
+        const std::size_t n = std::fread(buffer, 1, sizeof buffer, f);
+        text.assign(buffer, n);
+        std::fclose(f);
+    }
+    return text;
+}
+
+// The cores the CPU quota of the process's control group allows (cgroup v2's cpu.max, or v1's
+// cfs quota), the tightest of its own group and those above it; 0 without a quota.
+int quotaCores()
+{
+    const std::string groups = readSmallFile("/proc/self/cgroup");
+    int best = 0;
+    auto take = [&best](int cores) {
+        if (cores > 0 && (best == 0 || cores < best))
+            best = cores;
+    };
+    std::size_t pos = 0;
+    while (pos < groups.size()) {
+        std::size_t end = groups.find('\n', pos);
+        if (end == std::string::npos)
+            end = groups.size();
+        const std::string_view line(groups.data() + pos, end - pos);
+        pos = end + 1;
+        // "id:controllers:path"
+        const std::size_t a = line.find(':');
+        const std::size_t b = a == std::string_view::npos ? a : line.find(':', a + 1);
+        if (b == std::string_view::npos)
+            continue;
+        const std::string_view controllers = line.substr(a + 1, b - a - 1);
+        std::string path(line.substr(b + 1));
+        if (path.find("..") != std::string::npos)
+            continue;
+        if (controllers.empty()) {
+            for (std::string dir = path;;) {
+                const std::string max = readSmallFile("/sys/fs/cgroup" + dir + (dir.ends_with('/') ? "" : "/") + "cpu.max");
+                const std::size_t space = max.find(' ');
+                if (space != std::string::npos)
+                    take(coresOfQuota(std::string_view(max).substr(0, space), std::string_view(max).substr(space + 1)));
+                const std::size_t slash = dir.rfind('/');
+                if (dir.size() <= 1 || slash == std::string::npos)
+                    break;
+                dir.resize(slash == 0 ? 1 : slash);
+            }
+            continue;
+        }
+        bool cpu = false;
+        for (std::size_t c = 0; c <= controllers.size();) {
+            std::size_t comma = controllers.find(',', c);
+            if (comma == std::string_view::npos)
+                comma = controllers.size();
+            cpu = cpu || controllers.substr(c, comma - c) == "cpu";
+            c = comma + 1;
+        }
+        if (!cpu)
+            continue;
+        const std::string dir = "/sys/fs/cgroup/" + std::string(controllers) + (path == "/" ? "" : path) + "/";
+        take(coresOfQuota(readSmallFile(dir + "cpu.cfs_quota_us"), readSmallFile(dir + "cpu.cfs_period_us")));
+    }
+    return best;
+}
+
+}  // namespace
+
+int usableCores()
+{
+    int cores = 0;
+    cpu_set_t* set = nullptr;
+    for (int size = 1024; size <= (1 << 18) && cores == 0; size *= 4) {
+        set = CPU_ALLOC(size);
+        if (!set)
+            break;
+        const std::size_t bytes = CPU_ALLOC_SIZE(size);
+        if (sched_getaffinity(0, bytes, set) == 0)
+            cores = CPU_COUNT_S(bytes, set);
+        CPU_FREE(set);
+        if (errno != EINVAL)
+            break;
+    }
+    if (cores <= 0)
+        cores = static_cast<int>(std::thread::hardware_concurrency());
+    const int quota = quotaCores();
+    if (quota > 0)
+        cores = std::min(cores, quota);
+    return std::max(cores, 1);
+}
+
 int searchThreadCount()
 {
     if (SearchThreads > 0)
         return SearchThreads;
-    // A reader per core but one, which the request worker keeps: with every core reading, the
-    // walk, the critical path of a search with many matches, waited for a core. Two cores keep
-    // two readers: one thread would be the search without read-ahead.
-    const int cores = static_cast<int>(std::thread::hardware_concurrency());
-    return cores > 2 ? cores - 1 : cores > 0 ? cores : 1;
+    // A reader per core the process may run on (its affinity mask, its control group's quota, not
+    // the machine's cores), at least three: with the readers doing the scanning, the walk is idle
+    // most of the time, and on two cores a third reader fills the time the others wait for the
+    // walk or the disk. One core reads alone: read-ahead there only adds the hand-overs.
+    const int cores = usableCores();
+    return cores == 1 ? 1 : std::max(cores, 3);
 }
 
 int ReadAhead::LevelSpec::openDirectory(std::string* hostDir, bool* atRoot) const
@@ -216,7 +328,7 @@ bool ReadAhead::hasWork() const
 }
 
 ReadAhead::ReadAhead(int threads, const ScanPattern& pattern)
-    : pattern_(pattern), firstOnly_(FirstOnly != 0)
+    : pattern_(pattern), firstOnly_(FirstOnly != 0), tallies_(TallyOnly != 0)
 {
     const std::size_t readers = readersThatFit(static_cast<std::size_t>(std::max(threads, 1)));
     // The walk shares its table with the program, and with readers that cannot have their own.
@@ -448,6 +560,7 @@ void ReadAhead::makeListing(Listing& listing, bool foreseen)
             for (std::size_t k = 0; k < pass.size(); ++k) {
                 listing.jobs[k].index = pass[k];
                 listing.jobs[k].firstOnly = firstOnly_;
+                listing.jobs[k].tallies = tallies_;
                 listing.jobs[k].stored = &stored_;
             }
         }
@@ -657,9 +770,15 @@ std::shared_ptr<ReadAhead::Listing> ReadAhead::enterLevel(const Key& key, LevelS
 bool ReadAhead::storeMatch(void* context, const BlockMatch& match)
 {
     Job& job = *static_cast<Job*>(context);
+    if (job.tallies && !job.matches.empty()) {
+        job.tally.count(match.line);
+        return true;
+    }
+    job.tally.lastLine = match.line;
     Stored s;
     s.offset = job.scan.blockOffset + match.pos;
     s.line = match.line;
+    s.lineStart = job.scan.fileLineStart(match);
     s.length = static_cast<std::uint32_t>(match.length);
     s.binary = match.binary;
     s.keptLength = static_cast<std::uint8_t>(match.keptLength);
@@ -793,6 +912,7 @@ int ReadAhead::commitFile(SearchSink& sink, Listing& listing, std::size_t index,
 
     FileScanState state = job.scan;
     DirectCommit commit{&sink, path, &entry, &state};
+    commit.tally = job.tally;
     int code = 0;
     stored_.fetch_sub(job.matches.size(), std::memory_order_relaxed);
     const std::vector<Stored> matches = std::move(job.matches);
@@ -802,6 +922,7 @@ int ReadAhead::commitFile(SearchSink& sink, Listing& listing, std::size_t index,
             break;
         BlockMatch m;
         m.line = s.line;
+        m.lineStart = s.lineStart;
         m.length = s.length;
         m.binary = s.binary;
         m.keptLength = s.keptLength;
@@ -834,6 +955,7 @@ int ReadAhead::commitFile(SearchSink& sink, Listing& listing, std::size_t index,
     }
     ++App.FileCount;
     if (commit.found) {
+        commitTally(sink, commit.tally);
         const int r = finishName();
         if (code == 0)
             code = r;

@@ -29,17 +29,24 @@
 #include <pthread.h>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 class SearchSink;
 
-// Threads that read ahead in a search: 0 (the default) one per core but one, 1 the sequential
-// search on the request worker alone. Read by the search run when a search starts.
+// Threads that read ahead in a search: 0 (the default) one per core the process may use, at least
+// three (one core: none), 1 the sequential search on the request worker alone. Read by the search run when a search starts.
 extern int SearchThreads;
 
 // The threads the next search uses: SearchThreads resolved (at least 1).
 int searchThreadCount();
+// The cores this process may use: those of its affinity mask, at most as many as its control
+// group's CPU quota allows (rounded up). At least 1.
+int usableCores();
+// The cores a CPU quota allows, from its two numbers as the control group files give them (quota
+// and period in microseconds; cgroup v2's "max" or v1's -1 for none): rounded up, 0 for none.
+int coresOfQuota(std::string_view quota, std::string_view period);
 
 // Called by a program at its start, before it starts any thread. Under an address-space limit
 // (RLIMIT_AS) threads share the heap's arenas, a few for the whole limit: an arena of a thread's
@@ -56,7 +63,7 @@ public:
     using Key = std::vector<std::uint32_t>;
 
     // Starts `threads` readers for the pattern of this search; a pattern of length 0 (files-only
-    // mode) makes listings only. FirstOnly is read now. Fewer start when the address space is
+    // mode) makes listings only. FirstOnly and TallyOnly are read now. Fewer start when the address space is
     // limited or the system gives no more threads; a reader that runs out of memory hands what
     // it took back to the walk and ends. No exception leaves a reader.
     ReadAhead(int threads, const ScanPattern& pattern);
@@ -221,6 +228,7 @@ private:
     struct Stored {
         std::uint64_t offset;
         std::uint64_t line;
+        std::uint64_t lineStart;
         std::uint32_t length;
         bool binary;
         std::uint8_t keptLength;
@@ -232,6 +240,8 @@ private:
         std::uint32_t index = 0;   // the file's entry in the level's listing
         std::atomic<std::uint8_t> state{Queued};
         bool firstOnly = false;
+        bool tallies = false;   // matches after the first are counted in `tally`, not stored
+        MatchTally tally;
         // Filled by the thread that scans it.
         dos::HFILE file = dos::kNoFile;
         bool opened = false;
@@ -324,6 +334,7 @@ private:
 
     ScanPattern pattern_;
     bool firstOnly_;
+    bool tallies_;
     std::uint32_t nextWalk_ = 0;
     bool quit_ = false;
     std::atomic<std::size_t> held_{0};   // jobs of listings made and not yet left

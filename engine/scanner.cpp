@@ -51,6 +51,7 @@ int scanOpened(SearchSink& sink, dos::HFILE file, const std::string& path, std::
     dos::closeFile(file);
     ++App.FileCount;
     if (commit.found) {
+        commitTally(sink, commit.tally);
         const int r = finishName();
         if (code == 0)
             code = r;
@@ -65,6 +66,7 @@ void makeSearchPattern(std::size_t length, ScanPattern* out)
     makeScanPattern(Settings.LastSearch, std::min(length, kMaxSearchText), Settings.IgnoreCase != 0, out);
     out->wholeWords = Settings.WholeWords != 0;
     out->matcher = ActiveMatcher;
+    out->keepText = TallyOnly == 0;
 }
 
 namespace {
@@ -275,6 +277,8 @@ bool mapMatch(void* context, const BlockMatch& match)
         h.text->decoder.fileOffsetOf(h.text->text.data(), {match.pos, start}, match.pos + match.length);
     mapped.pos = static_cast<std::size_t>(start);
     mapped.length = static_cast<std::size_t>(end - start);
+    // Where the line begins is known in the decoded text only: whoever needs it reads it back.
+    mapped.lineStart = ~std::uint64_t(0);
     return h.handler(h.context, mapped);
 }
 
@@ -475,6 +479,7 @@ int commitMatch(SearchSink& sink, std::string_view path, const dos::FindEntry& e
     }
     MatchRecord& rec = MatchTable[static_cast<std::size_t>(App.RecordCount)];
     rec.line = match.line;
+    rec.lineStart = match.lineStart;
     rec.binary = match.binary ? 1 : 0;
     rec.length = static_cast<std::uint32_t>(match.length);
     // A match the full store cannot take is not counted: every counted match is listed.
@@ -483,10 +488,31 @@ int commitMatch(SearchSink& sink, std::string_view path, const dos::FindEntry& e
     return addRecord(sink, std::string_view(match.kept, match.keptLength), static_cast<std::int64_t>(offset), &entry);
 }
 
+void commitTally(SearchSink& sink, const MatchTally& tally)
+{
+    // A stopped search tells no file's tally: the readers counted on where the walk had stopped.
+    if (tally.matches == 0 || !RequestRun.Running.load(std::memory_order_relaxed))
+        return;
+    App.MatchCount += static_cast<std::uint32_t>(tally.matches);
+    sink.moreMatches(tally.matches, tally.lines);
+}
+
 bool commitDirect(void* context, const BlockMatch& match)
 {
     auto& c = *static_cast<DirectCommit*>(context);
-    c.code = commitMatch(*c.sink, c.path, *c.entry, c.state->blockOffset + match.pos, match, &c.found);
+    if (TallyOnly && c.found) {
+        c.tally.count(match.line);
+        return true;
+    }
+    c.tally.lastLine = match.line;
+    const std::uint64_t offset = c.state->blockOffset + match.pos;
+    if (c.state->textStart != 0) {   // after a UTF-8 mark: rare enough for a copy
+        BlockMatch inFile = match;
+        inFile.lineStart = c.state->fileLineStart(match);
+        c.code = commitMatch(*c.sink, c.path, *c.entry, offset, inFile, &c.found);
+    } else {
+        c.code = commitMatch(*c.sink, c.path, *c.entry, offset, match, &c.found);
+    }
     return c.code == 0 && !(FirstOnly && c.found);
 }
 

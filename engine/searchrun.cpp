@@ -102,6 +102,7 @@ void runSearch(SearchSink& sink)
     Settings.Recurse = sink.isChecked(SearchSink::kSubdirsCheck) ? 1 : 0;
     Settings.IgnoreCase = sink.isChecked(SearchSink::kIgnoreCaseCheck) ? 1 : 0;
     FirstOnly = sink.isChecked(SearchSink::kFirstOnlyCheck) ? 1 : 0;
+    TallyOnly = sink.tallies() ? 1 : 0;
     Settings.RegularExpression = sink.isChecked(SearchSink::kRegexCheck) ? 1 : 0;
     Settings.WholeWords = sink.isChecked(SearchSink::kWholeWordsCheck) ? 1 : 0;
     EntireDrive = sink.isChecked(SearchSink::kEntireDriveCheck) ? 1 : 0;

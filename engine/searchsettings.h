@@ -52,6 +52,9 @@ extern char DriveList[27];
 extern char StartDir[256];
 extern std::int32_t EntireDrive;   // search each drive from its root, with subdirectories
 extern std::int32_t FirstOnly;     // stop searching a file at its first match
+// Set by the search run from the sink (tallies): after each file's first match the others are
+// only counted, with the lines they are on, and told to the sink once the file is done.
+extern std::int32_t TallyOnly;
 extern std::int32_t FilesOnly;
 // Texts searched for as well as LastSearch, each of at most 79 characters (the console's further
 // -e and -f texts); none in the windows, where an alternation serves.

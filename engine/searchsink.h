@@ -66,6 +66,17 @@ public:
     // StreamedNames, and has no bound; files-only items are appended as found, also with a sort
     // key (the front end sorts what it kept, as nothing is left to refill from).
     virtual bool keepsRecords() { return true; }
+    // Sent once, when a search starts. Whether the front end needs of each file with matches only
+    // its first match's record and how many matches and lines with matches it has: a record per
+    // match is then never made, only the first (without its text); moreMatches tells the rest.
+    virtual bool tallies() { return false; }
+    // Sent, when the sink tallies, after the last record of a file with more than one match:
+    // `matches` more matches on `lines` lines other than the first match's.
+    virtual void moreMatches(std::uint64_t matches, std::uint64_t lines)
+    {
+        (void)matches;
+        (void)lines;
+    }
     // Sent. An entry the walk met could not be read: a file that could not be opened (special
     // files are passed over without it) or read to its end, or a directory found by the walk that
     // could not be listed. `path` is its DOS path, `code` the platform's. Default: nothing.

@@ -10,6 +10,7 @@ char DriveList[27] = "";
 char StartDir[256] = "";
 std::int32_t EntireDrive = 0;
 std::int32_t FirstOnly = 0;
+std::int32_t TallyOnly = 0;
 std::int32_t FilesOnly = 0;
 std::vector<std::string> MoreTexts;
 std::int32_t SearchEndCode = 0;
@@ -44,6 +45,7 @@ void resetSharedRecords()
     std::memset(StartDir, 0, sizeof StartDir);
     EntireDrive = 0;
     FirstOnly = 0;
+    TallyOnly = 0;
     FilesOnly = 0;
     MoreTexts.clear();
     SearchEndCode = 0;

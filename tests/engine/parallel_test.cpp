@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
@@ -35,6 +36,10 @@ struct Outcome {
     std::vector<std::string> calls;
     std::string status;
     std::string counters;
+    // Of each file with matches: its matches and the lines they are on, from its records and,
+    // in a tallying search, what moreMatches added.
+    std::map<std::string, std::pair<std::uint64_t, std::uint64_t>> perFile;
+    std::string lastPath;   // the file of the last match record
     bool operator==(const Outcome&) const = default;
 };
 
@@ -105,6 +110,13 @@ protected:
         s.checks[RecordingSink::kRegexCheck] = regex;
         s.checks[RecordingSink::kWholeWordsCheck] = words;
         s.refuseFrom = refuseFrom;
+        s.tally = tally;
+        Outcome o;
+        s.onMoreMatches = [&o](std::uint64_t matches, std::uint64_t lines) {
+            auto& counts = o.perFile[MatchTable[static_cast<std::size_t>(App.RecordCount - 1)].path];
+            counts.first += matches;
+            counts.second += lines;
+        };
         if (stopAt >= 0 || watch)
             s.onInsert = [this, stopAt](int index) {
                 if (watch)
@@ -120,9 +132,16 @@ protected:
         runSearch(s);
         SearchThreads = 0;
 
-        Outcome o;
         for (int i = 0; i < App.RecordCount; ++i) {
             const MatchRecord& r = MatchTable[static_cast<std::size_t>(i)];
+            if (r.value != kDirectoryRecord) {
+                auto& counts = o.perFile[r.path];
+                const bool sameLine = i > 0 && MatchTable[static_cast<std::size_t>(i - 1)].path == r.path &&
+                                      MatchTable[static_cast<std::size_t>(i - 1)].line == r.line;
+                ++counts.first;
+                counts.second += sameLine ? 0 : 1;
+                o.lastPath = r.path;
+            }
             std::ostringstream line;
             line << r.value << '+' << r.length << '|' << r.text << '|' << r.name << '|' << r.ext << '|' << (r.path ? r.path : "-")
                  << '|' << r.binary << '|' << r.line << '|' << r.attr << '|' << r.date << '|' << r.size << '|'
@@ -144,6 +163,7 @@ protected:
     std::function<void()> watch;   // called at each list insertion
     bool regex = false;            // the text is a regular expression
     bool words = false;            // whole words
+    bool tally = false;            // the sink tallies
 };
 
 int openDescriptors()
@@ -171,7 +191,7 @@ TEST_F(Parallel, SameStoreListCountersAndTextsAsTheSequentialRun)
             const char* spec = "D:\\P";
             const char* text = "needle";
             std::uint32_t minSize = 0;   // with a size criterion the listing examines every file
-            bool regex = false, words = false;
+            bool regex = false, words = false, tally = false;
         };
         const int some = 1 + static_cast<int>(random() % 400);
         const Variant variants[] = {
@@ -192,12 +212,17 @@ TEST_F(Parallel, SameStoreListCountersAndTextsAsTheSequentialRun)
             {"regex, whole words", true, false, false, -1, -1, "D:\\P", "needle|h.y", 0, true, true},
             {"whole words", false, false, false, -1, -1, "D:\\P", "needle", 0, false, true},
             {"regex, files only", false, false, false, -1, -1, "D:\\P", "", 0, true},
+            {"tally", true, false, false, -1, -1, "D:\\P", "needle", 0, false, false, true},
+            {"tally, first only", true, true, false, -1, -1, "D:\\P", "needle", 0, false, false, true},
+            {"tally, stopped", true, false, false, -1, some, "D:\\P", "needle", 0, false, false, true},
+            {"regex, tally", false, false, false, -1, -1, "D:\\P", "ne+dle|st[a-z]+k", 0, true, false, true},
         };
         for (const Variant& v : variants) {
             SCOPED_TRACE("tree " + std::to_string(t) + ", " + v.name + ", at " + std::to_string(some));
             App.CriteriaFlags = v.minSize ? CRIT_MINSIZE : 0;
             regex = v.regex;
             words = v.words;
+            tally = v.tally;
             App.MinSize = v.minSize;
             const Outcome sequential =
                 run(1, v.text, v.ignoreCase, v.firstOnly, v.onePerLine, v.refuseFrom, v.stopAt, v.spec);
@@ -213,7 +238,29 @@ TEST_F(Parallel, SameStoreListCountersAndTextsAsTheSequentialRun)
                 ASSERT_EQ(firstDifference(parallel.records, sequential.records), "");
                 ASSERT_EQ(parallel.progress, sequential.progress);
                 ASSERT_EQ(parallel.calls, sequential.calls);
+                ASSERT_EQ(parallel.perFile, sequential.perFile);
             }
+            if (v.tally && v.stopAt < 0) {
+                // Every match and line of each file, as a search with a record per match finds
+                // them; that one may end at the store's bound, inside its last file.
+                tally = false;
+                const Outcome full = run(1, v.text, v.ignoreCase, v.firstOnly, v.onePerLine, -1, -1, v.spec);
+                const bool cut = full.status.find("out of output space") != std::string::npos;
+                std::size_t compared = 0;
+                for (const auto& [path, counts] : full.perFile)
+                    if (!cut || path != full.lastPath) {
+                        EXPECT_EQ(counts, sequential.perFile.at(path)) << path;
+                        ++compared;
+                    }
+                EXPECT_GT(compared, 10u);
+                if (!cut) {
+                    EXPECT_EQ(full.perFile.size(), sequential.perFile.size());
+                    EXPECT_EQ(full.counters.substr(0, full.counters.find(" records")),
+                              sequential.counters.substr(0, sequential.counters.find(" records")));
+                    EXPECT_EQ(full.status, sequential.status);
+                }
+            }
+            tally = false;
             App.CriteriaFlags = 0;
             App.MinSize = 0;
         }

@@ -24,6 +24,8 @@ public:
     std::string text;               // field 231
     int refuseFrom = -1;            // list index from which insertListItem answers LIT_MEMERROR
     std::function<void(int)> onInsert;   // called with each accepted index
+    bool tally = false;                  // answered by tallies()
+    std::function<void(std::uint64_t, std::uint64_t)> onMoreMatches;
 
     // What the engine did.
     std::vector<std::string> calls;      // method names in order, without the insertions
@@ -96,6 +98,13 @@ public:
     {
         calls.push_back("setStatusText");
         status = t;
+    }
+    bool tallies() override { return tally; }
+    void moreMatches(std::uint64_t matches, std::uint64_t lines) override
+    {
+        calls.push_back("moreMatches " + std::to_string(matches) + " " + std::to_string(lines));
+        if (onMoreMatches)
+            onMoreMatches(matches, lines);
     }
     void showWaitPointer(bool wait) override { ++(wait ? waitPointerShown : waitPointerCleared); }
 

@@ -122,6 +122,38 @@ TEST_F(Scanner, CaseTableAtEveryBlockSize)
     }
 }
 
+// Where each match's line begins, as the column of --vimgrep and --json needs it: after the last
+// line feed before the match, or unknown (the front end then reads the file back), never wrong.
+TEST_F(Scanner, LineStartIsRightOrUnknownAtEveryBlockSize)
+{
+    auto check = [&](const std::string& content, const std::string& text, bool ignoreCase, std::size_t block) {
+        scan(content, text, ignoreCase, false, block);
+        std::size_t known = 0;
+        for (int i = 0; i < App.RecordCount; ++i) {
+            const MatchRecord& m = MatchTable[static_cast<std::size_t>(i)];
+            if (m.value == kDirectoryRecord || m.lineStart == kUnknownLineStart)
+                continue;
+            const std::size_t lf = content.rfind('\n', static_cast<std::size_t>(m.value) - (m.value > 0 ? 1 : 0));
+            const std::uint64_t expected = m.value == 0 || lf == std::string::npos ? 0 : lf + 1;
+            EXPECT_EQ(m.lineStart, expected) << "match at " << m.value;
+            ++known;
+        }
+        return known;
+    };
+    for (const Case& c : cases())
+        for (std::size_t block : blockSizesFor(c.text.size())) {
+            SCOPED_TRACE(std::string(c.name) + " at block size " + std::to_string(block));
+            check(c.content, c.text, c.ignoreCase, block);
+        }
+    // Lines shorter than a block: a line start is unknown only where a block begins after it and
+    // before the line's first match (two here), CRLF text as well.
+    std::string many;
+    for (int i = 0; i < 3000; ++i)
+        many += std::string(static_cast<std::size_t>(i % 37), 'x') + "ab ab\r\nab\n";
+    EXPECT_GE(check(many, "ab", false, kReadBufferSize), 8990u);
+    EXPECT_EQ(check("ab\ncd ab ab\nab", "ab", false, kReadBufferSize), 4u);
+}
+
 TEST_F(Scanner, BlockBoundaryOfTheDefaultBlock)
 {
     // 70,000 bytes and a text of 5: a match at 65,530 is the last start of the first block, a line

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <future>
+#include <sched.h>
 #include <string>
 #include <thread>
 
@@ -131,6 +132,63 @@ TEST_F(ThreadedSearch, StopFromAnotherThreadWithReadAhead)
     EXPECT_EQ(static_cast<unsigned>(matches), App.MatchCount);
     EXPECT_EQ(sink.status.rfind("Search stopped. " + std::to_string(App.FileCount) + " files searched. ", 0), 0u)
         << sink.status;
+}
+
+}  // namespace
+
+namespace {
+
+struct QuotaCase {
+    const char* name;
+    const char* quota;
+    const char* period;
+    int cores;
+};
+
+class CpuQuota : public ::testing::TestWithParam<QuotaCase> {};
+
+TEST_P(CpuQuota, RoundsUpAndReadsNoneAsZero)
+{
+    EXPECT_EQ(coresOfQuota(GetParam().quota, GetParam().period), GetParam().cores);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, CpuQuota,
+    ::testing::Values(QuotaCase{"TwoCores", "200000", "100000\n", 2},
+                      QuotaCase{"HalfACoreIsOne", "50000", "100000", 1},
+                      QuotaCase{"OneAndAHalfIsTwo", "150000\n", "100000\n", 2},
+                      QuotaCase{"V2Unlimited", "max", "100000\n", 0},
+                      QuotaCase{"V1Unlimited", "-1\n", "100000\n", 0},
+                      QuotaCase{"Unreadable", "", "", 0},
+                      QuotaCase{"Garbage", "12x", "100000", 0},
+                      QuotaCase{"ZeroPeriod", "100000", "0", 0}),
+    [](const ::testing::TestParamInfo<QuotaCase>& info) { return std::string(info.param.name); });
+
+// Confined to two cores (as by taskset), a search starts three readers, not one per core of the
+// machine.
+TEST(ReaderCount, FollowsTheAffinityMask)
+{
+    cpu_set_t old;
+    ASSERT_EQ(sched_getaffinity(0, sizeof old, &old), 0);
+    if (CPU_COUNT(&old) < 2)
+        GTEST_SKIP() << "needs two cores";
+    cpu_set_t two;
+    CPU_ZERO(&two);
+    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu)
+        if (CPU_ISSET(cpu, &old)) {
+            CPU_SET(cpu, &two);
+            ++taken;
+        }
+    const int before = SearchThreads;
+    SearchThreads = 0;
+    ASSERT_EQ(sched_setaffinity(0, sizeof two, &two), 0);
+    const int cores = usableCores();   // a CPU quota may allow fewer
+    EXPECT_LE(cores, 2);
+    EXPECT_EQ(searchThreadCount(), cores == 2 ? 3 : 1);
+    sched_setaffinity(0, sizeof old, &old);
+    SearchThreads = 3;
+    EXPECT_EQ(searchThreadCount(), 3);   // -j still rules
+    SearchThreads = before;
 }
 
 }  // namespace
