@@ -325,6 +325,16 @@ TEST_F(FormsTest, EncodedFilesReportTheFilesOwnPlaces)
     ASSERT_EQ(v.status, 0) << v.err;
     EXPECT_EQ(v.out, e + "/cp.txt:1:6:caf\x82 hit\n" + e + "/mark.txt:1:1:hit\n" + e + "/u16.txt:2:19:second \xC3\xA9 hit\n")
         << "the Latin-1 byte of u16.txt is one unit";
+    // Two matches on one UTF-16 line: each column is counted from the line's start in the file.
+    std::string twice = "\xFF\xFE";
+    for (char c : std::string("ab hit cd hit\n")) {
+        twice += c;
+        twice += '\0';
+    }
+    tree.file("e2/twice.txt", twice);
+    const std::string e2 = tree.path("e2");
+    EXPECT_EQ(vdlc({"--vimgrep", e2, "hit"}).out,
+              e2 + "/twice.txt:1:7:ab hit cd hit\n" + e2 + "/twice.txt:1:21:ab hit cd hit\n");
     ProgramResult cp = vdlc({"--vimgrep", "--encoding=cp850", e + "/cp.txt", "HIT", "/I"});
     EXPECT_EQ(cp.out, e + "/cp.txt:1:6:caf\xC3\xA9 hit\n");
     ProgramResult json = vdlc({"--json", e + "/u16.txt", "hit"});
