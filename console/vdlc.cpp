@@ -216,7 +216,7 @@ int main(int argc, char** argv)
 
     ConsoleConfig config;
     config.form = options.form;
-    config.paths = options.paths;
+    config.paths = options.paths.value_or(Settings.PathStyle == 0 ? PathForm::Dos : PathForm::Host);
     config.null = options.null;
     config.all = options.all;
     config.verbose = options.verbose;

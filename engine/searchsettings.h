@@ -24,6 +24,9 @@ struct SearchSettings {
     std::int32_t OnePerLine = 0;
     std::int32_t RegularExpression = 0;   // the search text is a regular expression
     std::int32_t WholeWords = 0;          // matches count only as whole words
+    // How the windows show paths: 1 as Linux paths ("/usr/include"), else as DOS paths
+    // ("C:\usr\include"). -1 is no choice made: vdlc then keeps its own default.
+    std::int32_t PathStyle = -1;
     std::int16_t IncFlags = 0x37;   // attributes found entries may have (read-only, hidden, system,
                                     // directory, archived)
     char LastSearch[80] = "";       // the search text, at most 79 characters; empty: files-only mode

@@ -383,6 +383,32 @@ TEST_F(NotebookTest, ListOptionsRefillWhenTheyChangeOrTheListIsUnsorted)
     EXPECT_EQ(Settings.ListFlags, 11 & ~2);
 }
 
+// No choice made stays so while DOS is shown (vdlc then keeps its own default); a choice refills.
+TEST_F(NotebookTest, PathsChoiceIsKeptOnlyWhenMade)
+{
+    ListSorted = 1;
+    open(2);
+    EXPECT_TRUE(checkedBox(2, IDP_DOSPATHS));
+    EXPECT_FALSE(checkedBox(2, IDP_LINUXPATHS));
+    close();
+    EXPECT_EQ(Settings.PathStyle, -1);
+    EXPECT_EQ(refills(), 0);
+
+    open(2);
+    click(2, IDP_LINUXPATHS);
+    close();
+    EXPECT_EQ(Settings.PathStyle, 1);
+    EXPECT_EQ(refills(), 1);
+
+    gCommands.clear();
+    open(2);
+    EXPECT_TRUE(checkedBox(2, IDP_LINUXPATHS));
+    click(2, IDP_DOSPATHS);
+    close();
+    EXPECT_EQ(Settings.PathStyle, 0);
+    EXPECT_EQ(refills(), 1);
+}
+
 TEST_F(NotebookTest, SortKeyChangeReachesTheRecordsBeforeTheRefill)
 {
     open(2);
