@@ -103,11 +103,8 @@ void executePressed(HWND hwnd)
     std::vector<std::string> words = dos::splitArguments(d->command.get());
     if (words.empty() || words[0].empty())
         return;   // only blanks: there is nothing to start
-    std::string program = words[0];
+    const std::string program = words[0];
     words.erase(words.begin());
-    // Where the windows show Linux paths, the prefill is one, and so may be what is typed.
-    if (std::string dosPath; Settings.PathStyle == 1 && program[0] == '/' && dos::dosPathFromHost(program, &dosPath) == 0)
-        program = dosPath;
     std::uint32_t flags = 0;
     if (DosQueryAppType(program.c_str(), &flags) == ERROR_INVALID_EXE_SIGNATURE && offerToOpen(hwnd, program))
         return;
