@@ -254,10 +254,21 @@ protected:
         updateBars();
     }
 
+    // A list of extended selection that has lines but none selected selects its cursor line, so
+    // that Enter opens it at once: when it takes the focus, and at Enter when it had the focus
+    // already while its lines came.
+    void selectCursorIfNone()
+    {
+        if (!extended() || count() == 0 || nextSelected(LIT_NONE) != LIT_NONE)
+            return;
+        select(std::clamp(cursor_, 0, count() - 1), true, true);
+    }
+
     // The focus rectangle is drawn only while the list has the focus.
     void focusInEvent(QFocusEvent* e) override
     {
         QAbstractScrollArea::focusInEvent(e);
+        selectCursorIfNone();
         viewport()->update();
     }
     void focusOutEvent(QFocusEvent* e) override
@@ -314,6 +325,7 @@ public:
         case Qt::Key_End: to = count() - 1; break;
         case Qt::Key_Return:
         case Qt::Key_Enter:
+            selectCursorIfNone();
             notifyOwner(hwnd, LN_ENTER);
             return true;
         case Qt::Key_Space:
