@@ -468,6 +468,32 @@ TEST_F(NotebookTest, UndoRestoresWhatThePageFirstShowed)
     }));
 }
 
+// Ctrl+PgDn/Ctrl+Tab and Ctrl+PgUp/Ctrl+Shift+Tab turn the pages from a page's control, wrapping.
+TEST_F(NotebookTest, CtrlKeysTurnThePages)
+{
+    open(2);
+    ASSERT_TRUE(pm::test::pumpUntil([&] { return QApplication::focusWidget() == widget(item(2, IDP_SHOWSIZE)); }));
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* status;
+    } steps[] = {
+        {Qt::Key_PageDown, Qt::ControlModifier, "Page 3 of 3"},
+        {Qt::Key_PageDown, Qt::ControlModifier, "Page 1 of 3"},
+        {Qt::Key_PageUp, Qt::ControlModifier, "Page 3 of 3"},
+        {Qt::Key_Tab, Qt::ControlModifier, "Page 1 of 3"},
+        {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, "Page 3 of 3"},
+    };
+    for (const auto& s : steps) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr) << s.status;
+        QTest::keyClick(focus, s.key, s.modifiers);
+        pm::test::pumpEvents();
+        EXPECT_EQ(statusOfTop(), s.status);
+    }
+    close();
+}
+
 TEST_F(NotebookTest, EnterAndEscInsideAPageKeepItAndReleasingEscClosesTheNotebook)
 {
     open(3);
