@@ -405,7 +405,15 @@ private:
         if (y < v)
             verticalScrollBar()->setValue(y);
         else if (y + h > v + vh)
-            verticalScrollBar()->setValue(y + h - vh);
+            verticalScrollBar()->setValue(wholeLines(y + h - vh));
+    }
+
+    // A scroll position in whole lines, rounded up: the top line is never cut, the bottom one may
+    // be when the window's height is no multiple of a line.
+    int wholeLines(int pixels)
+    {
+        const int h = std::max(1, itemHeight());
+        return pixels <= 0 ? 0 : (pixels + h - 1) / h * h;
     }
 
     // A worker appending thousands of lines would repaint the scroll bars for each; once per
@@ -421,7 +429,7 @@ private:
         barTimer_.stop();
         int h = itemHeight();
         int total = count() * h;
-        verticalScrollBar()->setRange(0, std::max(0, total - viewport()->height()));
+        verticalScrollBar()->setRange(0, wholeLines(total - viewport()->height()));
         verticalScrollBar()->setSingleStep(h);
         verticalScrollBar()->setPageStep(std::max(h, viewport()->height() - h));
         horizontalScrollBar()->setRange(0, std::max(0, extent_ - viewport()->width()));

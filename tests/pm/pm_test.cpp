@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDropEvent>
 #include <QKeyEvent>
@@ -19,6 +20,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -600,6 +602,31 @@ TEST(PmLists, EnterOrTheFocusSelectsTheCursorLineWhenNoneIs)
     EXPECT_EQ(selected(), 2) << "a selection is kept";
     WinDestroyWindow(frame);
     WinDestroyWindow(owner);
+}
+
+// A window whose height is no multiple of a line: after End and PgDn the top line is whole.
+TEST(PmLists, EndAndPageDownLeaveTheTopLineWhole)
+{
+    HWND frame = WinCreateWindow(HWND_DESKTOP, WC_FRAME, "t", 0, 0, 0, 300, 200, 0, HWND_TOP, 1,
+                                 nullptr, nullptr);
+    HWND list = WinCreateWindow(frame, WC_LISTBOX, "", WS_VISIBLE | LS_MULTIPLESEL | LS_EXTENDEDSEL,
+                                0, 0, 300, 157, frame, HWND_TOP, 9, nullptr, nullptr);
+    for (int i = 0; i < 50; ++i)
+        WinSendMsg(list, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP("x"));
+    auto* area = dynamic_cast<QAbstractScrollArea*>(pm::detail::widgetOf(list));
+    ASSERT_NE(area, nullptr);
+    WinSendMsg(list, LM_SETTOPINDEX, MPFROMSHORT(1), 0);
+    const int line = area->verticalScrollBar()->value();
+    ASSERT_GT(line, 0);
+    ASSERT_NE(area->viewport()->height() % line, 0) << "the window must cut a line";
+    WinSendMsg(list, LM_SETTOPINDEX, MPFROMSHORT(0), 0);
+    for (USHORT vk : {VK_PAGEDOWN, VK_PAGEDOWN, VK_END}) {
+        WinPostMsg(list, WM_CHAR, MPFROMSH2CH(KC_VIRTUALKEY, 1, 0), MPFROM2SHORT(0, vk));
+        pm::test::pumpUntilHandled(list, WM_CHAR);
+        EXPECT_EQ(area->verticalScrollBar()->value() % line, 0) << "key " << vk;
+    }
+    EXPECT_GT(area->verticalScrollBar()->value(), 0);
+    WinDestroyWindow(frame);
 }
 
 TEST(PmLists, CtrlShiftEndSelectsToTheLastLine)
