@@ -65,8 +65,10 @@ extern std::int32_t SearchEndCode;
 extern char SearchEndDrive;
 // What else the status texts after it tell of the last search: that it was stopped (Stop, Ctrl+C),
 // the directory of its filespec that does not exist (with code 3, kPathNotFound), and the reading
-// threads it had when fewer than it asked for could start.
+// threads it had when fewer than it asked for could start; and whether any search has run, for a
+// refill before the first search has no statistics to tell.
 struct SearchEnding {
+    bool ran = false;
     bool stopped = false;
     std::string missingDirectory;
     int readers = 0, readersWanted = 0;
