@@ -4,6 +4,7 @@
 
 #include "blockscan.h"
 #include "dos.h"
+#include "formatline.h"
 #include "matcher.h"
 #include "matchstore.h"
 #include "sharedrecords.h"
@@ -287,7 +288,7 @@ void setBrowserTitle(HWND frame, bool notFound, int r)
     WinSendMsg(list, LM_SETTOPINDEX, MPFROMSHORT(std::max(0, static_cast<int>(m.listPos) - 5)), 0);
 
     // The name as the list shows it: one line, and never looking like another name.
-    const std::string shown = visibleName(m.path ? m.path : "");
+    const std::string shown = visibleName(shownPath(m.path ? m.path : ""));
     const char* path = shown.c_str();
     const std::string part = partShown(static_cast<const BrowserRecord*>(WinQueryWindowPtr(frame, QWL_USER)));
     std::string title;

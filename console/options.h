@@ -34,7 +34,7 @@ struct VdlcOptions {
     std::vector<std::string> textFiles;  // files of search texts (-f), one a line
 
     OutputForm form = OutputForm::List;
-    PathForm paths = PathForm::Host;
+    std::optional<PathForm> paths;   // none given: vdl2's Paths choice, else host
     bool null = false;      // -0: NUL after names
     bool all = false;       // no bound on the results
     bool verbose = false;   // name each entry that could not be read

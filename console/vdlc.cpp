@@ -331,7 +331,7 @@ int main(int argc, char** argv)
 
     ConsoleConfig config;
     config.form = options.form;
-    config.paths = options.paths;
+    config.paths = options.paths.value_or(Settings.PathStyle == 0 ? PathForm::Dos : PathForm::Host);
     config.null = options.null;
     // Only the list keeps vdl2's bound, as it is drawn from the store: the other forms print each
     // result as it comes and keep none.

@@ -94,6 +94,7 @@ void runSearch(SearchSink& sink)
     SearchEndCode = 0;
     SearchEndDrive = 0;
     SearchEnd = SearchEnding{};
+    SearchEnd.ran = true;
     if (!normaliseSpec()) {
         RequestRun.Running = false;
         sink.setStatusText(engineText(MSG_SPECTOOLONG));
@@ -331,5 +332,5 @@ void showStatus(SearchSink& sink)
 
 void showLastStatus(SearchSink& sink)
 {
-    sink.setStatusText(statusText());
+    sink.setStatusText(SearchEnd.ran ? statusText() : std::string());
 }

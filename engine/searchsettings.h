@@ -25,6 +25,9 @@ struct SearchSettings {
     std::int32_t RegularExpression = 0;   // the search text is a regular expression
     std::int32_t WholeWords = 0;          // matches count only as whole words
     std::int32_t UseIndexes = 1;          // a content search asks the index of the tree it walks
+    // How the windows show paths: 1 as Linux paths ("/usr/include"), else as DOS paths
+    // ("C:\usr\include"). -1 is no choice made: vdlc then keeps its own default.
+    std::int32_t PathStyle = -1;
     std::int16_t IncFlags = 0x37;   // attributes found entries may have (read-only, hidden, system,
                                     // directory, archived)
     char LastSearch[80] = "";       // the search text, at most 79 characters; empty: files-only mode
@@ -66,8 +69,10 @@ extern std::int32_t SearchEndCode;
 extern char SearchEndDrive;
 // What else the status texts after it tell of the last search: that it was stopped (Stop, Ctrl+C),
 // the directory of its filespec that does not exist (with code 3, kPathNotFound), and the reading
-// threads it had when fewer than it asked for could start.
+// threads it had when fewer than it asked for could start; and whether any search has run, for a
+// refill before the first search has no statistics to tell.
 struct SearchEnding {
+    bool ran = false;
     bool stopped = false;
     std::string missingDirectory;
     int readers = 0, readersWanted = 0;

@@ -1,5 +1,6 @@
 #include "formatline.h"
 
+#include "dos.h"
 #include "matchstore.h"
 #include "sharedrecords.h"
 #include "visiblename.h"
@@ -89,7 +90,7 @@ char* putPadded(char* out, const std::string& name, const std::string& ext, std:
     return out;
 }
 
-void formatRecord(const MatchRecord& rec, std::string& line);
+void formatRecord(const MatchRecord& rec, std::string& line, char separator = '\\');
 
 }  // namespace
 
@@ -107,21 +108,22 @@ std::size_t nameColumnWidth()
 
 namespace {
 
-// The line of a record whose name or directory needs escapes: made from a copy that holds them,
-// so the one layout below serves both forms.
+// The line of a record whose name or directory needs escapes, or whose directory is shown as a
+// Linux path: made from a copy that holds them, so the one layout below serves every form.
 bool formatVisibleCopy(const MatchRecord& rec, std::string& line)
 {
     const bool directory = rec.value == kDirectoryRecord;
     const bool dirText = directory || FilesOnly;   // else the text is the file's own bytes
-    if (isPlainName(rec.name) && isPlainName(rec.ext) && (!dirText || isPlainName(rec.text)))
+    const bool linux = Settings.PathStyle == 1 && dirText;
+    if (!linux && isPlainName(rec.name) && isPlainName(rec.ext) && (!dirText || isPlainName(rec.text)))
         return false;
     static thread_local MatchRecord copy;
     copy = rec;
     copy.name = visibleName(rec.name);
     copy.ext = visibleName(rec.ext);
     if (dirText)
-        copy.text = visibleName(rec.text);
-    formatRecord(copy, line);
+        copy.text = visibleName(linux ? shownPath(rec.text) : rec.text);
+    formatRecord(copy, line, linux ? '/' : '\\');
     return true;
 }
 
@@ -135,9 +137,25 @@ void formatLine(int record, std::string& line, NameForm form)
     formatRecord(rec, line);
 }
 
+std::string shownPath(std::string_view dosPath)
+{
+    if (Settings.PathStyle != 1 || dosPath.size() < 2 || dosPath[1] != ':')
+        return std::string(dosPath);
+    const char letter = dosPath[0];
+    const int drive = letter >= 'a' && letter <= 'z' ? letter - 'a' + 1 : letter - 'A' + 1;
+    std::string host = drive >= 1 && drive <= 26 ? dos::driveRoot(drive) : std::string();
+    if (host.empty())
+        return std::string(dosPath);
+    std::string rest(dosPath.substr(2));
+    std::replace(rest.begin(), rest.end(), '\\', '/');
+    if (host.back() == '/' && !rest.empty() && rest.front() == '/')
+        host.pop_back();
+    return host + rest;
+}
+
 namespace {
 
-void formatRecord(const MatchRecord& rec, std::string& line)
+void formatRecord(const MatchRecord& rec, std::string& line, char separator)
 {
     if (rec.value == kDirectoryRecord) {
         line += rec.text;
@@ -164,7 +182,8 @@ void formatRecord(const MatchRecord& rec, std::string& line)
     }
     if (FilesOnly && Settings.FileFirst != 1) {
         out = putText(out, rec.text);
-        *out++ = '\\';
+        if (rec.text.empty() || rec.text.back() != separator)   // the Linux root is "/"
+            *out++ = separator;
         out = putText(out, rec.name);
         out = putText(out, rec.ext);
     } else {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 // How names and directories appear in a line: as their bytes (vdlc, which quotes for its terminal
 // itself), or visible (visiblename.h: the list, the clipboard and saved files of vdl2).
@@ -18,7 +19,14 @@ enum class NameForm { Bytes, Visible };
 // is followed by more columns is padded with blanks to nameColumnWidth() characters, so the
 // columns behind it line up. Reads the store only, so it may run on the main thread while the
 // worker appends records.
+// With NameForm::Visible, directories are shown in Settings.PathStyle's form (shownPath).
 void formatLine(int record, std::string& line, NameForm form);
+
+// A DOS path of the store ("C:\\usr\\include\\", "C:" for a root) as the windows show paths: as it
+// is, or with Settings.PathStyle 1 the host path it stands for ("/usr/include/", "/"). Made from
+// the text alone, so it costs no file system look-up: the store's paths are in their real case
+// and a DOS name never holds a "\\". A path of a drive that is not mapped stays as it is.
+std::string shownPath(std::string_view dosPath);
 
 // Digits of the size column: 7, or those of the largest size of the current result (SizeWidth)
 // when it has more. Grows while a search adds larger files.

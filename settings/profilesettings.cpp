@@ -42,10 +42,11 @@ constexpr IntegerKey kIntegerKeys[] = {
     {"SortOpts", 0, nullptr, &SearchSettings::SortOpts, true},
     {"SortOrder", 0, nullptr, &SearchSettings::SortOrder, true},
     {"FileFirst", 0, nullptr, &SearchSettings::FileFirst, true},
-    // Ours: absent in the profiles of earlier versions, which then load with both off.
+    // Ours: absent in the profiles of earlier versions, which then load with these defaults.
     {"RegularExpression", 0, &SearchSettings::RegularExpression, nullptr, true},
     {"WholeWords", 0, &SearchSettings::WholeWords, nullptr, true},
     {"UseIndexes", 1, &SearchSettings::UseIndexes, nullptr, true},
+    {"PathStyle", -1, &SearchSettings::PathStyle, nullptr, true},
 };
 
 struct TextKey {
@@ -241,6 +242,7 @@ void resetSettings(SettingsWindow* window, const char* appName)
     Settings.ListFlags = defaults.ListFlags;
     Settings.SortOpts = defaults.SortOpts;
     Settings.FileFirst = defaults.FileFirst;
+    Settings.PathStyle = defaults.PathStyle;
     Settings.IgnoreCase = 1;
     Settings.Recurse = 1;
     Settings.RegularExpression = 0;

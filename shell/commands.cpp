@@ -4,6 +4,7 @@
 #include "dialogs.h"
 #include "enginetexts.h"
 #include "export.h"
+#include "formatline.h"
 #include "mainsettingswindow.h"
 #include "mainwindow.h"
 #include "matchstore.h"
@@ -116,7 +117,7 @@ void dispatchCommand(HWND hwnd, USHORT id)
         break;
     case IDM_EXECUTE:
         if (const char* path = selectedPath())
-            runExecuteDialog(hwnd, path);
+            runExecuteDialog(hwnd, shownPath(path).c_str());
         break;
     case IDM_INFO: runSearchInfoDialog(hwnd, !requestIdle()); break;
     case IDM_INDEXTREE: postRequest(hwnd, UM_INDEXTREE); break;

@@ -41,6 +41,12 @@ MRESULT wpIniPathDlg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         gAppName = static_cast<const char*>(PVOIDFROMMP(mp2));
         centreWindow(hwnd);
         WinSetWindowText(hwnd, shellString(IDS_MAINTITLE));
+        // The first window a new user sees: it carries the program's icon, which the frame keeps
+        // a copy of, so the pointer can go at once.
+        if (HPOINTER icon = WinLoadPointer(HWND_DESKTOP, 0, ICON_PROGRAM)) {
+            WinSendMsg(hwnd, WM_SETICON, MPFROMLONG(icon), 0);
+            WinDestroyPointer(icon);
+        }
         WinSendDlgItemMsg(hwnd, IDC_INIPATH, EM_SETTEXTLIMIT, MPFROMSHORT(255), 0);
         WinSetDlgItemText(hwnd, IDC_INIPATH, ProfilePath);
         return FALSE;

@@ -49,6 +49,45 @@ void notifyClick(HWND hwnd, ULONG style)
     notifyOwner(hwnd, BN_CLICKED);
 }
 
+// By its widget: the style bits of other classes (a static's) overlap the buttons'.
+bool isCheckBox(HWND hwnd)
+{
+    return dynamic_cast<QCheckBox*>(widgetOf(hwnd)) != nullptr;
+}
+
+// The arrow keys move among a run of check boxes, as the platform's dialogs do within a group:
+// the siblings around `hwnd` that are check boxes, up to a WS_GROUP, wrapping at the ends;
+// hidden and disabled ones are passed over. False when there is no other to move to.
+bool moveAmongCheckBoxes(HWND hwnd, bool forward)
+{
+    auto p = findWindow(WinQueryWindow(hwnd, QW_PARENT));
+    if (!p)
+        return false;
+    std::vector<HWND> kids;
+    {
+        std::lock_guard<std::recursive_mutex> guard(windowLock());
+        kids = p->children;
+    }
+    auto self = std::find(kids.begin(), kids.end(), hwnd);
+    if (self == kids.end())
+        return false;
+    auto first = self;
+    while (first != kids.begin() && !(WinQueryWindowULong(*first, QWL_STYLE) & WS_GROUP) && isCheckBox(*(first - 1)))
+        --first;
+    auto last = self + 1;
+    while (last != kids.end() && isCheckBox(*last) && !(WinQueryWindowULong(*last, QWL_STYLE) & WS_GROUP))
+        ++last;
+    const std::vector<HWND> run(first, last);
+    const std::size_t n = run.size();
+    const std::size_t at = static_cast<std::size_t>(self - first);
+    for (std::size_t step = 1; step < n; ++step) {
+        HWND next = run[forward ? (at + step) % n : (at + n - step) % n];
+        if (WinIsWindowVisible(next) && WinIsWindowEnabled(next))
+            return WinSetFocus(HWND_DESKTOP, next);
+    }
+    return false;
+}
+
 class PushButton : public ControlWidget<QPushButton> {
 public:
     PushButton(const CreateInfo& info) : ControlWidget<QPushButton>(info.parent), style_(info.style)
@@ -98,6 +137,16 @@ public:
     {
         text_ = bytes;
         QCheckBox::setText(mnemonicText(bytes));
+    }
+    bool nativeKey(QKeyEvent* e) override
+    {
+        if (e->type() == QEvent::KeyPress && !(e->modifiers() & ~Qt::KeypadModifier)) {
+            const int key = e->key();
+            if ((key == Qt::Key_Up || key == Qt::Key_Left || key == Qt::Key_Down || key == Qt::Key_Right) &&
+                moveAmongCheckBoxes(hwnd, key == Qt::Key_Down || key == Qt::Key_Right))
+                return true;
+        }
+        return ControlWidget<QCheckBox>::nativeKey(e);
     }
 
 protected:

@@ -254,10 +254,21 @@ protected:
         updateBars();
     }
 
+    // A list of extended selection that has lines but none selected selects its cursor line, so
+    // that Enter opens it at once: when it takes the focus, and at Enter when it had the focus
+    // already while its lines came.
+    void selectCursorIfNone()
+    {
+        if (!extended() || count() == 0 || nextSelected(LIT_NONE) != LIT_NONE)
+            return;
+        select(std::clamp(cursor_, 0, count() - 1), true, true);
+    }
+
     // The focus rectangle is drawn only while the list has the focus.
     void focusInEvent(QFocusEvent* e) override
     {
         QAbstractScrollArea::focusInEvent(e);
+        selectCursorIfNone();
         viewport()->update();
     }
     void focusOutEvent(QFocusEvent* e) override
@@ -314,6 +325,7 @@ public:
         case Qt::Key_End: to = count() - 1; break;
         case Qt::Key_Return:
         case Qt::Key_Enter:
+            selectCursorIfNone();
             notifyOwner(hwnd, LN_ENTER);
             return true;
         case Qt::Key_Space:
@@ -393,7 +405,15 @@ private:
         if (y < v)
             verticalScrollBar()->setValue(y);
         else if (y + h > v + vh)
-            verticalScrollBar()->setValue(y + h - vh);
+            verticalScrollBar()->setValue(wholeLines(y + h - vh));
+    }
+
+    // A scroll position in whole lines, rounded up: the top line is never cut, the bottom one may
+    // be when the window's height is no multiple of a line.
+    int wholeLines(int pixels)
+    {
+        const int h = std::max(1, itemHeight());
+        return pixels <= 0 ? 0 : (pixels + h - 1) / h * h;
     }
 
     // A worker appending thousands of lines would repaint the scroll bars for each; once per
@@ -409,7 +429,7 @@ private:
         barTimer_.stop();
         int h = itemHeight();
         int total = count() * h;
-        verticalScrollBar()->setRange(0, std::max(0, total - viewport()->height()));
+        verticalScrollBar()->setRange(0, wholeLines(total - viewport()->height()));
         verticalScrollBar()->setSingleStep(h);
         verticalScrollBar()->setPageStep(std::max(h, viewport()->height() - h));
         horizontalScrollBar()->setRange(0, std::max(0, extent_ - viewport()->width()));

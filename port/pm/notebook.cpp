@@ -344,6 +344,10 @@ protected:
         for (Notebook* n : notebooks()) {
             if (n->window() != top)
                 continue;
+            if (turnsPage(n, static_cast<QKeyEvent*>(e))) {
+                lastReceiver_ = nullptr;
+                return true;
+            }
             HWND frame = n->frame();
             if (!frame)
                 return false;
@@ -361,6 +365,25 @@ protected:
     }
 
 private:
+    // Ctrl+PgDn and Ctrl+Tab turn to the next page, Ctrl+PgUp and Ctrl+Shift+Tab to the one
+    // before, wrapping, from wherever the focus is in the notebook's window.
+    static bool turnsPage(Notebook* n, const QKeyEvent* k)
+    {
+        const Qt::KeyboardModifiers mods = k->modifiers() & ~Qt::KeypadModifier;
+        int step = 0;
+        if (mods == Qt::ControlModifier && (k->key() == Qt::Key_PageDown || k->key() == Qt::Key_Tab))
+            step = 1;
+        else if (mods == Qt::ControlModifier && k->key() == Qt::Key_PageUp)
+            step = -1;
+        else if (mods == (Qt::ControlModifier | Qt::ShiftModifier) && k->key() == Qt::Key_Backtab)
+            step = -1;
+        if (step == 0 || n->count() < 2)
+            return false;
+        if (k->type() == QEvent::KeyPress)
+            n->setCurrentIndex((n->currentIndex() + step + n->count()) % n->count());
+        return true;
+    }
+
     const QEvent* last_ = nullptr;
     QPointer<QWidget> lastReceiver_;
 };

@@ -77,6 +77,7 @@ void commitHandover(bool refill = true)
         Settings.OnePerLine = v.OnePerLine;
         Settings.SortOpts = v.SortOpts;
         Settings.FileFirst = v.FileFirst;
+        Settings.PathStyle = v.PathStyle;
         Settings.SortOrder = v.SortOrder;
         if (refill && (h.listOptionsChanged || (ListSorted == 0 && Settings.SortOpts > 0)))
             if (HWND main = mainWindow())
@@ -337,6 +338,7 @@ void loadPageValues(int page)
         v.SortOpts = kept ? k.SortOpts : Settings.SortOpts;
         v.SortOrder = kept ? k.SortOrder : Settings.SortOrder;
         v.FileFirst = kept ? k.FileFirst : Settings.FileFirst;
+        v.PathStyle = kept ? k.PathStyle : Settings.PathStyle;
         v.OnePerLine = kept ? k.OnePerLine : Settings.OnePerLine;
         break;
     default:
@@ -370,6 +372,7 @@ void pageApplied(int page, bool listOptionsChanged)
         k.SortOpts = v.SortOpts;
         k.SortOrder = v.SortOrder;
         k.FileFirst = v.FileFirst;
+        k.PathStyle = v.PathStyle;
         k.OnePerLine = v.OnePerLine;
         h.listOptionsChanged = h.listOptionsChanged || listOptionsChanged;
         break;

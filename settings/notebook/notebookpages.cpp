@@ -20,6 +20,7 @@ struct UndoCopies {
     std::int16_t IncFlags = 0;
     std::uint16_t CriteriaFlags = 0;
     std::int16_t ListFlags = 0, SortOpts = 0, SortOrder = 0, FileFirst = 0;
+    std::int32_t PathStyle = -1;
     std::int32_t OnePerLine = 0;
     std::int32_t Sound = 0, SaveSettings = 0, UseIndexes = 0;
     char Editor[80] = "";
@@ -228,6 +229,7 @@ void initPage(HWND hwnd, ULONG dialog)
         gUndo.SortOpts = v.SortOpts;
         gUndo.SortOrder = v.SortOrder;
         gUndo.FileFirst = v.FileFirst;
+        gUndo.PathStyle = v.PathStyle;
         gUndo.OnePerLine = v.OnePerLine;
         break;
     default:
@@ -271,6 +273,8 @@ void fillPage(HWND hwnd, ULONG dialog)
             setCheck(hwnd, id, id - IDP_UNSORTED == v.SortOpts);
         setCheck(hwnd, IDP_PATHFIRST, v.FileFirst == 0);
         setCheck(hwnd, IDP_FILEFIRST, v.FileFirst == 1);
+        setCheck(hwnd, IDP_DOSPATHS, v.PathStyle != 1);
+        setCheck(hwnd, IDP_LINUXPATHS, v.PathStyle == 1);
         setCheck(hwnd, IDP_ASCENDING, v.SortOrder == 0);
         setCheck(hwnd, IDP_DESCENDING, v.SortOrder == 1);
         break;
@@ -340,13 +344,18 @@ void applyPage(HWND hwnd, ULONG dialog)
             v.FileFirst = 0;
         else if (checked(hwnd, IDP_FILEFIRST))
             v.FileFirst = 1;
+        // No choice made (-1) stays so while DOS, the windows' default, is shown: vdlc keeps its own.
+        if (checked(hwnd, IDP_LINUXPATHS))
+            v.PathStyle = 1;
+        else if (checked(hwnd, IDP_DOSPATHS) && v.PathStyle == 1)
+            v.PathStyle = 0;
         if (checked(hwnd, IDP_ASCENDING))
             v.SortOrder = 0;
         else if (checked(hwnd, IDP_DESCENDING))
             v.SortOrder = 1;
         bool changed = v.ListFlags != gUndo.ListFlags || v.SortOpts != gUndo.SortOpts ||
                        v.SortOrder != gUndo.SortOrder || v.FileFirst != gUndo.FileFirst ||
-                       v.OnePerLine != gUndo.OnePerLine;
+                       v.OnePerLine != gUndo.OnePerLine || v.PathStyle != gUndo.PathStyle;
         pageApplied(2, changed);
         break;
     }
@@ -379,6 +388,7 @@ void undoPage(HWND hwnd, ULONG dialog)
         v.SortOpts = gUndo.SortOpts;
         v.SortOrder = gUndo.SortOrder;
         v.FileFirst = gUndo.FileFirst;
+        v.PathStyle = gUndo.PathStyle;
         v.OnePerLine = gUndo.OnePerLine;
         break;
     default:

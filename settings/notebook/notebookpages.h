@@ -50,6 +50,8 @@ constexpr USHORT IDP_ASCENDING = 361;
 constexpr USHORT IDP_DESCENDING = 362;
 constexpr USHORT IDP_PATHFIRST = 363;
 constexpr USHORT IDP_FILEFIRST = 364;
+constexpr USHORT IDP_DOSPATHS = 365;     // paths shown as DOS or Linux paths (ours)
+constexpr USHORT IDP_LINUXPATHS = 366;
 // Page 3.
 constexpr USHORT IDP_SOUND = 261;
 constexpr USHORT IDP_SAVESETTINGS = 263;
@@ -112,6 +114,7 @@ struct NotebookValues {
     std::int16_t SortOpts = 0;
     std::int16_t SortOrder = 0;
     std::int16_t FileFirst = 0;
+    std::int32_t PathStyle = -1;
     std::int32_t OnePerLine = 0;
     std::int32_t Sound = 0;
     std::int32_t SaveSettings = 0;

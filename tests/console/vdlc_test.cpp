@@ -77,6 +77,35 @@ TEST_F(VdlcTest, OnePerLineFromTheProfileSharesLines)
     EXPECT_EQ(r.status, 0);
 }
 
+// --paths's default is the windows' Paths choice; with none made (or no profile) it is host.
+TEST_F(VdlcTest, PathsDefaultFollowsTheWindowsChoice)
+{
+    const std::string host = tree.path("d/notes.txt") + "\n";
+    struct Case {
+        const char* what;
+        const char* pathStyle;   // nullptr: no key
+        std::vector<std::string> paths;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"no choice", nullptr, {}, host},
+        {"DOS chosen", "0", {}, "D:\\notes.txt\n"},
+        {"Linux chosen", "1", {}, host},
+        {"given over the choice", "0", {"--paths=host"}, host},
+    };
+    for (const Case& c : cases) {
+        if (c.pathStyle)
+            profile({{"PathStyle", c.pathStyle}});
+        else
+            profile({});
+        std::vector<std::string> args = c.paths;
+        for (const char* a : {"-l", "/S-", "D:\\*.txt", "say"})
+            args.push_back(a);
+        ProgramResult r = vdlc(args);
+        EXPECT_EQ(r.out, c.out) << c.what;
+    }
+}
+
 TEST_F(VdlcTest, FilesOnlySortedBySizeDescending)
 {
     profile({{"SortOpts", "5"}, {"SortOrder", "1"}});

@@ -385,6 +385,32 @@ TEST_F(NotebookTest, ListOptionsRefillWhenTheyChangeOrTheListIsUnsorted)
     EXPECT_EQ(Settings.ListFlags, 11 & ~2);
 }
 
+// No choice made stays so while DOS is shown (vdlc then keeps its own default); a choice refills.
+TEST_F(NotebookTest, PathsChoiceIsKeptOnlyWhenMade)
+{
+    ListSorted = 1;
+    open(2);
+    EXPECT_TRUE(checkedBox(2, IDP_DOSPATHS));
+    EXPECT_FALSE(checkedBox(2, IDP_LINUXPATHS));
+    close();
+    EXPECT_EQ(Settings.PathStyle, -1);
+    EXPECT_EQ(refills(), 0);
+
+    open(2);
+    click(2, IDP_LINUXPATHS);
+    close();
+    EXPECT_EQ(Settings.PathStyle, 1);
+    EXPECT_EQ(refills(), 1);
+
+    gCommands.clear();
+    open(2);
+    EXPECT_TRUE(checkedBox(2, IDP_LINUXPATHS));
+    click(2, IDP_DOSPATHS);
+    close();
+    EXPECT_EQ(Settings.PathStyle, 0);
+    EXPECT_EQ(refills(), 1);
+}
+
 TEST_F(NotebookTest, SortKeyChangeReachesTheRecordsBeforeTheRefill)
 {
     open(2);
@@ -442,6 +468,32 @@ TEST_F(NotebookTest, UndoRestoresWhatThePageFirstShowed)
         WinQueryDlgItemText(page(3), IDP_EDITOR, sizeof text, text);
         return std::strcmp(text, "E.EXE") == 0;
     }));
+}
+
+// Ctrl+PgDn/Ctrl+Tab and Ctrl+PgUp/Ctrl+Shift+Tab turn the pages from a page's control, wrapping.
+TEST_F(NotebookTest, CtrlKeysTurnThePages)
+{
+    open(2);
+    ASSERT_TRUE(pm::test::pumpUntil([&] { return QApplication::focusWidget() == widget(item(2, IDP_SHOWSIZE)); }));
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* status;
+    } steps[] = {
+        {Qt::Key_PageDown, Qt::ControlModifier, "Page 3 of 3"},
+        {Qt::Key_PageDown, Qt::ControlModifier, "Page 1 of 3"},
+        {Qt::Key_PageUp, Qt::ControlModifier, "Page 3 of 3"},
+        {Qt::Key_Tab, Qt::ControlModifier, "Page 1 of 3"},
+        {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, "Page 3 of 3"},
+    };
+    for (const auto& s : steps) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr) << s.status;
+        QTest::keyClick(focus, s.key, s.modifiers);
+        pm::test::pumpEvents();
+        EXPECT_EQ(statusOfTop(), s.status);
+    }
+    close();
 }
 
 TEST_F(NotebookTest, EnterAndEscInsideAPageKeepItAndReleasingEscClosesTheNotebook)

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDropEvent>
 #include <QKeyEvent>
@@ -19,6 +20,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -556,6 +558,75 @@ TEST(PmLists, EnterAndSortedInsertion)
     EXPECT_EQ(gNotes, std::vector<ULONG>{LN_ENTER});
     WinDestroyWindow(frame);
     WinDestroyWindow(owner);
+}
+
+// A result list that had the focus while its lines came has none selected: Enter selects the
+// cursor line before it is reported, and so does taking the focus; a selection is left as it is.
+TEST(PmLists, EnterOrTheFocusSelectsTheCursorLineWhenNoneIs)
+{
+    WinRegisterClass(gHab, "test.owner", ownerProc, 0, 4);
+    HWND frame = WinCreateWindow(HWND_DESKTOP, WC_FRAME, "t", 0, 0, 0, 300, 200, 0, HWND_TOP, 1,
+                                 nullptr, nullptr);
+    HWND owner = WinCreateWindow(HWND_OBJECT, "test.owner", "", 0, 0, 0, 0, 0, 0, HWND_BOTTOM, 0,
+                                 nullptr, nullptr);
+    HWND list = WinCreateWindow(frame, WC_LISTBOX, "", WS_VISIBLE | LS_MULTIPLESEL | LS_EXTENDEDSEL,
+                                0, 0, 300, 160, owner, HWND_TOP, 9, nullptr, nullptr);
+    HWND other = WinCreateWindow(frame, WC_BUTTON, "b", WS_VISIBLE | BS_PUSHBUTTON, 0, 170, 40, 20,
+                                 frame, HWND_TOP, 10, nullptr, nullptr);
+    WinShowWindow(frame, TRUE);
+    auto selected = [&] { return SHORT1FROMMR(WinSendMsg(list, LM_QUERYSELECTION, MPFROMSHORT(LIT_FIRST), 0)); };
+    WinSetFocus(HWND_DESKTOP, list);
+    pm::test::pumpEvents();
+    for (int i = 0; i < 3; ++i)
+        WinSendMsg(list, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP("x"));
+    EXPECT_EQ(selected(), LIT_NONE);
+    gNotes.clear();
+    WinPostMsg(list, WM_CHAR, MPFROMSH2CH(KC_VIRTUALKEY, 1, 0), MPFROM2SHORT(0, VK_NEWLINE));
+    pm::test::pumpUntilHandled(list, WM_CHAR);
+    EXPECT_EQ(selected(), 0);
+    EXPECT_EQ(gNotes, (std::vector<ULONG>{LN_SELECT, LN_ENTER}));
+
+    WinSendMsg(list, LM_SELECTITEM, MPFROMSHORT(LIT_NONE), MPFROMSHORT(FALSE));
+    WinSetFocus(HWND_DESKTOP, other);
+    pm::test::pumpEvents();
+    WinSetFocus(HWND_DESKTOP, list);
+    pm::test::pumpEvents();
+    EXPECT_EQ(selected(), 0) << "the focus came back";
+
+    WinSendMsg(list, LM_SELECTITEM, MPFROMSHORT(0), MPFROMSHORT(FALSE));
+    WinSendMsg(list, LM_SELECTITEM, MPFROMSHORT(2), MPFROMSHORT(TRUE));
+    WinSetFocus(HWND_DESKTOP, other);
+    pm::test::pumpEvents();
+    WinSetFocus(HWND_DESKTOP, list);
+    pm::test::pumpEvents();
+    EXPECT_EQ(selected(), 2) << "a selection is kept";
+    WinDestroyWindow(frame);
+    WinDestroyWindow(owner);
+}
+
+// A window whose height is no multiple of a line: after End and PgDn the top line is whole.
+TEST(PmLists, EndAndPageDownLeaveTheTopLineWhole)
+{
+    HWND frame = WinCreateWindow(HWND_DESKTOP, WC_FRAME, "t", 0, 0, 0, 300, 200, 0, HWND_TOP, 1,
+                                 nullptr, nullptr);
+    HWND list = WinCreateWindow(frame, WC_LISTBOX, "", WS_VISIBLE | LS_MULTIPLESEL | LS_EXTENDEDSEL,
+                                0, 0, 300, 157, frame, HWND_TOP, 9, nullptr, nullptr);
+    for (int i = 0; i < 50; ++i)
+        WinSendMsg(list, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP("x"));
+    auto* area = dynamic_cast<QAbstractScrollArea*>(pm::detail::widgetOf(list));
+    ASSERT_NE(area, nullptr);
+    WinSendMsg(list, LM_SETTOPINDEX, MPFROMSHORT(1), 0);
+    const int line = area->verticalScrollBar()->value();
+    ASSERT_GT(line, 0);
+    ASSERT_NE(area->viewport()->height() % line, 0) << "the window must cut a line";
+    WinSendMsg(list, LM_SETTOPINDEX, MPFROMSHORT(0), 0);
+    for (USHORT vk : {VK_PAGEDOWN, VK_PAGEDOWN, VK_END}) {
+        WinPostMsg(list, WM_CHAR, MPFROMSH2CH(KC_VIRTUALKEY, 1, 0), MPFROM2SHORT(0, vk));
+        pm::test::pumpUntilHandled(list, WM_CHAR);
+        EXPECT_EQ(area->verticalScrollBar()->value() % line, 0) << "key " << vk;
+    }
+    EXPECT_GT(area->verticalScrollBar()->value(), 0);
+    WinDestroyWindow(frame);
 }
 
 TEST(PmLists, CtrlShiftEndSelectsToTheLastLine)

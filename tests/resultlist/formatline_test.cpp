@@ -1,5 +1,6 @@
 #include "formatline.h"
 #include "storefixture.h"
+#include "temptree.h"
 
 #include <cstring>
 
@@ -201,4 +202,51 @@ TEST_F(FormatLineTest, Table)
     }
 }
 
+// Linux paths are made from the DOS text and the drive map: "/" is never doubled at a root, and
+// the escapes of odd names stay.
+TEST_F(FormatLineTest, LinuxPathsFollowTheDriveMap)
+{
+    testsupport::TempTree tree;
+    const std::string d = tree.dir("d");
+    tree.mapDrives({{'C', "/"}, {'D', d}});
+    struct Case {
+        const char* what;
+        std::int64_t value;
+        int filesOnly, fileFirst;
+        const char* text;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"directory line", kDirectoryRecord, 0, 0, "C:\\usr\\include\\", "/usr/include/"},
+        {"root directory line", kDirectoryRecord, 0, 0, "C:\\", "/"},
+        {"files-only, path first", 0, 1, 0, "C:\\usr\\include", "/usr/include/FOO.TXT"},
+        {"files-only, path first, in the root", 0, 1, 0, "C:", "/FOO.TXT"},
+        {"files-only, name first, another drive", 0, 1, 1, "D:\\src", "FOO.TXT       " + d + "/src"},
+        {"files-only, another drive's root", 0, 1, 0, "D:", d + "/FOO.TXT"},
+        {"a tab in a directory stays visible", kDirectoryRecord, 0, 0, "C:\\a\tb\\", "/a\\tb/"},
+    };
+    Settings.PathStyle = 1;
+    Settings.ListFlags = 0;
+    for (const Case& c : cases) {
+        MatchRecord& rec = MatchTable[0];
+        rec = MatchRecord{};
+        rec.value = c.value;
+        rec.name = "FOO";
+        rec.ext = ".TXT";
+        rec.text = c.text;
+        App.RecordCount = 1;
+        FilesOnly = c.filesOnly;
+        Settings.FileFirst = static_cast<std::int16_t>(c.fileFirst);
+        std::string line;
+        formatLine(0, line, NameForm::Visible);
+        EXPECT_EQ(line, c.expected) << c.what;
+        line.clear();
+        formatLine(0, line, NameForm::Bytes);
+        EXPECT_EQ(line.find('/'), std::string::npos) << c.what << ": vdlc's lines keep their DOS paths";
+    }
+    Settings.PathStyle = 0;
+    EXPECT_EQ(shownPath("C:\\usr\\include"), "C:\\usr\\include");
+}
+
 }  // namespace
+

@@ -10,6 +10,12 @@ namespace {
 
 class SortTest : public StoreFixture {
 protected:
+    // The store stands for what a search found.
+    void SetUp() override
+    {
+        StoreFixture::SetUp();
+        SearchEnd.ran = true;
+    }
     // The three files of the worked example, as a files-only search lists them.
     void addExample()
     {
@@ -186,6 +192,13 @@ TEST_F(SortTest, StoppedOrEmptyRefillShowsTheStatistics)
     sortAndRefill(sink);
     EXPECT_EQ(sink.items, 0);
     EXPECT_EQ(sink.statuses.back(), "3 files found. ");
+
+    // Before any search (Default Settings, the list options) there are no statistics to tell.
+    resetSharedRecords();
+    RequestRun.Running = true;
+    sink.statuses.clear();
+    sortAndRefill(sink);
+    EXPECT_EQ(sink.statuses.back(), "");
 }
 
 // A sorted refill after a search that was cut short, or ended at a drive that could not be read,

@@ -92,6 +92,7 @@ TEST_F(ProfileSettingsTest, EveryKeySurvivesAStoreAndALoad)
     Settings.FileFirst = 1;
     Settings.RegularExpression = 1;
     Settings.WholeWords = 1;
+    Settings.PathStyle = 1;
     std::strcpy(Settings.Editor, "featherpad --Standalone");
     Settings.BackgroundColor = 0x123456;
     Settings.BackgroundColorSet = 1;
@@ -104,7 +105,7 @@ TEST_F(ProfileSettingsTest, EveryKeySurvivesAStoreAndALoad)
 
     EXPECT_EQ(stored(),
               "Recurse=0\nIgnoreCase=0\nSound=0\nOnePerLine=1\nIncFlags=16\nListFlags=-1\nSortOpts=5\n"
-              "SortOrder=1\nFileFirst=1\nRegularExpression=1\nWholeWords=1\nUseIndexes=1\nLastSearch=needle\n"
+              "SortOrder=1\nFileFirst=1\nRegularExpression=1\nWholeWords=1\nUseIndexes=1\nPathStyle=1\nLastSearch=needle\n"
               "LastPath=C:\\WORK\\*.C\nEditor=featherpad --Standalone\nExclude=.git;node_modules;build\\out\nEncoding=cp850\n"
               "BackgroundColor:hex=56341200\n");
     EXPECT_EQ(window.calls, (std::vector<std::string>{"store Vandrel WindowPosition"}));
@@ -270,6 +271,7 @@ TEST_F(ProfileSettingsTest, DefaultSettingsResetWhatTheCommandCovers)
     Settings.SaveSettings = 0;
     std::strcpy(Settings.Editor, "VI");
     std::strcpy(Settings.LastSearch, "kept");
+    Settings.PathStyle = 1;
     Settings.ForegroundColor = 0xFF;
     Settings.ForegroundColorSet = 1;
     EntireDrive = 1;
@@ -284,6 +286,7 @@ TEST_F(ProfileSettingsTest, DefaultSettingsResetWhatTheCommandCovers)
     EXPECT_EQ(Settings.ListFlags, 11);
     EXPECT_EQ(Settings.SortOpts, 0);
     EXPECT_EQ(Settings.FileFirst, 0);
+    EXPECT_EQ(Settings.PathStyle, -1) << "no choice made: DOS paths";
     EXPECT_EQ(Settings.IgnoreCase, 1);
     EXPECT_EQ(Settings.Recurse, 1);
     EXPECT_EQ(EntireDrive, 0);
@@ -297,7 +300,7 @@ TEST_F(ProfileSettingsTest, DefaultSettingsResetWhatTheCommandCovers)
 
     EXPECT_EQ(stored(),
               "SaveSettings=0\nRecurse=1\nIgnoreCase=1\nSound=1\nOnePerLine=0\nIncFlags=55\nListFlags=11\n"
-              "SortOpts=0\nSortOrder=1\nFileFirst=0\nRegularExpression=0\nWholeWords=0\nUseIndexes=1\nLastSearch=kept\n"
+              "SortOpts=0\nSortOrder=1\nFileFirst=0\nRegularExpression=0\nWholeWords=0\nUseIndexes=1\nPathStyle=-1\nLastSearch=kept\n"
               "LastPath=\nEditor=E.EXE\nExclude=\nEncoding=auto\n");
     std::uint32_t size = 0;
     EXPECT_FALSE(PrfQueryProfileSize(HINI_USERPROFILE, kAppName, kWindowPositionKey, &size))

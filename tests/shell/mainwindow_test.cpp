@@ -162,6 +162,34 @@ TEST_F(MainWindow, KeysOpenThePopUpMenuAndReachTheFields)
     close();
 }
 
+// The arrow keys walk the search group's check boxes in their order and wrap; none is toggled.
+TEST_F(MainWindow, ArrowKeysMoveAmongTheCheckBoxes)
+{
+    open();
+    const struct {
+        USHORT from;
+        int key;
+        USHORT to;
+    } cases[] = {
+        {IDC_ENTIREDRIVE, Qt::Key_Right, IDC_SUBDIRS},
+        {IDC_FIRSTONLY, Qt::Key_Down, IDC_REGEX},
+        {IDC_REGEX, Qt::Key_Up, IDC_FIRSTONLY},
+        {IDC_WHOLEWORDS, Qt::Key_Down, IDC_ENTIREDRIVE},
+        {IDC_ENTIREDRIVE, Qt::Key_Left, IDC_WHOLEWORDS},
+    };
+    for (const auto& c : cases) {
+        const HWND from = WinWindowFromID(dlg, c.from);
+        const bool checked = WinSendMsg(from, BM_QUERYCHECK, 0, 0) != 0;
+        WinSetFocus(HWND_DESKTOP, from);
+        pm::test::pumpEvents();
+        QTest::keyClick(pm::detail::widgetOf(from), static_cast<Qt::Key>(c.key));
+        pm::test::pumpEvents();
+        EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), WinWindowFromID(dlg, c.to)) << c.from << " key " << c.key;
+        EXPECT_EQ(WinSendMsg(from, BM_QUERYCHECK, 0, 0) != 0, checked) << c.from;
+    }
+    close();
+}
+
 TEST_F(MainWindow, EmptyFilespecStartsNothing)
 {
     open();

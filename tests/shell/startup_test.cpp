@@ -10,6 +10,9 @@
 #include "workers.h"
 #include "profilesettings.h"
 #include "vdl2dlg.h"
+#include "window.h"
+
+#include <QWidget>
 
 #include "dos.h"
 #include "runprogram.h"
@@ -102,6 +105,8 @@ TEST_F(Startup, AnEmptyFieldDisablesOkAndCancelWritesNothing)
 {
     HWND d = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, wpIniPathDlg, 0, DLG_INIPATH,
                         const_cast<char*>("Vandrel"));
+    ASSERT_NE(pm::detail::widgetOf(d), nullptr);
+    EXPECT_FALSE(pm::detail::widgetOf(d)->windowIcon().isNull()) << "the program's icon";
     WinSetDlgItemText(d, IDC_INIPATH, "");
     EXPECT_FALSE(WinIsWindowEnabled(WinWindowFromID(d, DID_OK)));
     WinSetDlgItemText(d, IDC_INIPATH, "X");
