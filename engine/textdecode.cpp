@@ -9,6 +9,10 @@
 #include <emmintrin.h>
 #endif
 
+#if defined(VDL_HAVE_AVX2_DECODE)
+std::size_t narrowAsciiUtf16Avx2(const unsigned char* in, std::size_t units, bool big, unsigned char* out);
+#endif
+
 TextEncoding FileEncoding = TextEncoding::Auto;
 
 namespace {
@@ -26,7 +30,9 @@ constexpr EncodingName kEncodings[] = {
 };
 
 constexpr unsigned kReplacement = 0xFFFD;
-constexpr std::size_t kCheckpointEvery = 64;    // characters between checkpoints
+// Characters between checkpoints: a mapped offset walks at most this far, and a denser trail cost
+// a tenth of a UTF-16 file's decoding.
+constexpr std::size_t kCheckpointEvery = 256;
 
 std::size_t putUtf8(unsigned cp, unsigned char* out)
 {
@@ -51,6 +57,47 @@ std::size_t putUtf8(unsigned cp, unsigned char* out)
     out[3] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
     return 4;
 }
+
+// Narrows the leading UTF-16 units of `in` (at most `units`) that are all ASCII to one byte each,
+// a vector at a time; answers how many it narrowed. The rest is left to the scalar loop.
+using NarrowAscii = std::size_t (*)(const unsigned char* in, std::size_t units, bool big, unsigned char* out);
+
+std::size_t narrowAsciiUtf16Sse2(const unsigned char* in, std::size_t units, bool big, unsigned char* out)
+{
+    std::size_t k = 0;
+#if defined(__SSE2__)
+    // A unit is ASCII when, read as a little-endian word, these bits are clear; a big-endian
+    // unit's character is then its word's high byte.
+    const __m128i wide = _mm_set1_epi16(static_cast<short>(big ? 0x80FF : 0xFF80));
+    const __m128i zero = _mm_setzero_si128();
+    for (; k + 16 <= units; k += 16) {
+        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * k));
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * k + 16));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(_mm_or_si128(a, b), wide), zero)) != 0xFFFF)
+            break;
+        if (big) {
+            a = _mm_srli_epi16(a, 8);
+            b = _mm_srli_epi16(b, 8);
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_packus_epi16(a, b));
+    }
+#else
+    (void)in, (void)units, (void)big, (void)out;
+#endif
+    return k;
+}
+
+NarrowAscii chooseNarrowAscii()
+{
+#if defined(VDL_HAVE_AVX2_DECODE)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2"))
+        return narrowAsciiUtf16Avx2;
+#endif
+    return narrowAsciiUtf16Sse2;
+}
+
+const NarrowAscii kNarrowAscii = chooseNarrowAscii();
 
 using CodePageTable = unsigned char[256][4];
 
@@ -196,31 +243,12 @@ std::size_t TextDecoder::decode(const unsigned char* in, std::size_t n, std::uin
     };
     while (i + 1 < n) {
         checkpoints->push_back({outBase + o, at + i});
-        // A stretch of 64 units, more when it ends within a surrogate pair.
+        // A stretch of kCheckpointEvery units, more when it ends within a surrogate pair.
         const std::size_t end = std::min(n & ~std::size_t{1}, i + 2 * kCheckpointEvery);
-#if defined(__SSE2__)
-        const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
-        const __m128i zero = _mm_setzero_si128();
-#endif
         while (i < end) {
-#if defined(__SSE2__)
-            // Sixteen units at a time while they are all ASCII: two loads narrowed to one store.
-            if (i + 32 <= end) {
-                __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-                __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 16));
-                if (big) {
-                    a = _mm_or_si128(_mm_slli_epi16(a, 8), _mm_srli_epi16(a, 8));
-                    b = _mm_or_si128(_mm_slli_epi16(b, 8), _mm_srli_epi16(b, 8));
-                }
-                const __m128i wide = _mm_or_si128(_mm_and_si128(a, high), _mm_and_si128(b, high));
-                if (_mm_movemask_epi8(_mm_cmpeq_epi16(wide, zero)) == 0xFFFF) {
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o), _mm_packus_epi16(a, b));
-                    i += 32;
-                    o += 16;
-                    continue;
-                }
-            }
-#endif
+            const std::size_t ascii = kNarrowAscii(in + i, (end - i) / 2, big, out + o);
+            i += 2 * ascii;
+            o += ascii;
             // Sixteen units one by one, then the vector loop again.
             const std::size_t stop = std::min(end, i + 32);
             while (i < stop) {
