@@ -59,7 +59,8 @@ std::size_t putUtf8(unsigned cp, unsigned char* out)
 }
 
 // Narrows the leading UTF-16 units of `in` (at most `units`) that are all ASCII to one byte each,
-// a vector at a time; answers how many it narrowed. The rest is left to the scalar loop.
+// a vector at a time; answers how many it narrowed, and may write bytes beyond them within
+// out[0, units). What is left, a character outside ASCII or a short tail, is the scalar loop's.
 using NarrowAscii = std::size_t (*)(const unsigned char* in, std::size_t units, bool big, unsigned char* out);
 
 std::size_t narrowAsciiUtf16Sse2(const unsigned char* in, std::size_t units, bool big, unsigned char* out)
@@ -73,13 +74,16 @@ std::size_t narrowAsciiUtf16Sse2(const unsigned char* in, std::size_t units, boo
     for (; k + 16 <= units; k += 16) {
         __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * k));
         __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * k + 16));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(_mm_or_si128(a, b), wide), zero)) != 0xFFFF)
-            break;
+        const unsigned ascii = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(a, wide), zero))) |
+                               static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(b, wide), zero)))
+                                   << 16;
         if (big) {
             a = _mm_srli_epi16(a, 8);
             b = _mm_srli_epi16(b, 8);
         }
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_packus_epi16(a, b));
+        if (ascii != 0xFFFFFFFFu)
+            return k + static_cast<unsigned>(__builtin_ctz(~ascii)) / 2;
     }
 #else
     (void)in, (void)units, (void)big, (void)out;
@@ -241,44 +245,50 @@ std::size_t TextDecoder::decode(const unsigned char* in, std::size_t n, std::uin
     auto unit = [&](std::size_t k) -> unsigned {
         return big ? (unsigned(in[k]) << 8 | in[k + 1]) : (unsigned(in[k + 1]) << 8 | in[k]);
     };
-    while (i + 1 < n) {
-        checkpoints->push_back({outBase + o, at + i});
-        // A stretch of kCheckpointEvery units, more when it ends within a surrogate pair.
-        const std::size_t end = std::min(n & ~std::size_t{1}, i + 2 * kCheckpointEvery);
-        while (i < end) {
-            const std::size_t ascii = kNarrowAscii(in + i, (end - i) / 2, big, out + o);
+    // Characters since the last checkpoint; each read begins with one.
+    std::size_t since = kCheckpointEvery;
+    const std::size_t even = n & ~std::size_t{1};
+    while (i < even) {
+        const std::size_t ascii = kNarrowAscii(in + i, (even - i) / 2, big, out + o);
+        if (ascii) {
+            // The run's checkpoints, placed after the fact: one whenever kCheckpointEvery
+            // characters have passed.
+            std::size_t c = since >= kCheckpointEvery ? 0 : kCheckpointEvery - since;
+            for (; c < ascii; c += kCheckpointEvery)
+                checkpoints->push_back({outBase + o + c, at + i + 2 * c});
+            since = kCheckpointEvery - (c - ascii);
             i += 2 * ascii;
             o += ascii;
-            // Sixteen units one by one, then the vector loop again.
-            const std::size_t stop = std::min(end, i + 32);
-            while (i < stop) {
-                const unsigned u = unit(i);
-                if (u < 0x80) {
-                    out[o++] = static_cast<unsigned char>(u);
-                    i += 2;
-                } else if (u < 0xD800 || u >= 0xE000) {
-                    o += putUtf8(u, out + o);
-                    i += 2;
-                } else if (u >= 0xDC00) {
-                    o += putUtf8(kReplacement, out + o);
-                    i += 2;
-                } else if (i + 3 < n) {
-                    const unsigned low = unit(i + 2);
-                    if (low >= 0xDC00 && low < 0xE000) {
-                        o += putUtf8(0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00), out + o);
-                        i += 4;
-                    } else {
-                        o += putUtf8(kReplacement, out + o);
-                        i += 2;
-                    }
-                } else if (last) {
-                    o += putUtf8(kReplacement, out + o);
-                    i += 2;
-                } else {
-                    *consumed = i;   // the pair's second half comes with the next stretch
-                    return o;
-                }
+        }
+        // One by one while the characters are outside ASCII or too few for a vector are left,
+        // then the vector loop again.
+        while (i < even) {
+            const unsigned u = unit(i);
+            const bool cut = u >= 0xD800 && u < 0xDC00 && i + 3 >= n && !last;
+            if (cut) {
+                *consumed = i;   // the pair's second half comes with the next read
+                return o;
             }
+            if (since >= kCheckpointEvery) {
+                checkpoints->push_back({outBase + o, at + i});
+                since = 0;
+            }
+            ++since;
+            if (u < 0x80) {
+                out[o++] = static_cast<unsigned char>(u);
+                i += 2;
+            } else if (u < 0xD800 || u >= 0xE000) {
+                o += putUtf8(u, out + o);
+                i += 2;
+            } else if (u < 0xDC00 && i + 3 < n && unit(i + 2) >= 0xDC00 && unit(i + 2) < 0xE000) {
+                o += putUtf8(0x10000 + ((u - 0xD800) << 10) + (unit(i + 2) - 0xDC00), out + o);
+                i += 4;
+            } else {
+                o += putUtf8(kReplacement, out + o);   // a lone half
+                i += 2;
+            }
+            if (i + 64 <= even && unit(i) < 0x80)
+                break;
         }
     }
     if (last && i < n) {
