@@ -30,8 +30,8 @@ constexpr EncodingName kEncodings[] = {
 };
 
 constexpr unsigned kReplacement = 0xFFFD;
-// Characters between checkpoints: a mapped offset walks at most this far, and a denser trail cost
-// a tenth of a UTF-16 file's decoding.
+// Characters between checkpoints: a mapped offset walks at most this far from one, and a sparse
+// trail keeps its pushes out of the decoder's vector loop.
 constexpr std::size_t kCheckpointEvery = 256;
 
 std::size_t putUtf8(unsigned cp, unsigned char* out)
@@ -100,8 +100,6 @@ NarrowAscii chooseNarrowAscii()
 #endif
     return narrowAsciiUtf16Sse2;
 }
-
-const NarrowAscii kNarrowAscii = chooseNarrowAscii();
 
 using CodePageTable = unsigned char[256][4];
 
@@ -245,11 +243,12 @@ std::size_t TextDecoder::decode(const unsigned char* in, std::size_t n, std::uin
     auto unit = [&](std::size_t k) -> unsigned {
         return big ? (unsigned(in[k]) << 8 | in[k + 1]) : (unsigned(in[k + 1]) << 8 | in[k]);
     };
+    static const NarrowAscii narrowAscii = chooseNarrowAscii();
     // Characters since the last checkpoint; each read begins with one.
     std::size_t since = kCheckpointEvery;
     const std::size_t even = n & ~std::size_t{1};
     while (i < even) {
-        const std::size_t ascii = kNarrowAscii(in + i, (even - i) / 2, big, out + o);
+        const std::size_t ascii = narrowAscii(in + i, (even - i) / 2, big, out + o);
         if (ascii) {
             // The run's checkpoints, placed after the fact: one whenever kCheckpointEvery
             // characters have passed.
