@@ -9,6 +9,10 @@
 #include <emmintrin.h>
 #endif
 
+#if defined(VDL_HAVE_AVX2_DECODE)
+std::size_t narrowAsciiUtf16Avx2(const unsigned char* in, std::size_t units, bool big, unsigned char* out);
+#endif
+
 TextEncoding FileEncoding = TextEncoding::Auto;
 
 namespace {
@@ -26,7 +30,9 @@ constexpr EncodingName kEncodings[] = {
 };
 
 constexpr unsigned kReplacement = 0xFFFD;
-constexpr std::size_t kCheckpointEvery = 64;    // characters between checkpoints
+// Characters between checkpoints: a mapped offset walks at most this far from one, and a sparse
+// trail keeps its pushes out of the decoder's vector loop.
+constexpr std::size_t kCheckpointEvery = 256;
 
 std::size_t putUtf8(unsigned cp, unsigned char* out)
 {
@@ -50,6 +56,49 @@ std::size_t putUtf8(unsigned cp, unsigned char* out)
     out[2] = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
     out[3] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
     return 4;
+}
+
+// Narrows the leading UTF-16 units of `in` (at most `units`) that are all ASCII to one byte each,
+// a vector at a time; answers how many it narrowed, and may write bytes beyond them within
+// out[0, units). What is left, a character outside ASCII or a short tail, is the scalar loop's.
+using NarrowAscii = std::size_t (*)(const unsigned char* in, std::size_t units, bool big, unsigned char* out);
+
+std::size_t narrowAsciiUtf16Sse2(const unsigned char* in, std::size_t units, bool big, unsigned char* out)
+{
+    std::size_t k = 0;
+#if defined(__SSE2__)
+    // A unit is ASCII when, read as a little-endian word, these bits are clear; a big-endian
+    // unit's character is then its word's high byte.
+    const __m128i wide = _mm_set1_epi16(static_cast<short>(big ? 0x80FF : 0xFF80));
+    const __m128i zero = _mm_setzero_si128();
+    for (; k + 16 <= units; k += 16) {
+        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * k));
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * k + 16));
+        const unsigned ascii = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(a, wide), zero))) |
+                               static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(b, wide), zero)))
+                                   << 16;
+        if (big) {
+            a = _mm_srli_epi16(a, 8);
+            b = _mm_srli_epi16(b, 8);
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_packus_epi16(a, b));
+        if (ascii != 0xFFFFFFFFu)
+            return k + static_cast<unsigned>(__builtin_ctz(~ascii)) / 2;
+    }
+#else
+    (void)in, (void)units, (void)big, (void)out;
+#endif
+    return k;
+}
+
+NarrowAscii chooseNarrowAscii()
+{
+#if defined(VDL_HAVE_AVX2_DECODE)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2"))
+        return narrowAsciiUtf16Avx2;
+#endif
+    return narrowAsciiUtf16Sse2;
 }
 
 using CodePageTable = unsigned char[256][4];
@@ -194,63 +243,51 @@ std::size_t TextDecoder::decode(const unsigned char* in, std::size_t n, std::uin
     auto unit = [&](std::size_t k) -> unsigned {
         return big ? (unsigned(in[k]) << 8 | in[k + 1]) : (unsigned(in[k + 1]) << 8 | in[k]);
     };
-    while (i + 1 < n) {
-        checkpoints->push_back({outBase + o, at + i});
-        // A stretch of 64 units, more when it ends within a surrogate pair.
-        const std::size_t end = std::min(n & ~std::size_t{1}, i + 2 * kCheckpointEvery);
-#if defined(__SSE2__)
-        const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
-        const __m128i zero = _mm_setzero_si128();
-#endif
-        while (i < end) {
-#if defined(__SSE2__)
-            // Sixteen units at a time while they are all ASCII: two loads narrowed to one store.
-            if (i + 32 <= end) {
-                __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-                __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 16));
-                if (big) {
-                    a = _mm_or_si128(_mm_slli_epi16(a, 8), _mm_srli_epi16(a, 8));
-                    b = _mm_or_si128(_mm_slli_epi16(b, 8), _mm_srli_epi16(b, 8));
-                }
-                const __m128i wide = _mm_or_si128(_mm_and_si128(a, high), _mm_and_si128(b, high));
-                if (_mm_movemask_epi8(_mm_cmpeq_epi16(wide, zero)) == 0xFFFF) {
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o), _mm_packus_epi16(a, b));
-                    i += 32;
-                    o += 16;
-                    continue;
-                }
+    static const NarrowAscii narrowAscii = chooseNarrowAscii();
+    // Characters since the last checkpoint; each read begins with one.
+    std::size_t since = kCheckpointEvery;
+    const std::size_t even = n & ~std::size_t{1};
+    while (i < even) {
+        const std::size_t ascii = narrowAscii(in + i, (even - i) / 2, big, out + o);
+        if (ascii) {
+            // The run's checkpoints, placed after the fact: one whenever kCheckpointEvery
+            // characters have passed.
+            std::size_t c = since >= kCheckpointEvery ? 0 : kCheckpointEvery - since;
+            for (; c < ascii; c += kCheckpointEvery)
+                checkpoints->push_back({outBase + o + c, at + i + 2 * c});
+            since = kCheckpointEvery - (c - ascii);
+            i += 2 * ascii;
+            o += ascii;
+        }
+        // One by one while the characters are outside ASCII or too few for a vector are left,
+        // then the vector loop again.
+        while (i < even) {
+            const unsigned u = unit(i);
+            const bool cut = u >= 0xD800 && u < 0xDC00 && i + 3 >= n && !last;
+            if (cut) {
+                *consumed = i;   // the pair's second half comes with the next read
+                return o;
             }
-#endif
-            // Sixteen units one by one, then the vector loop again.
-            const std::size_t stop = std::min(end, i + 32);
-            while (i < stop) {
-                const unsigned u = unit(i);
-                if (u < 0x80) {
-                    out[o++] = static_cast<unsigned char>(u);
-                    i += 2;
-                } else if (u < 0xD800 || u >= 0xE000) {
-                    o += putUtf8(u, out + o);
-                    i += 2;
-                } else if (u >= 0xDC00) {
-                    o += putUtf8(kReplacement, out + o);
-                    i += 2;
-                } else if (i + 3 < n) {
-                    const unsigned low = unit(i + 2);
-                    if (low >= 0xDC00 && low < 0xE000) {
-                        o += putUtf8(0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00), out + o);
-                        i += 4;
-                    } else {
-                        o += putUtf8(kReplacement, out + o);
-                        i += 2;
-                    }
-                } else if (last) {
-                    o += putUtf8(kReplacement, out + o);
-                    i += 2;
-                } else {
-                    *consumed = i;   // the pair's second half comes with the next stretch
-                    return o;
-                }
+            if (since >= kCheckpointEvery) {
+                checkpoints->push_back({outBase + o, at + i});
+                since = 0;
             }
+            ++since;
+            if (u < 0x80) {
+                out[o++] = static_cast<unsigned char>(u);
+                i += 2;
+            } else if (u < 0xD800 || u >= 0xE000) {
+                o += putUtf8(u, out + o);
+                i += 2;
+            } else if (u < 0xDC00 && i + 3 < n && unit(i + 2) >= 0xDC00 && unit(i + 2) < 0xE000) {
+                o += putUtf8(0x10000 + ((u - 0xD800) << 10) + (unit(i + 2) - 0xDC00), out + o);
+                i += 4;
+            } else {
+                o += putUtf8(kReplacement, out + o);   // a lone half
+                i += 2;
+            }
+            if (i + 64 <= even && unit(i) < 0x80)
+                break;
         }
     }
     if (last && i < n) {

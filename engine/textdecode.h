@@ -41,7 +41,7 @@ struct DecodeCheckpoint {
 // Decodes bytes of one form to UTF-8, a stretch at a time. A character whose bytes are not all
 // in the stretch is left for the next (the caller reads again from `consumed`), unless the stretch
 // ends the file: a lone surrogate, or a lone last byte, becomes U+FFFD. A checkpoint is left at
-// least every 64 characters, never inside one.
+// least every 256 characters, never inside one.
 class TextDecoder {
 public:
     TextDecoder(TextForm form, TextEncoding encoding);

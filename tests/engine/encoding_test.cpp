@@ -237,4 +237,124 @@ TEST_F(Scanner, PausedDecodedScansResumeWhereTheyStopped)
     }
 }
 
+
+// The decoder against a plain one-unit-at-a-time reading of random UTF-16, fed in reads of several
+// sizes as the scanner feeds it: ASCII runs long enough for the vector loop, broken by other
+// characters, pairs and lone halves, and odd lengths. Every character's file offset is checked
+// through the checkpoints.
+struct Decoded {
+    std::string text;
+    std::vector<std::uint64_t> offsets;   // file offset of the character starting at each byte, else ~0
+};
+
+Decoded referenceDecode(const std::string& bytes, bool big)
+{
+    Decoded r;
+    auto unit = [&](std::size_t k) -> unsigned {
+        const unsigned a = static_cast<unsigned char>(bytes[k]), b = static_cast<unsigned char>(bytes[k + 1]);
+        return big ? (a << 8 | b) : (b << 8 | a);
+    };
+    auto put = [&](unsigned cp, std::size_t at) {
+        std::string u;
+        if (cp < 0x80) {
+            u += static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            u += static_cast<char>(0xC0 | (cp >> 6));
+            u += static_cast<char>(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            u += static_cast<char>(0xE0 | (cp >> 12));
+            u += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            u += static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            u += static_cast<char>(0xF0 | (cp >> 18));
+            u += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            u += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            u += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+        r.offsets.push_back(at);
+        r.offsets.resize(r.offsets.size() + u.size() - 1, ~std::uint64_t{0});
+        r.text += u;
+    };
+    std::size_t i = 0;
+    while (i + 1 < bytes.size()) {
+        const unsigned u = unit(i);
+        if (u >= 0xD800 && u < 0xDC00 && i + 3 < bytes.size() && unit(i + 2) >= 0xDC00 && unit(i + 2) < 0xE000) {
+            put(0x10000 + ((u - 0xD800) << 10) + (unit(i + 2) - 0xDC00), i);
+            i += 4;
+        } else {
+            put(u >= 0xD800 && u < 0xE000 ? 0xFFFD : u, i);
+            i += 2;
+        }
+    }
+    if (i < bytes.size())
+        put(0xFFFD, i);
+    return r;
+}
+
+std::string randomUtf16(std::mt19937& rng, bool big)
+{
+    std::u16string units;
+    std::uniform_int_distribution<int> run(0, 200), pick(0, 9), ascii(0x20, 0x7E), any(0x80, 0xFFFF);
+    const int pieces = std::uniform_int_distribution<int>(1, 60)(rng);
+    for (int p = 0; p < pieces; ++p) {
+        for (int k = run(rng); k > 0; --k)
+            units += static_cast<char16_t>(ascii(rng));
+        switch (pick(rng)) {
+        case 0: units += u'\xD83D'; units += u'\xDE00'; break;   // a pair
+        case 1: units += u'\xD800'; break;                      // a lone high half
+        case 2: units += u'\xDFFF'; break;                      // a lone low half
+        case 3: units += u'\x00E9'; break;
+        case 4: units += u'\x0800'; break;
+        case 5: units += u'\x0180'; break;                      // high byte set, low byte ASCII
+        case 6: units += u'\n'; break;
+        default: units += static_cast<char16_t>(any(rng)); break;
+        }
+    }
+    std::string bytes = big ? be(units) : le(units);
+    if (rng() % 3 == 0)
+        bytes += static_cast<char>(rng() % 256);   // an odd length
+    return bytes;
+}
+
+TEST(TextDecoder, MatchesAScalarReadingAtEveryReadSize)
+{
+    std::mt19937 rng(20270102);
+    for (const bool big : {false, true}) {
+        const TextDecoder decoder(big ? TextForm::Utf16BE : TextForm::Utf16LE, TextEncoding::Auto);
+        for (int round = 0; round < 40; ++round) {
+            const std::string bytes = randomUtf16(rng, big);
+            const Decoded want = referenceDecode(bytes, big);
+            const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+            for (const std::size_t readSize : {std::size_t{4}, std::size_t{7}, std::size_t{66}, std::size_t{513},
+                                               std::size_t{1} << 16}) {
+                SCOPED_TRACE(testing::Message() << (big ? "BE" : "LE") << " round " << round << " read "
+                                                << readSize);
+                std::vector<unsigned char> out(3 * bytes.size() + 8);
+                std::vector<DecodeCheckpoint> checkpoints;
+                std::size_t length = 0, pos = 0;
+                for (;;) {
+                    const std::size_t n = std::min(readSize, bytes.size() - pos);
+                    const bool last = pos + n == bytes.size();
+                    std::size_t consumed = 0;
+                    length += decoder.decode(in + pos, n, pos, last, out.data() + length, length, &checkpoints,
+                                             &consumed);
+                    pos += consumed;
+                    if (last)
+                        break;
+                }
+                ASSERT_EQ(std::string(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(length)), want.text);
+                ASSERT_FALSE(checkpoints.empty() && length > 0);
+                std::size_t c = 0;
+                for (std::size_t d = 0; d < length; ++d) {
+                    if (want.offsets[d] == ~std::uint64_t{0})
+                        continue;
+                    while (c + 1 < checkpoints.size() && checkpoints[c + 1].decoded <= d)
+                        ++c;
+                    ASSERT_EQ(decoder.fileOffsetOf(out.data(), checkpoints[c], d), want.offsets[d]) << "at " << d;
+                }
+            }
+        }
+    }
+}
+
 }  // namespace

@@ -1,0 +1,62 @@
+// The ASCII run of the UTF-16 decoder for processors with AVX2, compiled for this file alone;
+// textdecode.cpp chooses it at run time. Nothing inline from a shared header is used here, so no
+// AVX2 copy of it can be chosen by the linker for the rest of the program.
+#include <immintrin.h>
+
+#include <cstddef>
+
+namespace {
+
+// Sixteen units' bits that are set outside ASCII.
+inline __m256i outsideAscii(__m256i units, __m256i wide)
+{
+    return _mm256_and_si256(units, wide);
+}
+
+// The 32 units of a and b, narrowed to bytes: the pack works within each 128-bit lane, so its
+// quarters come out as 0 2 1 3.
+inline __m256i narrow(__m256i a, __m256i b, bool big)
+{
+    if (big) {
+        a = _mm256_srli_epi16(a, 8);
+        b = _mm256_srli_epi16(b, 8);
+    }
+    return _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8);
+}
+
+}  // namespace
+
+// Narrows the leading UTF-16 units of `in` (at most `units`) that are all ASCII to one byte each;
+// answers how many it narrowed. May write up to 32 bytes at out beyond them, within out[0, units).
+std::size_t narrowAsciiUtf16Avx2(const unsigned char* in, std::size_t units, bool big, unsigned char* out)
+{
+    // A unit is ASCII when, read as a little-endian word, these bits are clear; a big-endian
+    // unit's character is then its word's high byte.
+    const __m256i wide = _mm256_set1_epi16(static_cast<short>(big ? 0x80FF : 0xFF80));
+    std::size_t k = 0;
+    for (; k + 64 <= units; k += 64) {
+        const auto* p = reinterpret_cast<const __m256i*>(in + 2 * k);
+        const __m256i a = _mm256_loadu_si256(p), b = _mm256_loadu_si256(p + 1);
+        const __m256i c = _mm256_loadu_si256(p + 2), d = _mm256_loadu_si256(p + 3);
+        if (!_mm256_testz_si256(_mm256_or_si256(_mm256_or_si256(a, b), _mm256_or_si256(c, d)), wide))
+            break;
+        auto* q = reinterpret_cast<__m256i*>(out + k);
+        _mm256_storeu_si256(q, narrow(a, b, big));
+        _mm256_storeu_si256(q + 1, narrow(c, d, big));
+    }
+    for (; k + 32 <= units; k += 32) {
+        const auto* p = reinterpret_cast<const __m256i*>(in + 2 * k);
+        const __m256i a = _mm256_loadu_si256(p), b = _mm256_loadu_si256(p + 1);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), narrow(a, b, big));
+        const __m256i zero = _mm256_setzero_si256();
+        const unsigned ascii =
+            static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi16(outsideAscii(a, wide), zero)));
+        if (ascii != 0xFFFFFFFFu)
+            return k + static_cast<unsigned>(__builtin_ctz(~ascii)) / 2;
+        const unsigned asciiB =
+            static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi16(outsideAscii(b, wide), zero)));
+        if (asciiB != 0xFFFFFFFFu)
+            return k + 16 + static_cast<unsigned>(__builtin_ctz(~asciiB)) / 2;
+    }
+    return k;
+}
