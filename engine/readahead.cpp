@@ -241,9 +241,11 @@ int searchThreadCount()
     // A reader per core the process may run on (its affinity mask, its control group's quota, not
     // the machine's cores), at least three: with the readers doing the scanning, the walk is idle
     // most of the time, and on two cores a third reader fills the time the others wait for the
-    // walk or the disk. One core reads alone: read-ahead there only adds the hand-overs.
+    // walk or the disk. Past four cores the walk and the output get a core of their own again: on
+    // fifteen, a reader on every core made a search with many matches a tenth slower. One core
+    // reads alone: read-ahead there only adds the hand-overs.
     const int cores = usableCores();
-    return cores == 1 ? 1 : std::max(cores, 3);
+    return cores == 1 ? 1 : cores > 4 ? cores - 1 : std::max(cores, 3);
 }
 
 int ReadAhead::LevelSpec::openDirectory(std::string* hostDir, bool* atRoot) const
