@@ -149,21 +149,28 @@ BOOL WinAlarm(HWND, ULONG kind)
     return TRUE;
 }
 
+namespace {
+
+// The next answer a test queued for a chooser: true, and it is taken; false when none waits.
+template <typename T>
+bool takeQueuedAnswer(std::deque<T>& answers, T* out)
+{
+    std::lock_guard<std::mutex> guard(hooks().lock);
+    if (answers.empty())
+        return false;
+    *out = std::move(answers.front());
+    answers.pop_front();
+    return true;
+}
+
+}  // namespace
+
 BOOL WinChooseFont(HWND owner, PCSZ title, char* nameSize, ULONG cb)
 {
     if (!nameSize || cb == 0)
         return FALSE;
     std::string chosen;
-    bool answered = false;
-    {
-        std::lock_guard<std::mutex> guard(hooks().lock);
-        if (!hooks().fontAnswers.empty()) {
-            chosen = hooks().fontAnswers.front();
-            hooks().fontAnswers.pop_front();
-            answered = true;
-        }
-    }
-    if (!answered) {
+    if (!takeQueuedAnswer(hooks().fontAnswers, &chosen)) {
         const QFont start = fontFromName(nameSize);
         onUiThread([&]() -> MRESULT {
             bool ok = false;
@@ -184,16 +191,7 @@ BOOL WinChooseColour(HWND owner, PCSZ title, LONG* rgb)
     if (!rgb)
         return FALSE;
     LONG chosen = -1;
-    bool answered = false;
-    {
-        std::lock_guard<std::mutex> guard(hooks().lock);
-        if (!hooks().colourAnswers.empty()) {
-            chosen = hooks().colourAnswers.front();
-            hooks().colourAnswers.pop_front();
-            answered = true;
-        }
-    }
-    if (!answered) {
+    if (!takeQueuedAnswer(hooks().colourAnswers, &chosen)) {
         const QColor start = colourOf(*rgb & 0xFFFFFF);
         onUiThread([&]() -> MRESULT {
             const QColor c = QColorDialog::getColor(start, ownerWidget(owner), textFromBytes(title ? title : ""));
