@@ -188,7 +188,8 @@ TEST_F(NotebookTest, ClickingATabLoadsItsPage)
     ASSERT_NE(book, nullptr);
     QTabBar* tabs = book->tabBar();
     EXPECT_EQ(book->tabPosition(), QTabWidget::East);
-    EXPECT_EQ(tabs->tabText(1), "&List Options");
+    EXPECT_EQ(tabs->tabText(1), "List Options");
+    EXPECT_EQ(tabs->tabData(1).toString(), "&List Options");   // drawn with its letter underlined
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(2).center());
     EXPECT_TRUE(pm::test::pumpUntil([&] { return page(3) != 0; }));
     EXPECT_EQ(statusOfTop(), "Page 3 of 3");
@@ -493,6 +494,46 @@ TEST_F(NotebookTest, CtrlKeysTurnThePages)
         pm::test::pumpEvents();
         EXPECT_EQ(statusOfTop(), s.status);
     }
+    close();
+}
+
+// Alt and a letter: a control of the page shown that has the letter wins over a tab with it
+// (each page uses the three tab letters itself); with the focus on the tabs their letters win.
+TEST_F(NotebookTest, APagesOwnMnemonicsWinOverTheTabLetters)
+{
+    open(1);
+    const bool system = checkedBox(1, IDP_SYSTEM);
+    open(3);
+    const bool saving = checkedBox(3, IDP_SAVESETTINGS);
+    auto altKey = [&](Qt::Key key) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, key, Qt::AltModifier);
+        pm::test::pumpEvents();
+    };
+    // S: the page's Save settings, not the Search Options tab.
+    altKey(Qt::Key_S);
+    EXPECT_TRUE(pm::test::pumpUntil([&] { return checkedBox(3, IDP_SAVESETTINGS) != saving; }));
+    EXPECT_EQ(statusOfTop(), "Page 3 of 3");
+    // U: the page's Undo, not the User Settings tab.
+    WinSetDlgItemText(page(3), IDP_EDITOR, "vi");
+    altKey(Qt::Key_U);
+    char text[80] = "";
+    EXPECT_TRUE(pm::test::pumpUntil([&] {
+        WinQueryDlgItemText(page(3), IDP_EDITOR, sizeof text, text);
+        return std::strcmp(text, "E.EXE") == 0;
+    }));
+    EXPECT_EQ(statusOfTop(), "Page 3 of 3");
+
+    // From the tabs: S turns to Search Options, whose System files box stays as it was.
+    auto* tabs = static_cast<QTabWidget*>(widget(NotebookHwnd))->tabBar();
+    tabs->setFocus();
+    pm::test::pumpEvents();
+    ASSERT_EQ(QApplication::focusWidget(), tabs);
+    altKey(Qt::Key_S);
+    EXPECT_EQ(statusOfTop(), "Page 1 of 3");
+    pm::test::pumpEvents();
+    EXPECT_EQ(checkedBox(1, IDP_SYSTEM), system);
     close();
 }
 
