@@ -294,6 +294,33 @@ public:
         return pos;
     }
 
+    // The first byte of the imported stream that position `pos` shows.
+    std::int64_t offsetOfPosition(IPT pos)
+    {
+        if (!streamValid_)
+            return -1;
+        const auto* p = reinterpret_cast<const unsigned char*>(imported_.data());
+        std::size_t i = 0;
+        IPT at = 0;
+        if (cache_.valid && cache_.pos <= pos) {
+            i = cache_.byte;
+            at = cache_.pos;
+        }
+        while (i < imported_.size()) {
+            bool partial = false;
+            Unit u = decodeUnit(p + i, imported_.size() - i, byteView_, &partial);
+            if (partial)
+                u.bytes = 1;
+            const IPT next = at + positionsOf(u.cp);
+            if (next > pos)
+                break;
+            i += static_cast<std::size_t>(u.bytes);
+            at = next;
+        }
+        cache_ = {true, i, at};
+        return static_cast<std::int64_t>(i);
+    }
+
     int lineFromChar(int pos)
     {
         QTextBlock b = document()->findBlock(pos);
@@ -477,6 +504,7 @@ MRESULT mleProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     }
     case MLM_CHARFROMOFFSET:
         return m->positionOfOffset(static_cast<std::uint64_t>(std::max<MPARAM>(0, mp1)));
+    case MLM_OFFSETFROMCHAR: return static_cast<MRESULT>(m->offsetOfPosition(std::max<LONG>(0, LONGFROMMP(mp1))));
     case MLM_SEARCH: {
         auto* sd = static_cast<MLE_SEARCHDATA*>(PVOIDFROMMP(mp2));
         if (!sd || !sd->pchFind)
