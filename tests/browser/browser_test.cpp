@@ -19,7 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTimer>
 
@@ -1008,6 +1010,13 @@ TEST_F(LargeFiles, EscapeStopsTheSearchOnAndKeepsTheBrowser)
     WinSendMsg(frame, WM_COMMAND, MPFROMSHORT(IDB_FINDNEXT), MPFROM2SHORT(CMDSRC_ACCELERATOR, FALSE));
     EXPECT_TRUE(rec(frame)->awaitingReply);
     EXPECT_EQ(title(frame), "D:\\a.txt: searching for \"m2:zebra\"... 0%");
+    auto escapeItem = [&] {
+        for (QAction* a : pm::detail::widgetOf(frame)->findChild<QMenuBar*>()->actions())
+            if (a->text().startsWith("ESC="))
+                return a->text().toStdString() + (a->isEnabled() ? "" : " (disabled)");
+        return std::string();
+    };
+    EXPECT_EQ(escapeItem(), "ESC=Stop");
     WinPostMsg(frame, UM_PROGRESS, MPFROMLONG(40), 0);
     pm::test::pumpEvents();
     EXPECT_EQ(title(frame), "D:\\a.txt: searching for \"m2:zebra\"... 40%");
@@ -1018,6 +1027,7 @@ TEST_F(LargeFiles, EscapeStopsTheSearchOnAndKeepsTheBrowser)
     EXPECT_EQ(title(frame), before);
     EXPECT_EQ(rec(frame)->EditorHwnd, editorBefore);
     EXPECT_EQ(selStart(frame), at);
+    EXPECT_EQ(escapeItem(), "ESC=Close");
     EXPECT_TRUE(pm::test::messageBoxes().empty());
     // Esc with no search on closes the browser as ever.
     WinSendMsg(frame, WM_COMMAND, MPFROMSHORT(IDB_CLOSE), MPFROM2SHORT(CMDSRC_ACCELERATOR, FALSE));
