@@ -98,10 +98,19 @@ bool createEditor(HWND frame, BrowserRecord* rec, bool binary, std::uint64_t cap
     return true;
 }
 
-// Posts the load that the record's load fields describe to the loader worker.
+// The menu bar's Esc item: "ESC=Stop" while a search on runs, else "ESC=Close".
+void setEscapeItem(HWND frame, bool stops)
+{
+    const HWND menu = WinWindowFromID(frame, FID_MENU);
+    WinSendMsg(menu, MM_SETITEMTEXT, MPFROMSHORT(IDB_CLOSE), MPFROMP(browserText(stops ? IDS_ESCSTOP : IDS_ESCCLOSE)));
+    WinSendMsg(menu, MM_SETITEMATTR, MPFROM2SHORT(IDB_CLOSE, TRUE), MPFROM2SHORT(MIA_DISABLED, 0));
+}
+
+// Posts the load (or the search on) that the record's load fields describe to the loader worker.
 void postLoad(HWND frame, BrowserRecord* rec)
 {
-    WinSetWindowText(frame, browserText(IDS_LOADING));
+    if (!rec->loadSeek)
+        WinSetWindowText(frame, browserText(IDS_LOADING));
     enableMenuBar(frame, false);
     rec->cancelled = false;
     rec->awaitingReply = true;
@@ -136,7 +145,7 @@ void createEditorAndLoad(HWND frame, BrowserRecord* rec)
     rec->loadLine = r.line;
     rec->loadCapacity = capacity;
     rec->loadBinary = binary;
-    rec->loadNextPart = false;
+    rec->loadHit = false;
     rec->loadEncoding = FileEncoding;
     postLoad(frame, rec);
 }
@@ -145,15 +154,18 @@ void loadReply(HWND frame, BrowserRecord* rec, int rc)
 {
     rec->awaitingReply = false;
     enableMenuBar(frame, true);
+    if (rec->loadSeek) {
+        rec->loadSeek = false;
+        setEscapeItem(frame, false);
+        seekDone(frame, rec, rc);
+        return;
+    }
     if (rc == 0) {
         rec->LoadedFile = MatchTable[static_cast<std::size_t>(rec->CurrentRecord)].path;
-        if (rec->loadNextPart) {
-            // Searching on into this part: from its start.
-            if (!findOtherFrom(frame, rec, 0))
-                offerNextPart(frame, rec);
-            return;
-        }
-        showRecordMatch(frame, rec);
+        if (rec->loadHit)
+            showHit(frame, rec);
+        else
+            showRecordMatch(frame, rec);
         return;
     }
     browserBeep();
@@ -184,14 +196,29 @@ void forget(BrowserRecord* rec)
 
 }  // namespace
 
-void loadNextPart(HWND frame, BrowserRecord* rec)
+void postSeek(HWND frame, BrowserRecord* rec, std::uint64_t from, std::uint64_t to, std::uint64_t line)
+{
+    rec->loadSeek = true;
+    rec->seekText = FindOtherText;
+    rec->seekRegex = FindOtherRegex;
+    rec->seekWords = FindOtherWords;
+    rec->loadAt = from;
+    rec->seekEnd = to;
+    rec->loadLine = line;
+    rec->seekFound = false;
+    postLoad(frame, rec);
+    setEscapeItem(frame, true);
+    setSeekTitle(frame, rec, 0);
+}
+
+void loadHitPart(HWND frame, BrowserRecord* rec)
 {
     if (!createEditor(frame, rec, rec->loadBinary, rec->loadCapacity))
         return;
-    rec->loadLine = rec->firstLine + rec->lineFeeds;
-    rec->loadAt = rec->shownEnd;
-    rec->loadLength = 0;
-    rec->loadNextPart = true;
+    rec->loadAt = rec->seekHit;
+    rec->loadLength = rec->seekLength;
+    rec->loadLine = rec->seekLine;
+    rec->loadHit = true;
     postLoad(frame, rec);
 }
 
@@ -292,7 +319,13 @@ MRESULT wpBrowserFrame(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         const USHORT command = USHORT1FROMMP(mp1);
         switch (command) {
         case IDB_LOAD: createEditorAndLoad(hwnd, rec); break;
-        case IDB_CLOSE: WinDestroyWindow(hwnd); break;
+        case IDB_CLOSE:
+            // Esc stops a search on; the browser stays as it was before it.
+            if (rec->awaitingReply && rec->loadSeek)
+                rec->cancelled = true;
+            else
+                WinDestroyWindow(hwnd);
+            break;
         case IDB_TITLE: setBrowserTitle(hwnd, USHORT1FROMMP(mp2) != 0, rec->CurrentRecord); break;
         default:
             // Keys that arrive while a load runs wait for nothing: they are dropped.
@@ -307,6 +340,10 @@ MRESULT wpBrowserFrame(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
             return 0;
         loadReply(hwnd, rec, LONGFROMMP(mp2));
         return TRUE;
+    case UM_PROGRESS:
+        if (rec && rec->awaitingReply && rec->loadSeek && !rec->cancelled)
+            setSeekTitle(hwnd, rec, static_cast<unsigned>(ULONGFROMMP(mp1)));
+        return 0;
     case WM_CONTROL:
         if (USHORT1FROMMP(mp1) == FID_CLIENT) {
             const USHORT code = USHORT2FROMMP(mp1);

@@ -13,9 +13,14 @@
 //   about that size that holds the match, beginning and ending at line ends where one is near
 //   (never inside a character), and the title adds the file's own lines (or, in a binary file,
 //   the bytes) of the part shown. F5 and F6 load another part only for a match outside the one
-//   shown. "Find other" searches the part shown; at its end, when the file goes on, a message box
-//   offers the next part, which is then searched from its start. A part is placed by the file's
-//   size when it was searched, and a file that has shrunk since shows what can still be read.
+//   shown. "Find other" searches the part shown from the cursor; when the file goes on, the
+//   loader searches the rest of it in one go with the search's own scanner (as the part was read:
+//   decoded when it is), the progress in the title and Esc (the menu bar's "ESC=Stop") stopping
+//   it, and the part that holds the hit is loaded. At the file's end one question offers to go on
+//   from its start. The title then names the hit's own line (its offset in a binary file). A plain
+//   text is case-blind for ASCII letters beyond the part shown, as the search is. A part is
+//   placed by the file's size when it was searched, and a file that has shrunk since shows what
+//   can still be read.
 // - Keys that arrive while a file loads are dropped; Esc and Close still work. A browser closed
 //   during a load cancels it after the block in hand; the loader frees its record.
 // - A new search or sort closes every browser (closeAllBrowsers), so none steps through records

@@ -40,8 +40,10 @@ constexpr unsigned int IDS_SUBCLASSFAILED = 937;  // subclassing failed, rc
 constexpr unsigned int IDS_MLEFAILED = 938;       // editor creation failed, rc
 constexpr unsigned int IDS_TITLEPARTLINES = 939;  // " (part shown: lines %llu-%llu)"
 constexpr unsigned int IDS_TITLEPARTBYTES = 940;  // " (part shown: bytes %llu-%llu)"
-constexpr unsigned int IDS_PARTENDLINES = 941;    // Find other at the end of a part: go on? (lines)
-constexpr unsigned int IDS_PARTENDBYTES = 942;    // the same for the bytes of a binary file
+constexpr unsigned int IDS_WRAPAROUND = 941;     // Find other at the file's end: from its start?
+constexpr unsigned int IDS_SEEKING = 942;        // the title while Find other searches on
+constexpr unsigned int IDS_ESCCLOSE = 943;       // the menu bar's item 203
+constexpr unsigned int IDS_ESCSTOP = 944;        // the same while Find other searches on
 
 // Registers menu 108, accelerator table 108, dialog 113 and the texts above. Idempotent; the
 // browser's entry points call it.

@@ -1,6 +1,8 @@
 // The browser's own records and routines, shared by its files (and its tests).
 #pragma once
 
+#include "blockscan.h"
+#include "matcher.h"
 #include "pmdef.h"
 #include "stretch.h"
 #include "textdecode.h"
@@ -8,6 +10,7 @@
 #include <atomic>
 #include <mutex>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,8 +32,25 @@ struct BrowserRecord {
     std::uint64_t loadLine = 0;       // its line; or, for the next part, the line at loadAt
     std::uint64_t loadCapacity = 0;   // most bytes the editor takes
     bool loadBinary = false;          // shown as bytes
-    bool loadNextPart = false;        // the part of the file that follows the one shown
+    bool loadHit = false;             // the part placed around a hit of "Find other" at loadAt
     TextEncoding loadEncoding = TextEncoding::Auto;   // the files' encoding as the search read them
+    // A search on through the file for "Find other" instead of a load: the text and how it is
+    // searched, copied when it is posted, from loadAt (its line loadLine) up to seekEnd. The
+    // editor and the part shown are left as they are; the loader answers in seekFound, seekHit,
+    // seekLength and seekLine, and posts UM_PROGRESS (mp1 the percentage) to the frame.
+    bool loadSeek = false;
+    std::string seekText;
+    bool seekRegex = false;
+    bool seekWords = false;
+    std::uint64_t seekEnd = 0;
+    bool seekFound = false;
+    std::uint64_t seekHit = 0;
+    std::size_t seekLength = 0;
+    std::uint64_t seekLine = 0;
+    // Main thread: the search on runs from the file's start, after the question to wrap around;
+    // the title to give back when it is stopped.
+    bool seekWrapped = false;
+    std::string titleBeforeSeek;
     // Written by the loader before its reply: the blocks imported, the part placed and how far it
     // was read, and the file's own line at its start with the line feeds it holds.
     int loadBlocks = 0;
@@ -45,6 +65,11 @@ struct BrowserRecord {
     TextForm loadedForm = TextForm::Raw;
     std::string decodedText;
     std::vector<DecodeCheckpoint> checkpoints;
+    // Main thread: the selection is a hit of "Find other", and the title names its line in the
+    // file (its offset in a binary file) rather than the record's.
+    bool hitShown = false;
+    std::uint64_t hitLine = 0;
+    std::uint64_t hitOffset = 0;
     // Main thread only: a load was posted and its reply has not been handled yet.
     bool awaitingReply = false;
     // Guarded by browserLoadLock(): the loader worker still uses the record; closed: the browser
@@ -82,6 +107,19 @@ MRESULT wpFindOtherDlg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 // On the loader worker: fills the browser's editor with its file. 0, or the system's error code
 // of getting the transfer buffer (8) or of opening the file.
 int loadBrowserFile(RunState* run, BrowserRecord* rec);
+// On the loader worker: searches the file for rec->seekText from rec->loadAt to rec->seekEnd, as
+// the part shown was read (decoded when it is), with the search's own scanner, and posts its
+// progress to `frame`; stops between blocks when rec->cancelled is set. 0 or the code of a
+// failed open or read.
+int seekBrowserFile(RunState* run, HWND frame, BrowserRecord* rec);
+
+// "Find other"'s text as the scanner takes it: through the search's matcher for a pattern or
+// whole words, else the literal kernel, case-blind. False when the pattern is refused.
+struct FindOtherPattern {
+    std::unique_ptr<Matcher> matcher;
+    ScanPattern scan;
+};
+bool makeFindOtherPattern(const std::string& text, bool regex, bool words, FindOtherPattern* out);
 
 // Finds text in the editor from position start (case-blind), scrolls it to the ninth visible line
 // and selects it with the cursor after it; sets the title (command 123) and gives the editor the
@@ -101,12 +139,22 @@ void navigate(HWND frame, BrowserRecord* rec, unsigned short command);
 IPT startPosition(const BrowserRecord* rec, int r);
 // Whether the loaded text holds the whole match of record r (of the loaded file).
 bool stretchHolds(const BrowserRecord* rec, int r);
-// Command 124 for the part of the loaded file after the one shown: a fresh editor, the load posted;
-// the reply goes on with "Find other" from the part's start.
-void loadNextPart(HWND frame, BrowserRecord* rec);
-// Called when "Find other" found nothing up to the end of a part that is not the file's end:
-// offers to search on in the next part and loads it when the user agrees.
-void offerNextPart(HWND frame, BrowserRecord* rec);
+// Posts the search on through the file from `from` (its line `line`) to `to` for FindOtherText;
+// the menu bar's Esc item reads "ESC=Stop" and stops it until the reply.
+void postSeek(HWND frame, BrowserRecord* rec, std::uint64_t from, std::uint64_t to, std::uint64_t line);
+// The reply to a search on: the part that holds the hit is loaded, or, at the file's end, the
+// question whether to wrap around is asked once; a stopped search leaves the browser as it was.
+void seekDone(HWND frame, BrowserRecord* rec, int rc);
+// "Find other" found nothing up to the file's end: asks once whether to go on from its start,
+// and searches the file before the part shown, then the part, when the user agrees.
+void offerWrapAround(HWND frame, BrowserRecord* rec);
+// A fresh editor and the load of the part that holds the hit the search on found; the reply
+// shows it with showHit.
+void loadHitPart(HWND frame, BrowserRecord* rec);
+// Selects the hit loaded by loadHitPart, the title naming its line.
+void showHit(HWND frame, BrowserRecord* rec);
+// The title while a search on runs: its percentage done.
+void setSeekTitle(HWND frame, const BrowserRecord* rec, unsigned percent);
 // Runs dialog 113 owned by the frame; true after OK.
 bool runFindOtherDialog(HWND frame);
 // 200 Hz for 100 ms when Sound is on.

@@ -15,7 +15,7 @@ const MenuItem kFindItems[] = {
     {IDB_FINDNEXT, "Find next\tF3"},
 };
 const MenuItem kBarItems[] = {
-    {IDB_CLOSE, "ESC=Close"},
+    {IDB_CLOSE, "ESC=Close"},   // as IDS_ESCCLOSE
     {IDB_PREVIOUS, "F5=Previous"},
     {IDB_NEXT, "F6=Next"},
     {IDB_PREVFILE, "F7=Prev File"},
@@ -62,10 +62,10 @@ const StringResource kStrings[] = {
     {IDS_MLEFAILED, "wpBrowserFrame: MLE window creation failed, rc = %08X"},
     {IDS_TITLEPARTLINES, " (part shown: lines %llu-%llu)"},
     {IDS_TITLEPARTBYTES, " (part shown: bytes %llu-%llu)"},
-    {IDS_PARTENDLINES, "\"%s\" was not found up to the end of the part of the file shown (lines %llu-%llu).\n\n"
-                       "Search on in the next part of the file?"},
-    {IDS_PARTENDBYTES, "\"%s\" was not found up to the end of the part of the file shown (bytes %llu-%llu).\n\n"
-                       "Search on in the next part of the file?"},
+    {IDS_WRAPAROUND, "\"%s\" was not found up to the end of the file.\n\nSearch on from its start?"},
+    {IDS_SEEKING, "%s: searching for \"%s\"... %u%%"},
+    {IDS_ESCCLOSE, "ESC=Close"},
+    {IDS_ESCSTOP, "ESC=Stop"},
 };
 const StringResource kMessages[] = {
     {MSG_LOADMEMORY, "Cannot open file, memory error."},

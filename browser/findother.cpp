@@ -65,6 +65,22 @@ MRESULT wpFindOtherDlg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     }
 }
 
+bool makeFindOtherPattern(const std::string& text, bool regex, bool words, FindOtherPattern* out)
+{
+    makeScanPattern(text.c_str(), text.size(), true, &out->scan);
+    out->scan.wholeWords = words;
+    out->scan.keepText = false;
+    out->matcher.reset();
+    if (regex || words) {
+        std::string error;
+        out->matcher = makeMatcher({{text}, regex, true, words}, &error);
+        if (!error.empty() || !out->matcher)
+            return false;
+        out->scan.matcher = out->matcher.get();
+    }
+    return true;
+}
+
 bool runFindOtherDialog(HWND frame)
 {
     registerBrowserResources();

@@ -12,8 +12,10 @@
 #include "pm.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -77,7 +79,7 @@ void importStretch(RunState* run, BrowserRecord* rec, dos::HFILE file, unsigned 
         const auto taken = static_cast<std::size_t>(WinSendMsg(editor, MLM_IMPORT, MPFROMP(&at), MPFROMLONG(got)));
         unsigned char* const end = buffer + taken;
         feeds += static_cast<std::uint64_t>(std::count(buffer, end, '\n'));
-        if (!rec->loadNextPart && pos < rec->loadAt) {
+        if (pos < rec->loadAt) {
             const auto upTo = static_cast<std::size_t>(std::min<std::uint64_t>(taken, rec->loadAt - pos));
             beforeMatch += static_cast<std::uint64_t>(std::count(buffer, buffer + upTo, '\n'));
         }
@@ -92,10 +94,7 @@ void importStretch(RunState* run, BrowserRecord* rec, dos::HFILE file, unsigned 
     rec->shownEnd = pos;
     rec->lineFeeds = feeds;
     rec->endsWithLineFeed = lastFeed;
-    if (rec->loadNextPart)
-        rec->firstLine = rec->loadLine;
-    else
-        rec->firstLine = rec->loadLine > beforeMatch ? rec->loadLine - beforeMatch : 1;
+    rec->firstLine = rec->loadLine > beforeMatch ? rec->loadLine - beforeMatch : 1;
 }
 
 bool isUtf16(TextForm form)
@@ -103,17 +102,24 @@ bool isUtf16(TextForm form)
     return form == TextForm::Utf16LE || form == TextForm::Utf16BE;
 }
 
-// The form the file is read in, as the search read it: a binary file is shown as its bytes.
-void placeForm(BrowserRecord* rec, dos::HFILE file, std::size_t* mark)
+// The form the file is read in, as the search read it (a binary file is shown as its bytes), and
+// the bytes of its mark.
+TextForm formOf(const BrowserRecord* rec, dos::HFILE file, std::size_t* mark)
 {
     unsigned char head[4];
     std::size_t got = 0;
     *mark = 0;
     if (rec->loadBinary || dos::readAt(file, 0, head, sizeof head, &got) != 0)
-        return;
-    rec->loadedForm = textFormOf(rec->loadEncoding, head, got, mark);
-    if (rec->loadedForm == TextForm::Raw)
+        return TextForm::Raw;
+    const TextForm form = textFormOf(rec->loadEncoding, head, got, mark);
+    if (form == TextForm::Raw)
         *mark = 0;
+    return form;
+}
+
+bool isRaw(TextForm form)
+{
+    return form == TextForm::Raw || form == TextForm::Utf8Mark;
 }
 
 // A part begins after the mark and, in UTF-16, at a unit: a line feed found by its byte leaves
@@ -184,8 +190,8 @@ void importDecoded(RunState* run, BrowserRecord* rec, dos::HFILE file, unsigned 
     const std::string& text = rec->decodedText;
     rec->lineFeeds = static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n'));
     rec->endsWithLineFeed = !text.empty() && text.back() == '\n';
-    if (rec->shown.whole || rec->loadNextPart) {
-        rec->firstLine = rec->shown.whole ? 1 : rec->loadLine;
+    if (rec->shown.whole) {
+        rec->firstLine = 1;
     } else {
         const auto upTo = static_cast<std::ptrdiff_t>(loadedOffsetOf(rec, rec->loadAt));
         const auto beforeMatch = static_cast<std::uint64_t>(std::count(text.begin(), text.begin() + upTo, '\n'));
@@ -199,7 +205,7 @@ std::uint64_t loadedOffsetOf(const BrowserRecord* rec, std::uint64_t offset)
 {
     if (offset <= rec->shown.start)
         return 0;
-    if (rec->loadedForm == TextForm::Raw || rec->loadedForm == TextForm::Utf8Mark)
+    if (isRaw(rec->loadedForm))
         return offset - rec->shown.start;
     const auto& cps = rec->checkpoints;
     const auto after = std::upper_bound(cps.begin(), cps.end(), offset,
@@ -213,7 +219,7 @@ std::uint64_t loadedOffsetOf(const BrowserRecord* rec, std::uint64_t offset)
 
 bool loadedBytes(const BrowserRecord* rec, std::string* bytes)
 {
-    if (rec->loadedForm != TextForm::Raw && rec->loadedForm != TextForm::Utf8Mark) {
+    if (!isRaw(rec->loadedForm)) {
         *bytes = rec->decodedText;
         return true;
     }
@@ -251,24 +257,20 @@ int loadBrowserFile(RunState* run, BrowserRecord* rec)
         if (rc == 0) {
             FileReader reader{file};
             std::size_t mark = 0;
-            placeForm(rec, file, &mark);
+            rec->loadedForm = formOf(rec, file, &mark);
             // A decoded character takes up to three bytes of the editor for one of a code page,
             // for two of UTF-16: the part is placed by what its text may take.
             const std::uint64_t capacity = rec->loadedForm == TextForm::CodePage ? rec->loadCapacity / 3
                                            : isUtf16(rec->loadedForm)            ? rec->loadCapacity / 3 * 2
                                                                                   : rec->loadCapacity;
-            const int placed =
-                rec->loadNextPart
-                    ? placeNextStretch(readPlaced, &reader, rec->loadLimit, rec->loadAt, capacity,
-                                       rec->loadBinary, buffer.get(), kTransferSize, &rec->shown)
-                    : placeStretch(readPlaced, &reader, rec->loadLimit, rec->loadAt, rec->loadLength,
-                                   capacity, rec->loadBinary, buffer.get(), kTransferSize, &rec->shown);
+            const int placed = placeStretch(readPlaced, &reader, rec->loadLimit, rec->loadAt, rec->loadLength,
+                                            capacity, rec->loadBinary, buffer.get(), kTransferSize, &rec->shown);
             alignToForm(rec, mark);
             WinShowWindow(editor, FALSE);
             // A read that fails while the stretch is placed is a read error: nothing is shown.
             if (placed != 0)
                 rec->shown = {rec->loadAt, rec->loadAt, false};
-            else if (rec->loadedForm != TextForm::Raw && rec->loadedForm != TextForm::Utf8Mark)
+            else if (!isRaw(rec->loadedForm))
                 importDecoded(run, rec, file, buffer.get());
             else if (rec->shown.whole)
                 importWhole(run, rec, file, buffer.get());
@@ -283,13 +285,128 @@ int loadBrowserFile(RunState* run, BrowserRecord* rec)
     return rc;
 }
 
+namespace {
+
+// File bytes a search on reads at a time.
+constexpr std::size_t kSeekBlock = std::size_t{1} << 20;
+
+struct FirstHit {
+    bool found = false;
+    std::size_t pos = 0;
+    std::size_t length = 0;
+};
+
+bool takeFirst(void* context, const BlockMatch& m)
+{
+    auto& hit = *static_cast<FirstHit*>(context);
+    hit.found = true;
+    hit.pos = m.pos;
+    hit.length = m.length;
+    return false;
+}
+
+// The file offset of position `pos` of a decoded text, through the last checkpoint at or before it.
+std::uint64_t fileOffsetIn(const TextDecoder& decoder, const std::vector<unsigned char>& text,
+                           const std::vector<DecodeCheckpoint>& cps, std::uint64_t start, std::size_t pos)
+{
+    const auto after = std::upper_bound(cps.begin(), cps.end(), pos,
+                                        [](std::size_t at, const DecodeCheckpoint& c) { return at < c.decoded; });
+    if (after == cps.begin())
+        return start;
+    return decoder.fileOffsetOf(text.data(), *(after - 1), pos);
+}
+
+}  // namespace
+
+int seekBrowserFile(RunState* run, HWND frame, BrowserRecord* rec)
+{
+    run->Running = true;
+    rec->seekFound = false;
+    FindOtherPattern pattern;
+    dos::HFILE file = dos::kNoFile;
+    int rc = 0;
+    if (!makeFindOtherPattern(rec->seekText, rec->seekRegex, rec->seekWords, &pattern)) {
+        run->Running = false;
+        return 0;
+    }
+    if ((rc = dos::openFile(rec->loadPath, &file)) != 0) {
+        run->Running = false;
+        return rc;
+    }
+    std::size_t mark = 0;
+    const TextForm form = formOf(rec, file, &mark);
+    const TextDecoder decoder(form, rec->loadEncoding);
+    std::uint64_t from = std::max<std::uint64_t>(rec->loadAt, mark);
+    if (isUtf16(form) && (from - mark) % 2 != 0)
+        ++from;
+    const std::uint64_t begin = from, end = std::min(rec->seekEnd, rec->loadLimit);
+    std::uint64_t line = rec->loadLine;
+    std::vector<unsigned char> raw(kSeekBlock), decoded(isRaw(form) ? 0 : 3 * kSeekBlock + 4);
+    std::vector<DecodeCheckpoint> cps;
+    unsigned shownPercent = 0;
+    while (from < end && run->Running && !rec->cancelled) {
+        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(kSeekBlock, end - from));
+        std::size_t got = 0;
+        if ((rc = dos::readAt(file, from, raw.data(), want, &got)) != 0 || got == 0)
+            break;
+        const bool last = got < want || from + got >= end;
+        // The text as the part shown holds it: the file's bytes, or decoded by the search's decoder.
+        const unsigned char* text = raw.data();
+        std::size_t n = got, consumed = got;
+        if (!isRaw(form)) {
+            cps.clear();
+            n = decoder.decode(raw.data(), got, from, from + got >= rec->loadLimit, decoded.data(), 0, &cps, &consumed);
+            text = decoded.data();
+        }
+        // Up to the last line end, so that no match is cut between two blocks; a block of one
+        // long line is scanned whole and the next begins where it could not test.
+        std::size_t upTo = n;
+        if (!last)
+            if (const void* lf = memrchr(text, '\n', n))
+                upTo = static_cast<std::size_t>(static_cast<const unsigned char*>(lf) - text) + 1;
+        FirstHit hit;
+        ScanCursor cursor;
+        const BlockScan scanned = scanBlock(pattern.scan, text, upTo, &cursor, takeFirst, &hit);
+        auto fileAt = [&](std::size_t pos) {
+            return isRaw(form) ? from + pos : fileOffsetIn(decoder, decoded, cps, from, pos);
+        };
+        if (hit.found) {
+            rec->seekFound = true;
+            rec->seekHit = fileAt(hit.pos);
+            rec->seekLength = static_cast<std::size_t>(fileAt(hit.pos + hit.length) - rec->seekHit);
+            rec->seekLine = line + static_cast<std::uint64_t>(std::count(text, text + hit.pos, '\n'));
+            break;
+        }
+        if (last)
+            break;
+        std::size_t next = upTo;
+        if (upTo == n && scanned == BlockScan::Tested && cursor.pos > 0 && cursor.pos < n)
+            next = cursor.pos;
+        line += static_cast<std::uint64_t>(std::count(text, text + next, '\n'));
+        const std::uint64_t was = from;
+        from = next == n ? from + consumed : fileAt(next);
+        if (from <= was)
+            break;   // nothing more that could be decoded: the rest is a cut character
+        if (end > begin) {
+            const auto percent = static_cast<unsigned>((from - begin) * 100 / (end - begin));
+            if (percent != shownPercent) {
+                shownPercent = percent;
+                WinPostMsg(frame, UM_PROGRESS, MPFROMLONG(percent), 0);
+            }
+        }
+    }
+    dos::closeFile(file);
+    run->Running = false;
+    return rc;
+}
+
 MRESULT serveLoadRequest(RunState* run, MPARAM mp1, MPARAM mp2)
 {
     const HWND frame = HWNDFROMMP(mp1);
     auto* rec = static_cast<BrowserRecord*>(PVOIDFROMMP(mp2));
     if (!rec)
         return 0;
-    const int rc = loadBrowserFile(run, rec);
+    const int rc = rec->loadSeek ? seekBrowserFile(run, frame, rec) : loadBrowserFile(run, rec);
     if (!releaseLoadRecord(rec))
         return 0;
     WinPostMsg(frame, UM_REQUESTDONE, MPFROMLONG(UM_LOADFILE), MPFROMLONG(rc));

@@ -64,12 +64,28 @@ void showCurrent(HWND frame, BrowserRecord* rec)
         reload(frame);
 }
 
+// The part shown is one of a larger file, read to its planned end: the file goes on after it.
+bool fileGoesOn(const BrowserRecord* rec)
+{
+    return rec->LoadedFile && !rec->shown.whole && rec->shownEnd >= rec->shown.end && rec->shown.end < rec->loadLimit;
+}
+
+// Find other from the cursor: in the part shown, then on through the rest of the file on the
+// loader, and at the file's end one question whether to go on from its start.
 void findOther(HWND frame, BrowserRecord* rec)
 {
+    char title[300] = "";
+    WinQueryWindowText(frame, sizeof title, title);
+    rec->titleBeforeSeek = title;
+    rec->seekWrapped = false;
     const IPT cursor = static_cast<IPT>(
         WinSendMsg(rec->EditorHwnd, MLM_QUERYSEL, MPFROMLONG(MLFQS_CURSORSEL), 0));
-    if (!findOtherFrom(frame, rec, cursor))
-        offerNextPart(frame, rec);
+    if (findOtherFrom(frame, rec, cursor))
+        return;
+    if (fileGoesOn(rec))
+        postSeek(frame, rec, rec->shownEnd, rec->loadLimit, rec->firstLine + rec->lineFeeds);
+    else
+        offerWrapAround(frame, rec);
 }
 
 // Selects [min, max) of the editor with the cursor after it, nine lines from the top; the title
@@ -94,24 +110,17 @@ IPT charFromOffset(HWND editor, std::uint64_t offset)
 }
 
 // The first match at or after editor position `start` of the part shown, found by the search
-// engine's matcher in the part's text as the search read it (decoded, as the editor holds it). Answers -1 when the bytes cannot
-// be read again or the editor has no map of them (the caller then searches the editor's text).
-int findByMatcher(HWND frame, BrowserRecord* rec, IPT start)
+// engine's matcher in the part's text as the search read it (decoded, as the editor holds it):
+// its extent in *min and *max. Answers -1 when the bytes cannot be read again or the editor has
+// no map of them (the caller then searches the editor's text).
+int matchInPart(const BrowserRecord* rec, IPT start, IPT* min, IPT* max)
 {
     if (!rec->LoadedFile || rec->shownEnd <= rec->shown.start || charFromOffset(rec->EditorHwnd, 0) < 0)
         return -1;
     std::string bytes;
-    if (!loadedBytes(rec, &bytes))
+    FindOtherPattern pattern;
+    if (!loadedBytes(rec, &bytes) || !makeFindOtherPattern(FindOtherText, FindOtherRegex, FindOtherWords, &pattern))
         return -1;
-
-    std::string error;
-    const std::unique_ptr<Matcher> matcher = makeMatcher({{FindOtherText}, FindOtherRegex, true, FindOtherWords}, &error);
-    if (!error.empty())
-        return -1;
-    ScanPattern pattern;
-    makeScanPattern(FindOtherText, std::strlen(FindOtherText), true, &pattern);
-    pattern.wholeWords = FindOtherWords;
-    pattern.matcher = matcher.get();
     // The matches in order, as a search finds them; the first one at or after the cursor (an
     // empty one after it) is the one asked for.
     struct First {
@@ -121,7 +130,7 @@ int findByMatcher(HWND frame, BrowserRecord* rec, IPT start)
         bool found = false;
     } first{rec->EditorHwnd, start};
     ScanCursor cursor;
-    scanBlock(pattern, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), &cursor,
+    scanBlock(pattern.scan, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), &cursor,
               [](void* context, const BlockMatch& m) {
                   auto& f = *static_cast<First*>(context);
                   const IPT at = charFromOffset(f.editor, m.pos);
@@ -133,8 +142,42 @@ int findByMatcher(HWND frame, BrowserRecord* rec, IPT start)
                   return false;
               },
               &first);
-    selectFound(frame, rec->EditorHwnd, first.found, first.min, first.max);
+    *min = first.min;
+    *max = first.max;
     return first.found ? 1 : 0;
+}
+
+// The editor's own search for text from `start`, not case-sensitive: the extent found.
+bool searchEditor(HWND editor, const char* text, IPT start, IPT* min, IPT* max)
+{
+    if (!text || !text[0])
+        return false;
+    WinShowWindow(editor, FALSE);
+    MLE_SEARCHDATA search;
+    search.pchFind = text;
+    search.iptStart = start;
+    search.iptStop = -1;
+    const bool found = WinSendMsg(editor, MLM_SEARCH, MPFROMLONG(MLFSEARCH_SELECTMATCH), MPFROMP(&search)) != 0;
+    if (found) {
+        *min = static_cast<IPT>(WinSendMsg(editor, MLM_QUERYSEL, MPFROMLONG(MLFQS_MINSEL), 0));
+        *max = static_cast<IPT>(WinSendMsg(editor, MLM_QUERYSEL, MPFROMLONG(MLFQS_MAXSEL), 0));
+    }
+    return found;
+}
+
+// The file's line (and, in a file shown as its bytes, the offset) of a hit at editor position
+// `at` of the part shown, for the title.
+void noteHit(BrowserRecord* rec, IPT at)
+{
+    rec->hitShown = false;
+    const auto offset = static_cast<std::int64_t>(WinSendMsg(rec->EditorHwnd, MLM_OFFSETFROMCHAR, MPFROMLONG(at), 0));
+    std::string bytes;
+    if (offset < 0 || !loadedBytes(rec, &bytes))
+        return;
+    const auto upTo = std::min<std::size_t>(static_cast<std::size_t>(offset), bytes.size());
+    rec->hitLine = rec->firstLine + static_cast<std::uint64_t>(std::count(bytes.begin(), bytes.begin() + upTo, '\n'));
+    rec->hitOffset = rec->shown.start + static_cast<std::uint64_t>(offset);
+    rec->hitShown = true;
 }
 
 // Cuts a text to at most `most` bytes, never inside a UTF-8 sequence.
@@ -217,54 +260,84 @@ bool stretchHolds(const BrowserRecord* rec, int r)
     return at >= rec->shown.start && at + m.length <= rec->shownEnd;
 }
 
-void offerNextPart(HWND frame, BrowserRecord* rec)
+void offerWrapAround(HWND frame, BrowserRecord* rec)
 {
-    // Only a part read to its planned end has a next part; the file's size when it was searched
-    // bounds it, as it bounds a whole load.
-    if (!rec->LoadedFile || rec->shown.whole || rec->shownEnd < rec->shown.end || rec->shown.end >= rec->loadLimit)
-        return;
-    std::string text =
-        rec->loadBinary
-            ? format(browserText(IDS_PARTENDBYTES), FindOtherText, static_cast<unsigned long long>(rec->shown.start),
-                     static_cast<unsigned long long>(rec->shownEnd - 1))
-            : format(browserText(IDS_PARTENDLINES), FindOtherText, static_cast<unsigned long long>(rec->firstLine),
-                     lastLineShown(rec));
+    const std::string text = format(browserText(IDS_WRAPAROUND), FindOtherText);
     const ULONG answer = WinMessageBox(HWND_DESKTOP, frame, text.c_str(), browserText(IDS_BROWSERPROGRAM), 0,
                                        MB_YESNO | MB_QUERY | MB_MOVEABLE);
-    if (answer == MBID_YES && stillOpen(frame, rec))
-        loadNextPart(frame, rec);
+    if (answer != MBID_YES || !stillOpen(frame, rec))
+        return;
+    rec->seekWrapped = true;
+    // The file before the part shown on the loader, then the part itself from its top.
+    if (rec->LoadedFile && !rec->shown.whole && rec->shown.start > 0)
+        postSeek(frame, rec, 0, rec->shown.start, 1);
+    else
+        findOtherFrom(frame, rec, 0);
+}
+
+void seekDone(HWND frame, BrowserRecord* rec, int rc)
+{
+    if (rec->cancelled) {
+        WinSetWindowText(frame, rec->titleBeforeSeek.c_str());
+        WinSetFocus(HWND_DESKTOP, rec->EditorHwnd);
+        return;
+    }
+    if (rc == 0 && rec->seekFound) {
+        loadHitPart(frame, rec);
+        return;
+    }
+    if (rc != 0) {
+        browserBeep();
+        WinSendMsg(frame, WM_COMMAND, MPFROMSHORT(IDB_TITLE), MPFROMSHORT(1));
+        return;
+    }
+    if (rec->seekWrapped)
+        findOtherFrom(frame, rec, 0);
+    else
+        offerWrapAround(frame, rec);
+}
+
+void showHit(HWND frame, BrowserRecord* rec)
+{
+    const HWND editor = rec->EditorHwnd;
+    rec->hitShown = true;
+    rec->hitLine = rec->seekLine;
+    rec->hitOffset = rec->seekHit;
+    selectFound(frame, editor, true, charFromOffset(editor, loadedOffsetOf(rec, rec->seekHit)),
+                charFromOffset(editor, loadedOffsetOf(rec, rec->seekHit + rec->seekLength)));
+}
+
+void setSeekTitle(HWND frame, const BrowserRecord* rec, unsigned percent)
+{
+    std::string title = format(browserText(IDS_SEEKING), visibleName(shownPath(rec->loadPath)).c_str(),
+                               rec->seekText.c_str(), percent);
+    cutTitle(&title);
+    WinSetWindowText(frame, title.c_str());
 }
 
 bool findInBrowser(HWND frame, HWND editor, const char* text, IPT start)
 {
-    bool found = false;
     IPT min = 0, max = 0;
-    if (text && text[0]) {
-        WinShowWindow(editor, FALSE);
-        MLE_SEARCHDATA search;
-        search.pchFind = text;
-        search.iptStart = start;
-        search.iptStop = -1;
-        found = WinSendMsg(editor, MLM_SEARCH, MPFROMLONG(MLFSEARCH_SELECTMATCH), MPFROMP(&search)) != 0;
-        if (found) {
-            min = static_cast<IPT>(WinSendMsg(editor, MLM_QUERYSEL, MPFROMLONG(MLFQS_MINSEL), 0));
-            max = static_cast<IPT>(WinSendMsg(editor, MLM_QUERYSEL, MPFROMLONG(MLFQS_MAXSEL), 0));
-        }
-    }
+    const bool found = searchEditor(editor, text, start, &min, &max);
     selectFound(frame, editor, found, min, max);
     return found;
 }
 
 bool findOtherFrom(HWND frame, BrowserRecord* rec, IPT start)
 {
-    if (FindOtherRegex || FindOtherWords)
-        if (const int found = findByMatcher(frame, rec, start); found >= 0)
-            return found == 1;
-    return findInBrowser(frame, rec->EditorHwnd, FindOtherText, start);
+    IPT min = 0, max = 0;
+    int found = FindOtherRegex || FindOtherWords ? matchInPart(rec, start, &min, &max) : -1;
+    if (found < 0)
+        found = searchEditor(rec->EditorHwnd, FindOtherText, start, &min, &max) ? 1 : 0;
+    if (found == 1)
+        noteHit(rec, min);
+    selectFound(frame, rec->EditorHwnd, found == 1, min, max);
+    return found == 1;
 }
 
 void showRecordMatch(HWND frame, BrowserRecord* rec)
 {
+    rec->hitShown = false;
     const int r = rec->CurrentRecord;
     const MatchRecord& m = record(r);
     if (!Settings.RegularExpression || m.value < 0 || charFromOffset(rec->EditorHwnd, 0) < 0) {
@@ -290,14 +363,18 @@ void setBrowserTitle(HWND frame, bool notFound, int r)
     // The name as the list shows it: one line, and never looking like another name.
     const std::string shown = visibleName(shownPath(m.path ? m.path : ""));
     const char* path = shown.c_str();
-    const std::string part = partShown(static_cast<const BrowserRecord*>(WinQueryWindowPtr(frame, QWL_USER)));
+    const auto* rec = static_cast<const BrowserRecord*>(WinQueryWindowPtr(frame, QWL_USER));
+    const std::string part = partShown(rec);
     std::string title;
     if (!notFound) {
+        // The place of what is highlighted: a hit of Find other, or the record's match.
+        const bool hit = rec && rec->hitShown;
         title = format(browserText(IDS_TITLEMATCH), path, r, App.RecordCount - 1);
         if (m.binary == 1)
-            title += format(browserText(IDS_TITLEOFFSET), static_cast<unsigned long long>(m.value));
+            title += format(browserText(IDS_TITLEOFFSET),
+                            static_cast<unsigned long long>(hit ? rec->hitOffset : static_cast<std::uint64_t>(m.value)));
         else
-            title += format(browserText(IDS_TITLELINE), static_cast<unsigned long long>(m.line));
+            title += format(browserText(IDS_TITLELINE), static_cast<unsigned long long>(hit ? rec->hitLine : m.line));
     } else if (Settings.LastSearch[0]) {
         title = format(browserText(IDS_TITLENOTFOUND), path);
     } else {

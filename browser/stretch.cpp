@@ -104,19 +104,3 @@ int placeStretch(StretchReader read, void* context, std::uint64_t size, std::uin
     *out = s;
     return 0;
 }
-
-int placeNextStretch(StretchReader read, void* context, std::uint64_t size, std::uint64_t from,
-                     std::uint64_t capacity, bool binary, unsigned char* buffer, std::size_t blockSize,
-                     Stretch* out)
-{
-    from = std::min(from, size);
-    const std::uint64_t hi = std::min(size, from + std::max<std::uint64_t>(capacity, 1));
-    Stretch s{from, hi, false};
-    // At least one whole character, so each next stretch gets further.
-    const std::uint64_t minEnd = std::min(hi, from + 4);
-    if (hi < size)
-        if (const int rc = endOf(read, context, minEnd, hi, binary, buffer, blockSize, &s.end); rc != 0)
-            return rc;
-    *out = s;
-    return 0;
-}

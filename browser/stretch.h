@@ -35,9 +35,3 @@ using StretchReader = int (*)(void* context, std::uint64_t offset, unsigned char
 // (`blockSize` bytes). 0, or the code of a failed read (the stretch is then left unchanged).
 int placeStretch(StretchReader read, void* context, std::uint64_t size, std::uint64_t offset, std::size_t length,
                  std::uint64_t capacity, bool binary, unsigned char* buffer, std::size_t blockSize, Stretch* out);
-
-// The stretch that follows one that ended at `from` (not whole): about `capacity` bytes, ending as
-// placeStretch ends one. 0 or the code of a failed read.
-int placeNextStretch(StretchReader read, void* context, std::uint64_t size, std::uint64_t from,
-                     std::uint64_t capacity, bool binary, unsigned char* buffer, std::size_t blockSize,
-                     Stretch* out);

@@ -48,11 +48,12 @@ const DlgItem kMainItems[] = {
          kVisible,
      5, 29, 354, 102, IDC_LIST, "8.Courier"},
     // The status field has room for two lines: the longest status (a stopped search and its
-    // counts) is shown whole at the default size.
+    // counts) is shown whole at the default size. The two fields stand two units inside their
+    // frames, whose etched lines take two pixels, so their colour never covers a line.
     {WC_STATIC, "", SS_GROUPBOX | kVisible, 4, 4, 234, 24, IDC_STATUSFRAME},
-    {WC_STATIC, "", kField | DT_WORDBREAK, 5, 5, 232, 18, IDC_STATUS, "8.Helv", CLR_NONE, kFieldColour},
+    {WC_STATIC, "", kField | DT_WORDBREAK, 6, 6, 230, 18, IDC_STATUS, "8.Helv", CLR_NONE, kFieldColour},
     {WC_STATIC, "", SS_GROUPBOX | kVisible, 242, 4, 119, 24, 0},
-    {WC_STATIC, "", kField, 243, 5, 117, 18, IDC_CURDIR, "8.Helv", CLR_NONE, kFieldColour},
+    {WC_STATIC, "", kField, 244, 6, 115, 18, IDC_CURDIR, "8.Helv", CLR_NONE, kFieldColour},
     {WC_STATIC, "", SS_FGNDRECT | kVisible, 9, 135, 351, 3, IDC_SHADOWBOTTOM},
     {WC_STATIC, "", SS_FGNDRECT | kVisible, 357, 135, 3, 58, IDC_SHADOWRIGHT},
 };

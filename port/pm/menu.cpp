@@ -174,6 +174,14 @@ MRESULT menuProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         }
         return TRUE;
     }
+    case MM_SETITEMTEXT: {
+        QAction* a = findAction(m, id, true);
+        if (!a)
+            return FALSE;
+        const char* text = static_cast<const char*>(PVOIDFROMMP(mp2));
+        a->setText(mnemonicText(text ? text : ""));
+        return TRUE;
+    }
     case MM_QUERYITEMATTR: {
         QAction* a = findAction(m, id, deep);
         if (!a)

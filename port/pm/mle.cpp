@@ -273,25 +273,39 @@ public:
             return -1;
         if (offset >= imported_.size())
             return streamEnd_;
+        walkWhile([offset](std::size_t byte, IPT) { return byte <= offset; });
+        return cache_.pos;
+    }
+
+    // The first byte of the imported stream that position `pos` shows.
+    std::int64_t offsetOfPosition(IPT pos)
+    {
+        if (!streamValid_)
+            return -1;
+        walkWhile([pos](std::size_t, IPT at) { return at <= pos; });
+        return static_cast<std::int64_t>(cache_.byte);
+    }
+
+    // Walks cache_ to the last place between two units (imported bytes and positions) that
+    // `fits`, from the start or from where the last walk ended when that fits.
+    template <typename Fits>
+    void walkWhile(Fits fits)
+    {
         const auto* p = reinterpret_cast<const unsigned char*>(imported_.data());
-        std::size_t i = 0;
-        IPT pos = 0;
-        if (cache_.byte <= offset && cache_.valid) {
-            i = cache_.byte;
-            pos = cache_.pos;
-        }
-        while (i < imported_.size()) {
+        if (!cache_.valid || !fits(cache_.byte, cache_.pos))
+            cache_ = {true, 0, 0};
+        while (cache_.byte < imported_.size()) {
             bool partial = false;
-            Unit u = decodeUnit(p + i, imported_.size() - i, byteView_, &partial);
+            Unit u = decodeUnit(p + cache_.byte, imported_.size() - cache_.byte, byteView_, &partial);
             if (partial)
                 u.bytes = 1;
-            if (i + static_cast<std::size_t>(u.bytes) > offset)
+            const std::size_t byte = cache_.byte + static_cast<std::size_t>(u.bytes);
+            const IPT pos = cache_.pos + positionsOf(u.cp);
+            if (!fits(byte, pos))
                 break;
-            i += static_cast<std::size_t>(u.bytes);
-            pos += positionsOf(u.cp);
+            cache_.byte = byte;
+            cache_.pos = pos;
         }
-        cache_ = {true, i, pos};
-        return pos;
     }
 
     int lineFromChar(int pos)
@@ -477,6 +491,7 @@ MRESULT mleProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     }
     case MLM_CHARFROMOFFSET:
         return m->positionOfOffset(static_cast<std::uint64_t>(std::max<MPARAM>(0, mp1)));
+    case MLM_OFFSETFROMCHAR: return static_cast<MRESULT>(m->offsetOfPosition(std::max<LONG>(0, LONGFROMMP(mp1))));
     case MLM_SEARCH: {
         auto* sd = static_cast<MLE_SEARCHDATA*>(PVOIDFROMMP(mp2));
         if (!sd || !sd->pchFind)

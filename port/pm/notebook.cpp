@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPointer>
 #include <QStyleOptionTab>
@@ -53,9 +54,11 @@ protected:
             QStyleOptionTab opt;
             initStyleOption(&opt, i);
             p.drawControl(QStyle::CE_TabBarTabShape, opt);
-            // The label is drawn as on a tab at the top, so its text lies across.
+            // The label is drawn as on a tab at the top, so its text lies across, with its letter
+            // underlined.
             opt.shape = QTabBar::RoundedNorth;
             opt.rect = tabRect(i);
+            opt.text = tabData(i).toString();
             p.drawControl(QStyle::CE_TabBarTabLabel, opt);
         }
     }
@@ -204,7 +207,18 @@ public:
         if (i < 0)
             return;
         pages[i].tabText = text;
-        QTabWidget::setTabText(i, mnemonicText(text));
+        // The tab's letter is no shortcut of Qt's, which would be ambiguous beside a control of
+        // the page with the same letter and then fire neither: the key filter turns to the tab
+        // only when no control of the page took the key (turnsToTab).
+        const QString mnemonic = mnemonicText(text);
+        QString plain = mnemonic;
+        for (qsizetype k = 0; k < plain.size(); ++k)
+            if (plain[k] == QLatin1Char('&') && (k + 1 == plain.size() || plain[k + 1] != QLatin1Char('&')))
+                plain.remove(k, 1);
+            else if (plain[k] == QLatin1Char('&'))
+                ++k;
+        QTabWidget::setTabText(i, plain);
+        bar_->setTabData(i, mnemonic);
     }
 
     void setStatus(ULONG id, const std::string& text)
@@ -329,9 +343,19 @@ class Translator : public QObject {
 protected:
     bool eventFilter(QObject* o, QEvent* e) override
     {
+        auto* w = qobject_cast<QWidget*>(o);
+        if (e->type() == QEvent::ShortcutOverride && w) {
+            // With the focus on the tabs their letters come before the page's: the key is kept
+            // from the page's shortcuts and comes back as a key press.
+            for (Notebook* n : notebooks())
+                if (w == n->tabBar() && tabOfKey(n, static_cast<QKeyEvent*>(e)) >= 0) {
+                    e->accept();
+                    return true;
+                }
+            return false;
+        }
         if (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease)
             return false;
-        auto* w = qobject_cast<QWidget*>(o);
         if (!w)
             return false;
         bool first = w == QApplication::focusWidget() || e != last_ || !lastReceiver_ ||
@@ -344,7 +368,7 @@ protected:
         for (Notebook* n : notebooks()) {
             if (n->window() != top)
                 continue;
-            if (turnsPage(n, static_cast<QKeyEvent*>(e))) {
+            if (turnsPage(n, static_cast<QKeyEvent*>(e)) || turnsToTab(n, static_cast<QKeyEvent*>(e))) {
                 lastReceiver_ = nullptr;
                 return true;
             }
@@ -381,6 +405,31 @@ private:
             return false;
         if (k->type() == QEvent::KeyPress)
             n->setCurrentIndex((n->currentIndex() + step + n->count()) % n->count());
+        return true;
+    }
+
+    // The tab whose letter Alt and the key give, or -1.
+    static int tabOfKey(Notebook* n, const QKeyEvent* k)
+    {
+        if ((k->modifiers() & ~Qt::KeypadModifier) != Qt::AltModifier)
+            return -1;
+        const QKeySequence pressed(QKeyCombination(Qt::AltModifier, Qt::Key(k->key())));
+        for (int i = 0; i < n->count(); ++i)
+            if (QKeySequence::mnemonic(n->tabBar()->tabData(i).toString()) == pressed)
+                return i;
+        return -1;
+    }
+
+    // Alt and a tab's letter turn to that tab. Qt offers a key to the page's own mnemonics
+    // first, so it reaches this filter only when no control of the page shown uses the letter, or
+    // when the tabs have the focus.
+    static bool turnsToTab(Notebook* n, const QKeyEvent* k)
+    {
+        const int tab = tabOfKey(n, k);
+        if (tab < 0)
+            return false;
+        if (k->type() == QEvent::KeyPress)
+            n->setCurrentIndex(tab);
         return true;
     }
 

@@ -582,6 +582,9 @@ constexpr ULONG MLM_CHARFROMOFFSET = 0x01C1;
 // The port's own: mp1 TRUE makes later imports show every byte as one character (Latin-1, each
 // control byte as its visible symbol, LF still ending a line); FALSE (the default) shows text.
 constexpr ULONG MLM_SETBYTEVIEW = 0x01C2;
+// The port's own, the inverse of MLM_CHARFROMOFFSET: the first byte of the imported text that
+// position mp1 shows (the imported length past the end); -1 as there.
+constexpr ULONG MLM_OFFSETFROMCHAR = 0x01C3;
 
 constexpr ULONG MLFSEARCH_CASESENSITIVE = 0x0001;
 constexpr ULONG MLFSEARCH_SELECTMATCH = 0x0002;

@@ -4,6 +4,7 @@
 #include "listbox.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPointer>
@@ -20,9 +21,39 @@ std::function<void(HWND, int)>& dialogHook()
     return hook;
 }
 
+// A dialog's menu bar wears the desktop's colours, background and text together, whatever its
+// dialog paints: the control library's grey face under the desktop's light text of a dark theme
+// could not be read. Every role is taken, so none falls through to the dialog's own; Qt tells
+// only windows of a new desktop palette, so the bar hears of it from its dialog.
+class MenuBar : public QMenuBar {
+public:
+    explicit MenuBar(QWidget* dialog) : QMenuBar(dialog)
+    {
+        setAutoFillBackground(true);
+        takeDesktopColours();
+        dialog->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::ApplicationPaletteChange)
+            takeDesktopColours();
+        return QMenuBar::eventFilter(watched, event);
+    }
+
+private:
+    void takeDesktopColours()
+    {
+        QPalette desktop = QApplication::palette();
+        desktop.setResolveMask(~QPalette::ResolveMask(0));
+        setPalette(desktop);
+    }
+};
+
 QMenuBar* buildMenu(const MenuResource& menu, DialogWindow* dialog)
 {
-    auto* bar = new QMenuBar(dialog);
+    auto* bar = new MenuBar(dialog);
     QMenu* popup = nullptr;
     for (int i = 0; i < menu.itemCount; ++i) {
         const MenuItem& item = menu.items[i];

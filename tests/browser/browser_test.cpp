@@ -19,7 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTimer>
 
@@ -542,14 +544,28 @@ TEST_F(Browser, FindOtherIsCaseBlindAndFindNextGoesOn)
     key(frame, IDB_FINDOTHER);
     EXPECT_STREQ(FindOtherText, "ABC");
     EXPECT_EQ(selStart(frame), 7);
+    EXPECT_EQ(title(frame), "D:\\a.txt: string 1 / 1, Line: 2");   // the hit's line, not the record's
     key(frame, IDB_FINDNEXT);
     EXPECT_EQ(selStart(frame), 16);
     EXPECT_EQ(selected(frame), "ABC");
     key(frame, IDB_FINDNEXT);
     EXPECT_EQ(selStart(frame), 24);
-    key(frame, IDB_FINDNEXT);   // no further occurrence: selection stays, title says so
+    EXPECT_EQ(title(frame), "D:\\a.txt: string 1 / 1, Line: 4");
+    // No further occurrence: one question whether to go on from the start; No keeps the
+    // selection, and the title says the text is not found.
+    pm::test::answerMessageBox(MBID_NO);
+    key(frame, IDB_FINDNEXT);
+    ASSERT_EQ(pm::test::messageBoxes().size(), 1u);
+    EXPECT_EQ(pm::test::messageBoxes()[0].text,
+              "\"ABC\" was not found up to the end of the file.\n\nSearch on from its start?");
     EXPECT_EQ(selStart(frame), 24);
     EXPECT_EQ(title(frame), "D:\\a.txt: search item not found!");
+    // Yes: the first occurrence from the top.
+    pm::test::answerMessageBox(MBID_YES);
+    key(frame, IDB_FINDNEXT);
+    EXPECT_EQ(pm::test::messageBoxes().size(), 2u);
+    EXPECT_EQ(selStart(frame), 7);
+    EXPECT_EQ(title(frame), "D:\\a.txt: string 1 / 1, Line: 2");
 }
 
 // After a search by pattern the browser selects each match as long as the search found it, and
@@ -580,6 +596,7 @@ TEST_F(Browser, PatternMatchesAreHighlightedWholeAndFindOtherTakesThePatternBoxe
     EXPECT_EQ(selected(frame), "needle nE\xC3\xA9" "dle");
     key(frame, IDB_FINDNEXT);
     EXPECT_EQ(selected(frame), "neeeeedle");
+    pm::test::answerMessageBox(MBID_NO);
     key(frame, IDB_FINDNEXT);
     EXPECT_EQ(title(frame), "D:\\a.txt: search item not found!");
     FindOtherRegex = FindOtherWords = false;
@@ -911,53 +928,110 @@ TEST_F(LargeFiles, NextAndPreviousLoadAnotherPartOnlyForAMatchOutsideTheOneShown
     EXPECT_EQ(rec(frame)->EditorHwnd, shownNow);
 }
 
-TEST_F(LargeFiles, FindOtherAtAPartsEndOffersTheNextPart)
+// Find other goes on from the part shown through the rest of the file in one search on the
+// loader, and shows the part that holds the hit, the title naming the hit's line; at the file's
+// end it asks once whether to go on from the start, and the search from there finds the hit
+// before the part shown.
+TEST_F(LargeFiles, FindOtherSearchesOnThroughTheFileAndAsksOnceToWrapAround)
 {
-    const auto lines = writeText("a.txt", 3 * kText, "", "\n", {100, 3 * kText - 300}, "zebra");
-    // Only the first of the two planted words is the searched one.
-    std::string text;
-    for (const std::string& l : lines)
-        text += l.find("m1:") != std::string::npos ? l.substr(0, l.size() - 5) + "needle\n" : l + "\n";
-    tree.file("d/a.txt", text);
-    search("needle");
-    ASSERT_EQ(App.RecordCount, 2);
+    for (const bool decoded : {false, true}) {
+        SCOPED_TRACE(decoded ? "utf16le" : "bytes");
+        // zebra in the first part (after the record's match), in the middle and near the end.
+        const std::string name = decoded ? "w16.txt" : "w.txt";
+        auto lines = writeText(name, 6 * kText, "", "\n", {100, 300, 3 * kText, 6 * kText - 300});
+        std::string text;
+        std::vector<std::size_t> zebras;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            std::string& l = lines[i];
+            if (l.find(" m2:") != std::string::npos || l.find(" m3:") != std::string::npos ||
+                l.find(" m4:") != std::string::npos) {
+                l = l.substr(0, l.size() - 6) + "zebra";
+                zebras.push_back(i + 1);
+            }
+            text += l + "\n";
+        }
+        tree.file("d/" + name, decoded ? utf16File(text, false) : text);
+        search("needle", ("D:\\" + name).c_str());
+        ASSERT_EQ(App.RecordCount, 2);
+        HWND frame = view(1);
+        const auto [first, last] = part(title(frame));
+        ASSERT_LT(last, zebras[1]);
+
+        answerFindDialog("ZEBRA", true);
+        key(frame, IDB_FINDOTHER);   // in the part shown
+        EXPECT_EQ(tagBefore(frame), "m2:");
+        EXPECT_EQ(title(frame).rfind("D:\\" + name + ": string 1 / 1, Line: " + std::to_string(zebras[0]), 0), 0u)
+            << title(frame);
+        const HWND firstPart = rec(frame)->EditorHwnd;
+        for (std::size_t k = 1; k < zebras.size(); ++k) {
+            SCOPED_TRACE(k);
+            key(frame, IDB_FINDNEXT);   // the search on, then the load of the hit's part
+            ASSERT_TRUE(waitLoaded(frame));
+            EXPECT_NE(rec(frame)->EditorHwnd, firstPart);
+            EXPECT_EQ(selected(frame), "zebra");
+            EXPECT_EQ(tagBefore(frame), "m" + std::to_string(k + 2) + ":");
+            const std::string t = title(frame);
+            EXPECT_EQ(t.rfind("D:\\" + name + ": string 1 / 1, Line: " + std::to_string(zebras[k]) + " (part shown: lines ", 0),
+                      0u) << t;
+            const auto [from, to] = part(t);
+            EXPECT_LE(from, zebras[k]);
+            EXPECT_GE(to, zebras[k]);
+        }
+        EXPECT_TRUE(pm::test::messageBoxes().empty());
+
+        // At the end, one question; Yes goes on from the file's start to the first hit.
+        pm::test::answerMessageBox(MBID_YES);
+        key(frame, IDB_FINDNEXT);
+        ASSERT_TRUE(waitLoaded(frame));
+        EXPECT_EQ(pm::test::messageBoxes().size(), 1u);
+        EXPECT_EQ(selected(frame), "zebra");
+        EXPECT_EQ(tagBefore(frame), "m2:");
+        EXPECT_EQ(title(frame).rfind("D:\\" + name + ": string 1 / 1, Line: " + std::to_string(zebras[0]), 0), 0u)
+            << title(frame);
+        EXPECT_EQ(part(title(frame)).first, 1u);
+        pm::test::clearMessageBoxes();
+        WinDestroyWindow(frame);
+    }
+}
+
+// Esc while Find other searches on stops it: the part, its selection and its title stay, and
+// the browser is still open; the title shows the search's progress meanwhile.
+TEST_F(LargeFiles, EscapeStopsTheSearchOnAndKeepsTheBrowser)
+{
+    writeText("a.txt", 6 * kText, "", "\n", {100, 6 * kText - 300}, "zebra");
+    search("zebra");
+    ASSERT_EQ(App.RecordCount, 3);
     HWND frame = view(1);
-
-    // No: the part stays and the title says the text is not in it.
-    pm::test::answerMessageBox(MBID_NO);
-    answerFindDialog("ZEBRA", true);
-    const HWND firstPart = rec(frame)->EditorHwnd;
-    key(frame, IDB_FINDOTHER);
-    ASSERT_EQ(pm::test::messageBoxes().size(), 1u);
-    const auto [first, last] = part(title(frame));
-    EXPECT_EQ(pm::test::messageBoxes()[0].text,
-              "\"ZEBRA\" was not found up to the end of the part of the file shown (lines " + std::to_string(first) +
-                  "-" + std::to_string(last) + ").\n\nSearch on in the next part of the file?");
-    EXPECT_EQ(title(frame).rfind("D:\\a.txt: search item not found! (part shown: lines 1-", 0), 0u) << title(frame);
-    EXPECT_EQ(rec(frame)->EditorHwnd, firstPart);
-
-    // Yes, and Yes again: the parts that follow are searched from their starts.
-    pm::test::answerMessageBox(MBID_YES);
-    pm::test::answerMessageBox(MBID_YES);
-    key(frame, IDB_FINDNEXT);
+    const std::string before = title(frame);
+    const HWND editorBefore = rec(frame)->EditorHwnd;
+    const LONG at = selStart(frame);
+    std::strcpy(FindOtherText, "m2:zebra");
+    gHold = true;
+    WinSendMsg(frame, WM_COMMAND, MPFROMSHORT(IDB_FINDNEXT), MPFROM2SHORT(CMDSRC_ACCELERATOR, FALSE));
+    EXPECT_TRUE(rec(frame)->awaitingReply);
+    EXPECT_EQ(title(frame), "D:\\a.txt: searching for \"m2:zebra\"... 0%");
+    auto escapeItem = [&] {
+        for (QAction* a : pm::detail::widgetOf(frame)->findChild<QMenuBar*>()->actions())
+            if (a->text().startsWith("ESC="))
+                return a->text().toStdString() + (a->isEnabled() ? "" : " (disabled)");
+        return std::string();
+    };
+    EXPECT_EQ(escapeItem(), "ESC=Stop");
+    WinPostMsg(frame, UM_PROGRESS, MPFROMLONG(40), 0);
+    pm::test::pumpEvents();
+    EXPECT_EQ(title(frame), "D:\\a.txt: searching for \"m2:zebra\"... 40%");
+    WinSendMsg(frame, WM_COMMAND, MPFROMSHORT(IDB_CLOSE), MPFROM2SHORT(CMDSRC_ACCELERATOR, FALSE));
+    gHold = false;
     ASSERT_TRUE(waitLoaded(frame));
-    ASSERT_TRUE(pm::test::pumpUntil([&] { return !rec(frame)->awaitingReply && selected(frame) == "zebra"; }));
-    EXPECT_EQ(pm::test::messageBoxes().size(), 3u);
-    EXPECT_EQ(tagBefore(frame), "m2:");
-    const auto [from, to] = part(title(frame));
-    EXPECT_GT(from, last + 1);   // two parts on
-    EXPECT_LT(to, lines.size());
-    // The title still names the browser's record; the part shown is the one searched.
-    EXPECT_EQ(title(frame).rfind("D:\\a.txt: string 1 / 1, Line: " + std::to_string(MatchTable[1].line) +
-                                     " (part shown: lines ", 0), 0u) << title(frame);
-    // On into the last part, and at the file's end there is nothing more to offer.
-    pm::test::answerMessageBox(MBID_YES);
-    key(frame, IDB_FINDNEXT);
-    EXPECT_EQ(pm::test::messageBoxes().size(), 4u);
-    EXPECT_EQ(part(title(frame)).second, lines.size());
-    EXPECT_EQ(title(frame).rfind("D:\\a.txt: search item not found! (part shown: lines ", 0), 0u);
-    key(frame, IDB_FINDNEXT);
-    EXPECT_EQ(pm::test::messageBoxes().size(), 4u);
+    EXPECT_TRUE(WinIsWindow(0, frame));
+    EXPECT_EQ(title(frame), before);
+    EXPECT_EQ(rec(frame)->EditorHwnd, editorBefore);
+    EXPECT_EQ(selStart(frame), at);
+    EXPECT_EQ(escapeItem(), "ESC=Close");
+    EXPECT_TRUE(pm::test::messageBoxes().empty());
+    // Esc with no search on closes the browser as ever.
+    WinSendMsg(frame, WM_COMMAND, MPFROMSHORT(IDB_CLOSE), MPFROM2SHORT(CMDSRC_ACCELERATOR, FALSE));
+    EXPECT_FALSE(WinIsWindow(0, frame));
 }
 
 // The file shrank after the search: what can still be read is shown, as for a whole file.

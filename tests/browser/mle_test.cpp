@@ -121,6 +121,12 @@ TEST_F(Mle, OffsetsMapToTheCharactersThatShowThem)
     EXPECT_EQ(send(MLM_CHARFROMOFFSET, 6), 4);   // the euro sign
     EXPECT_EQ(send(MLM_CHARFROMOFFSET, 9), 5);   // "c"
     EXPECT_EQ(send(MLM_CHARFROMOFFSET, 99), 6);  // beyond: the end
+    // And back: each position to the first byte of what it shows, in either order of asking.
+    const struct {
+        int position, offset;
+    } back[] = {{5, 9}, {0, 0}, {1, 2}, {2, 4}, {4, 6}, {6, 10}, {99, 10}};
+    for (const auto& b : back)
+        EXPECT_EQ(send(MLM_OFFSETFROMCHAR, b.position), b.offset) << b.position;
 }
 
 TEST_F(Mle, SearchIsCaseBlindFromItsStartAndSelectsWhatItFinds)

@@ -120,29 +120,6 @@ TEST(Stretch, AMatchBeyondTheEndGivesTheLastPart)
     EXPECT_LE(s.end - s.start, kCapacity);
 }
 
-TEST(Stretch, TheNextPartBeginsWhereTheLastEndedAndEndsAfterALineFeed)
-{
-    const std::string text = repeated("a line of text\n", 3 * kCapacity);
-    unsigned char buffer[kBlock];
-    Stretch first;
-    ASSERT_EQ(placeStretch(readString, const_cast<std::string*>(&text), text.size(), 0, kLength, kCapacity, false,
-                           buffer, kBlock, &first), 0);
-    std::uint64_t from = first.end;
-    int parts = 1;
-    while (from < text.size()) {
-        Stretch next;
-        ASSERT_EQ(placeNextStretch(readString, const_cast<std::string*>(&text), text.size(), from, kCapacity, false,
-                                   buffer, kBlock, &next), 0);
-        EXPECT_EQ(next.start, from);
-        ASSERT_GT(next.end, from);
-        EXPECT_LE(next.end - next.start, kCapacity);
-        EXPECT_EQ(text[next.end - 1], '\n');
-        from = next.end;
-        ++parts;
-    }
-    EXPECT_EQ(parts, 4);   // about three capacities, each part cut back to a line end
-}
-
 TEST(Stretch, AFailedReadLeavesTheStretchAsItWas)
 {
     unsigned char buffer[kBlock];

@@ -16,7 +16,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -188,7 +194,8 @@ TEST_F(NotebookTest, ClickingATabLoadsItsPage)
     ASSERT_NE(book, nullptr);
     QTabBar* tabs = book->tabBar();
     EXPECT_EQ(book->tabPosition(), QTabWidget::East);
-    EXPECT_EQ(tabs->tabText(1), "&List Options");
+    EXPECT_EQ(tabs->tabText(1), "List Options");
+    EXPECT_EQ(tabs->tabData(1).toString(), "&List Options");   // drawn with its letter underlined
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(2).center());
     EXPECT_TRUE(pm::test::pumpUntil([&] { return page(3) != 0; }));
     EXPECT_EQ(statusOfTop(), "Page 3 of 3");
@@ -470,6 +477,54 @@ TEST_F(NotebookTest, UndoRestoresWhatThePageFirstShowed)
     }));
 }
 
+// Each group box's title fits its box, and the text of each check box and radio button fits it
+// and clears the frame of its group, with the desktop's font at its sizes at 72, 96 and 144 dpi.
+TEST_F(NotebookTest, GroupTitlesAndButtonsStayInsideTheirFramesAtEachDpi)
+{
+    const QFont desktop = QApplication::font();
+    for (const int dpi : {72, 96, 144}) {
+        QFont font = desktop;
+        font.setPointSizeF(desktop.pointSizeF() * dpi / 96);
+        QApplication::setFont(font);
+        for (int n = 1; n <= 3; ++n) {
+            SCOPED_TRACE(std::to_string(dpi) + " dpi, page " + std::to_string(n));
+            open(n);
+            QWidget* shown = widget(page(n));
+            ASSERT_NE(shown, nullptr);
+            const QList<QGroupBox*> boxes = shown->findChildren<QGroupBox*>();
+            for (QGroupBox* box : boxes) {
+                // The title is drawn from six pixels in, the etched line takes the last two.
+                const int title = 6 + box->fontMetrics().horizontalAdvance(box->title()) + 2;
+                EXPECT_LE(title, box->width() - 2) << box->title().toStdString();
+            }
+            for (QAbstractButton* button : shown->findChildren<QAbstractButton*>()) {
+                if (!qobject_cast<QRadioButton*>(button) && !qobject_cast<QCheckBox*>(button))
+                    continue;
+                const std::string text = button->text().toStdString();
+                // The text as drawn after the indicator, its letter's mark taken out.
+                QStyleOptionButton option;
+                option.initFrom(button);
+                option.text = button->text();
+                const bool radio = qobject_cast<QRadioButton*>(button) != nullptr;
+                const QRect contents = button->style()->subElementRect(
+                    radio ? QStyle::SE_RadioButtonContents : QStyle::SE_CheckBoxContents, &option, button);
+                const int drawn = button->fontMetrics().horizontalAdvance(QString(button->text()).remove('&'));
+                // The style's indicator grows with the screen's dpi, as the font does.
+                const int textEnd = button->x() + contents.left() * dpi / 96 + drawn;
+                EXPECT_LE(textEnd, button->geometry().right() + 1) << text;
+                // In a group the text clears the etched line by two pixels.
+                for (QGroupBox* box : boxes) {
+                    if (box->geometry().contains(button->geometry().center())) {
+                        EXPECT_LE(textEnd, box->geometry().right() - 4) << text;
+                    }
+                }
+            }
+            close();
+        }
+    }
+    QApplication::setFont(desktop);
+}
+
 // Ctrl+PgDn/Ctrl+Tab and Ctrl+PgUp/Ctrl+Shift+Tab turn the pages from a page's control, wrapping.
 TEST_F(NotebookTest, CtrlKeysTurnThePages)
 {
@@ -493,6 +548,46 @@ TEST_F(NotebookTest, CtrlKeysTurnThePages)
         pm::test::pumpEvents();
         EXPECT_EQ(statusOfTop(), s.status);
     }
+    close();
+}
+
+// Alt and a letter: a control of the page shown that has the letter wins over a tab with it
+// (each page uses the three tab letters itself); with the focus on the tabs their letters win.
+TEST_F(NotebookTest, APagesOwnMnemonicsWinOverTheTabLetters)
+{
+    open(1);
+    const bool system = checkedBox(1, IDP_SYSTEM);
+    open(3);
+    const bool saving = checkedBox(3, IDP_SAVESETTINGS);
+    auto altKey = [&](Qt::Key key) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, key, Qt::AltModifier);
+        pm::test::pumpEvents();
+    };
+    // S: the page's Save settings, not the Search Options tab.
+    altKey(Qt::Key_S);
+    EXPECT_TRUE(pm::test::pumpUntil([&] { return checkedBox(3, IDP_SAVESETTINGS) != saving; }));
+    EXPECT_EQ(statusOfTop(), "Page 3 of 3");
+    // U: the page's Undo, not the User Settings tab.
+    WinSetDlgItemText(page(3), IDP_EDITOR, "vi");
+    altKey(Qt::Key_U);
+    char text[80] = "";
+    EXPECT_TRUE(pm::test::pumpUntil([&] {
+        WinQueryDlgItemText(page(3), IDP_EDITOR, sizeof text, text);
+        return std::strcmp(text, "E.EXE") == 0;
+    }));
+    EXPECT_EQ(statusOfTop(), "Page 3 of 3");
+
+    // From the tabs: S turns to Search Options, whose System files box stays as it was.
+    auto* tabs = static_cast<QTabWidget*>(widget(NotebookHwnd))->tabBar();
+    tabs->setFocus();
+    pm::test::pumpEvents();
+    ASSERT_EQ(QApplication::focusWidget(), tabs);
+    altKey(Qt::Key_S);
+    EXPECT_EQ(statusOfTop(), "Page 1 of 3");
+    pm::test::pumpEvents();
+    EXPECT_EQ(checkedBox(1, IDP_SYSTEM), system);
     close();
 }
 

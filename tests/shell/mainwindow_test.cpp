@@ -22,6 +22,7 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QGroupBox>
 #include <QAbstractButton>
 #include <QImage>
 #include <QStyle>
@@ -101,6 +102,32 @@ TEST_F(MainWindow, FieldsWithColoursOfTheirOwnReadUnderADarkPalette)
     EXPECT_EQ(pm::test::poorContrast(dlg, 4.5), std::vector<std::string>{});
     close();
     pm::test::restoreLightPalette();
+}
+
+// The status and directory fields' colour stays inside their frames, whose etched lines take
+// two pixels on each side, at the default size and in a larger window.
+TEST_F(MainWindow, TheColouredFieldsStayInsideTheirFrames)
+{
+    open();
+    QWidget* status = pm::detail::widgetOf(WinWindowFromID(dlg, IDC_STATUS));
+    QWidget* frame = pm::detail::widgetOf(WinWindowFromID(dlg, IDC_STATUSFRAME));
+    QWidget* directory = pm::detail::widgetOf(WinWindowFromID(dlg, IDC_CURDIR));
+    ASSERT_TRUE(status && frame && directory);
+    for (int grow : {0, 200}) {
+        SCOPED_TRACE(grow);
+        QWidget* window = status->window();
+        window->resize(window->width() + grow, window->height() + grow);
+        pm::test::pumpEvents();
+        EXPECT_TRUE(frame->geometry().adjusted(2, 2, -2, -2).contains(status->geometry()));
+        // The directory's frame is the group box that holds the field's centre.
+        const QWidget* around = nullptr;
+        for (QWidget* w : directory->parentWidget()->findChildren<QGroupBox*>())
+            if (w->geometry().contains(directory->geometry().center()))
+                around = w;
+        ASSERT_NE(around, nullptr);
+        EXPECT_TRUE(around->geometry().adjusted(2, 2, -2, -2).contains(directory->geometry()));
+    }
+    close();
 }
 
 // The longest status, a stopped search with its counts, is whole at the default size; a window

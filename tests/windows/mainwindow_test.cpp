@@ -15,6 +15,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
+#include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <chrono>
 #include <cstring>
@@ -232,6 +234,58 @@ TEST_F(VdlwMainWindow, DeadControlsAreGreyed)
         handlers.clear();
         if (base)
             FreeLibrary(library);
+    }
+    vdlw::DialogBase = 0;
+}
+
+// Relative luminance contrast of two colours, as accessibility guidelines define it.
+double contrast(const QColor& a, const QColor& b)
+{
+    auto luminance = [](const QColor& c) {
+        auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Under a dark desktop palette the menu bar is read as well as the rest, also over the control
+// library's grey dialogs: its background and its text come from the same place. A palette
+// changed while the window is open reaches the bar too.
+TEST_F(VdlwMainWindow, TheMenuBarCanBeReadUnderADarkPalette)
+{
+    const QPalette light = QApplication::palette();
+    QPalette dark = light;
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        dark.setColor(role, QColor(0xE8, 0xE8, 0xE8));
+    for (auto role : {QPalette::Window, QPalette::Button, QPalette::Base})
+        dark.setColor(role, QColor(0x2B, 0x2B, 0x2B));
+    for (int base : {0, vdlw::kLibraryDialogBase}) {
+        for (bool whileOpen : {false, true}) {
+            SCOPED_TRACE(std::string(base ? "library dialogs" : "plain dialogs") + (whileOpen ? ", changed while open" : ""));
+            HINSTANCE library = base ? LoadLibrary(vdlw::kControlLibrary) : nullptr;
+            vdlw::DialogBase = base;
+            if (!whileOpen)
+                QApplication::setPalette(dark);
+            runMain(
+                [&](HWND hwnd) {
+                    if (whileOpen)
+                        QApplication::setPalette(dark);
+                    QApplication::processEvents();
+                    auto* bar = reinterpret_cast<QWidget*>(hwnd)->findChild<QMenuBar*>();
+                    ASSERT_TRUE(bar);
+                    const QPalette& p = bar->palette();
+                    EXPECT_TRUE(bar->autoFillBackground());
+                    EXPECT_EQ(p.color(QPalette::Window), dark.color(QPalette::Window));
+                    EXPECT_GE(contrast(p.color(QPalette::Window), p.color(QPalette::WindowText)), 4.5);
+                    EXPECT_GE(contrast(p.color(QPalette::Window), p.color(QPalette::ButtonText)), 4.5);
+                    EXPECT_GE(contrast(p.color(QPalette::Button), p.color(QPalette::ButtonText)), 4.5);
+                },
+                base);
+            QApplication::setPalette(light);
+            if (base)
+                FreeLibrary(library);
+        }
     }
     vdlw::DialogBase = 0;
 }
