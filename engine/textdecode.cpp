@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -30,9 +31,10 @@ constexpr EncodingName kEncodings[] = {
 };
 
 constexpr unsigned kReplacement = 0xFFFD;
-// Characters between checkpoints: a mapped offset walks at most this far from one, and a sparse
-// trail keeps its pushes out of the decoder's vector loop.
-constexpr std::size_t kCheckpointEvery = 256;
+// Characters between checkpoints: a mapped offset is counted at most this far from one, a vector
+// at a time, and a sparse trail keeps its pushes out of the decoder's vector loop and makes the
+// search for a match's checkpoint short.
+constexpr std::size_t kCheckpointEvery = 1024;
 
 std::size_t putUtf8(unsigned cp, unsigned char* out)
 {
@@ -145,6 +147,49 @@ const CodePageTable* codePageTable(TextEncoding encoding)
 std::size_t utf8Length(unsigned char lead)
 {
     return lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+}
+
+// The characters whose first byte is in text[from, to), a pair's character counted twice: the
+// file bytes they came from in units of one byte (a code page) or one UTF-16 unit. Decoded text
+// is well formed, so a byte that is no continuation starts a character and one from F0 on starts
+// one beyond U+FFFF, which no code page yields.
+std::size_t unitsOf(const unsigned char* text, std::size_t from, std::size_t to)
+{
+    std::size_t d = from, units = 0;
+#if defined(__SSE2__)
+    const __m128i lastContinuation = _mm_set1_epi8(static_cast<char>(0xBF));
+    const __m128i beforePairLead = _mm_set1_epi8(static_cast<char>(0xEF));
+    const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi8(1);
+    // Each byte adds 0, 1 or 2 to its lane.
+    auto weights = [&](__m128i v) {
+        // As signed bytes the continuations 80..BF are the lowest: a start compares above them.
+        return _mm_sub_epi8(_mm_min_epu8(_mm_subs_epu8(v, beforePairLead), one), _mm_cmpgt_epi8(v, lastContinuation));
+    };
+    auto sum = [&](__m128i lanes) {
+        const __m128i sums = _mm_sad_epu8(lanes, zero);
+        return static_cast<std::size_t>(_mm_cvtsi128_si64(sums)) +
+               static_cast<std::size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+    };
+    while (d + 16 <= to) {
+        const std::size_t end = d + std::min<std::size_t>((to - d) & ~std::size_t{15}, 127 * 16);
+        __m128i lanes = zero;
+        for (; d < end; d += 16)
+            lanes = _mm_add_epi8(lanes, weights(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + d))));
+        units += sum(lanes);
+    }
+    if (d < to && to >= 16) {
+        // The last bytes as the end of the vector before `to`, its lanes before d masked off.
+        alignas(16) static constexpr unsigned char kLast[32] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                                                0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                                0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + to - 16));
+        const __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kLast + (to - d)));
+        return units + sum(_mm_and_si128(weights(v), keep));
+    }
+#endif
+    for (; d < to; ++d)
+        units += ((text[d] & 0xC0) != 0x80) + (text[d] >= 0xF0);
+    return units;
 }
 
 }  // namespace
@@ -299,22 +344,26 @@ std::size_t TextDecoder::decode(const unsigned char* in, std::size_t n, std::uin
     return o;
 }
 
-// The file bytes of the character whose UTF-8 form is `len` bytes: a code page byte is one
-// character; a UTF-16 character beyond U+FFFF is a pair of units.
-std::size_t TextDecoder::fileLengthOf(std::size_t len) const
-{
-    return form_ == TextForm::CodePage ? 1 : len == 4 ? 4 : 2;
-}
-
 std::uint64_t TextDecoder::fileOffsetOf(const unsigned char* text, const DecodeCheckpoint& from,
                                         std::size_t pos) const
 {
-    std::uint64_t file = from.file;
-    for (std::size_t d = from.decoded; d < pos;) {
-        const std::size_t len = utf8Length(text[d]);
-        file += fileLengthOf(len);
-        d += len;
+    return pos <= from.decoded ? from.file : from.file + unitBytes() * unitsOf(text, from.decoded, pos);
+}
+
+std::uint64_t TextDecoder::fileOffsetOf(const unsigned char* text, std::uint64_t base,
+                                        const std::vector<DecodeCheckpoint>& checkpoints, std::size_t pos,
+                                        MappedPosition* last) const
+{
+    DecodeCheckpoint from;
+    if (last->decoded >= base && last->decoded <= base + pos && base + pos - last->decoded <= kCheckpointEvery) {
+        from = {static_cast<std::size_t>(last->decoded - base), last->file};
+    } else {
+        from = *(std::upper_bound(checkpoints.begin(), checkpoints.end(), pos,
+                                  [](std::size_t p, const DecodeCheckpoint& c) { return p < c.decoded; }) -
+                 1);
     }
+    const std::uint64_t file = fileOffsetOf(text, from, pos);
+    *last = {base + pos, file};
     return file;
 }
 
@@ -323,9 +372,21 @@ std::size_t TextDecoder::decodedPositionOf(const unsigned char* text, std::size_
 {
     std::uint64_t at = from.file;
     std::size_t d = from.decoded;
+    // Whole stretches while the character holding `file` lies beyond them; one that ends inside a
+    // character has counted it whole, so the walk goes on from the next character's start.
+    constexpr std::size_t kStretch = 64;
+    while (d + kStretch <= length) {
+        const std::uint64_t next = at + unitBytes() * unitsOf(text, d, d + kStretch);
+        if (next > file)
+            break;
+        at = next;
+        d += kStretch;
+        while (d < length && (text[d] & 0xC0) == 0x80)
+            ++d;
+    }
     while (d < length) {
         const std::size_t len = utf8Length(text[d]);
-        at += fileLengthOf(len);
+        at += unitBytes() * (len == 4 ? 2 : 1);
         if (at > file)
             return d;
         d += len;

@@ -344,13 +344,26 @@ TEST(TextDecoder, MatchesAScalarReadingAtEveryReadSize)
                 }
                 ASSERT_EQ(std::string(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(length)), want.text);
                 ASSERT_FALSE(checkpoints.empty() && length > 0);
+                // Each character both ways through its checkpoint; in order through the one
+                // mapped before, as a scan maps its matches, and in long strides through the search.
                 std::size_t c = 0;
+                MappedPosition last;
                 for (std::size_t d = 0; d < length; ++d) {
                     if (want.offsets[d] == ~std::uint64_t{0})
                         continue;
                     while (c + 1 < checkpoints.size() && checkpoints[c + 1].decoded <= d)
                         ++c;
                     ASSERT_EQ(decoder.fileOffsetOf(out.data(), checkpoints[c], d), want.offsets[d]) << "at " << d;
+                    ASSERT_EQ(decoder.fileOffsetOf(out.data(), 0, checkpoints, d, &last), want.offsets[d]) << "at " << d;
+                    for (const std::uint64_t inside : {want.offsets[d], want.offsets[d] + 1})
+                        ASSERT_EQ(decoder.decodedPositionOf(out.data(), length, checkpoints[c], inside), d)
+                            << "offset " << inside;
+                }
+                last = {};
+                for (std::size_t d = 0; d < length; d += 1499) {
+                    if (want.offsets[d] != ~std::uint64_t{0}) {
+                        ASSERT_EQ(decoder.fileOffsetOf(out.data(), 0, checkpoints, d, &last), want.offsets[d]) << "at " << d;
+                    }
                 }
             }
         }
