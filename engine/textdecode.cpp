@@ -35,6 +35,9 @@ constexpr unsigned kReplacement = 0xFFFD;
 // at a time, and a sparse trail keeps its pushes out of the decoder's vector loop and makes the
 // search for a match's checkpoint short.
 constexpr std::size_t kCheckpointEvery = 1024;
+// A run of ASCII at least this long has a checkpoint at its start, so that a position in it maps
+// without counting.
+constexpr std::size_t kLongRun = 256;
 
 std::size_t putUtf8(unsigned cp, unsigned char* out)
 {
@@ -148,6 +151,30 @@ std::size_t utf8Length(unsigned char lead)
 {
     return lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
 }
+
+// Checkpoints gathered on the stack and appended to the caller's list a batch at a time: a call
+// to push each one cost the UTF-16 loop more than its ASCII runs' narrowing.
+class CheckpointTrail {
+public:
+    explicit CheckpointTrail(std::vector<DecodeCheckpoint>* to) : to_(to) {}
+    void add(std::size_t decoded, std::uint64_t file, std::size_t ascii = 0)
+    {
+        if (n_ == kBatch)
+            flush();
+        pending_[n_++] = {decoded, file, ascii};
+    }
+    void flush()
+    {
+        to_->insert(to_->end(), pending_, pending_ + n_);
+        n_ = 0;
+    }
+
+private:
+    static constexpr std::size_t kBatch = 32;
+    std::vector<DecodeCheckpoint>* to_;
+    DecodeCheckpoint pending_[kBatch];
+    std::size_t n_ = 0;
+};
 
 // The characters whose first byte is in text[from, to), a pair's character counted twice: the
 // file bytes they came from in units of one byte (a code page) or one UTF-16 unit. Decoded text
@@ -271,9 +298,10 @@ std::size_t TextDecoder::decode(const unsigned char* in, std::size_t n, std::uin
                                 std::size_t* consumed) const
 {
     std::size_t i = 0, o = 0;
+    CheckpointTrail trail(checkpoints);
     if (form_ == TextForm::CodePage) {
         while (i < n) {
-            checkpoints->push_back({outBase + o, at + i});
+            trail.add(outBase + o, at + i);
             const std::size_t end = std::min(n, i + kCheckpointEvery);
             for (; i < end; ++i) {
                 const unsigned char* u = table_[in[i]];
@@ -281,6 +309,7 @@ std::size_t TextDecoder::decode(const unsigned char* in, std::size_t n, std::uin
                 o += u[3];
             }
         }
+        trail.flush();
         *consumed = n;
         return o;
     }
@@ -295,31 +324,39 @@ std::size_t TextDecoder::decode(const unsigned char* in, std::size_t n, std::uin
     while (i < even) {
         const std::size_t ascii = narrowAscii(in + i, (even - i) / 2, big, out + o);
         if (ascii) {
-            // The run's checkpoints, placed after the fact: one whenever kCheckpointEvery
-            // characters have passed.
-            std::size_t c = since >= kCheckpointEvery ? 0 : kCheckpointEvery - since;
+            // The run's checkpoints, placed after the fact: one at its start when it is long, then
+            // one whenever kCheckpointEvery characters have passed; each knows the rest of the run.
+            std::size_t c = since >= kCheckpointEvery || ascii >= kLongRun ? 0 : kCheckpointEvery - since;
             for (; c < ascii; c += kCheckpointEvery)
-                checkpoints->push_back({outBase + o + c, at + i + 2 * c});
+                trail.add(outBase + o + c, at + i + 2 * c, ascii - c);
             since = kCheckpointEvery - (c - ascii);
             i += 2 * ascii;
             o += ascii;
         }
         // One by one while the characters are outside ASCII or too few for a vector are left,
-        // then the vector loop again.
+        // then the vector loop again from the next ASCII one.
         while (i < even) {
             const unsigned u = unit(i);
+            if (u < 0x80 && i + 64 <= even)
+                break;
             const bool cut = u >= 0xD800 && u < 0xDC00 && i + 3 >= n && !last;
             if (cut) {
+                trail.flush();
                 *consumed = i;   // the pair's second half comes with the next read
                 return o;
             }
             if (since >= kCheckpointEvery) {
-                checkpoints->push_back({outBase + o, at + i});
+                trail.add(outBase + o, at + i);
                 since = 0;
             }
             ++since;
             if (u < 0x80) {
                 out[o++] = static_cast<unsigned char>(u);
+                i += 2;
+            } else if (u < 0x800) {
+                out[o] = static_cast<unsigned char>(0xC0 | (u >> 6));
+                out[o + 1] = static_cast<unsigned char>(0x80 | (u & 0x3F));
+                o += 2;
                 i += 2;
             } else if (u < 0xD800 || u >= 0xE000) {
                 o += putUtf8(u, out + o);
@@ -331,15 +368,14 @@ std::size_t TextDecoder::decode(const unsigned char* in, std::size_t n, std::uin
                 o += putUtf8(kReplacement, out + o);   // a lone half
                 i += 2;
             }
-            if (i + 64 <= even && unit(i) < 0x80)
-                break;
         }
     }
     if (last && i < n) {
-        checkpoints->push_back({outBase + o, at + i});
+        trail.add(outBase + o, at + i);
         o += putUtf8(kReplacement, out + o);
         i = n;
     }
+    trail.flush();
     *consumed = i;
     return o;
 }
@@ -347,24 +383,49 @@ std::size_t TextDecoder::decode(const unsigned char* in, std::size_t n, std::uin
 std::uint64_t TextDecoder::fileOffsetOf(const unsigned char* text, const DecodeCheckpoint& from,
                                         std::size_t pos) const
 {
-    return pos <= from.decoded ? from.file : from.file + unitBytes() * unitsOf(text, from.decoded, pos);
+    return offsetFrom(text, from.decoded, from.file, from.ascii, pos);
+}
+
+std::uint64_t TextDecoder::offsetFrom(const unsigned char* text, std::size_t decoded, std::uint64_t file,
+                                      std::size_t ascii, std::size_t pos) const
+{
+    if (pos <= decoded)
+        return file;
+    const std::size_t ahead = pos - decoded;
+    if (ahead <= ascii)
+        return file + unitBytes() * ahead;
+    return file + unitBytes() * (ascii + unitsOf(text, decoded + ascii, pos));
 }
 
 std::uint64_t TextDecoder::fileOffsetOf(const unsigned char* text, std::uint64_t base,
                                         const std::vector<DecodeCheckpoint>& checkpoints, std::size_t pos,
                                         MappedPosition* last) const
 {
-    DecodeCheckpoint from;
-    if (last->decoded >= base && last->decoded <= base + pos && base + pos - last->decoded <= kCheckpointEvery) {
-        from = {static_cast<std::size_t>(last->decoded - base), last->file};
+    // The position mapped before serves when `pos` lies in its run of ASCII or is a short count on.
+    constexpr std::size_t kNear = 256;
+    std::size_t decoded;
+    std::uint64_t file;
+    std::size_t ascii;
+    if (last->decoded >= base && last->decoded <= base + pos &&
+        base + pos - last->decoded <= std::max(kNear, last->ascii)) {
+        decoded = static_cast<std::size_t>(last->decoded - base);
+        file = last->file;
+        ascii = last->ascii;
     } else {
-        from = *(std::upper_bound(checkpoints.begin(), checkpoints.end(), pos,
-                                  [](std::size_t p, const DecodeCheckpoint& c) { return p < c.decoded; }) -
-                 1);
+        // The last checkpoint at or before `pos` (the first is at 0), without a branch to mispredict.
+        const DecodeCheckpoint* at = checkpoints.data();
+        for (std::size_t n = checkpoints.size(); n > 1;) {
+            const std::size_t half = n / 2;
+            at = at[half].decoded <= pos ? at + half : at;
+            n -= half;
+        }
+        decoded = at->decoded;
+        file = at->file;
+        ascii = at->ascii;
     }
-    const std::uint64_t file = fileOffsetOf(text, from, pos);
-    *last = {base + pos, file};
-    return file;
+    const std::uint64_t mapped = offsetFrom(text, decoded, file, ascii, pos);
+    *last = {base + pos, mapped, decoded + ascii > pos ? decoded + ascii - pos : 0};
+    return mapped;
 }
 
 std::size_t TextDecoder::decodedPositionOf(const unsigned char* text, std::size_t length,
@@ -372,6 +433,13 @@ std::size_t TextDecoder::decodedPositionOf(const unsigned char* text, std::size_
 {
     std::uint64_t at = from.file;
     std::size_t d = from.decoded;
+    if (file >= at) {
+        const std::uint64_t linear = (file - at) / unitBytes();
+        if (linear < from.ascii)
+            return std::min(length, d + static_cast<std::size_t>(linear));
+        at += unitBytes() * from.ascii;
+        d += from.ascii;
+    }
     // Whole stretches while the character holding `file` lies beyond them; one that ends inside a
     // character has counted it whole, so the walk goes on from the next character's start.
     constexpr std::size_t kStretch = 64;

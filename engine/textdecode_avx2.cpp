@@ -4,6 +4,7 @@
 #include <immintrin.h>
 
 #include <cstddef>
+#include <cstdint>
 
 namespace {
 
@@ -24,26 +25,10 @@ inline __m256i narrow(__m256i a, __m256i b, bool big)
     return _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8);
 }
 
-}  // namespace
-
-// Narrows the leading UTF-16 units of `in` (at most `units`) that are all ASCII to one byte each;
-// answers how many it narrowed. May write up to 32 bytes at out beyond them, within out[0, units).
-std::size_t narrowAsciiUtf16Avx2(const unsigned char* in, std::size_t units, bool big, unsigned char* out)
+// From unit k on, 32 units at a time up to the first outside ASCII.
+std::size_t scanTail(const unsigned char* in, std::size_t units, bool big, unsigned char* out, __m256i wide,
+                     std::size_t k)
 {
-    // A unit is ASCII when, read as a little-endian word, these bits are clear; a big-endian
-    // unit's character is then its word's high byte.
-    const __m256i wide = _mm256_set1_epi16(static_cast<short>(big ? 0x80FF : 0xFF80));
-    std::size_t k = 0;
-    for (; k + 64 <= units; k += 64) {
-        const auto* p = reinterpret_cast<const __m256i*>(in + 2 * k);
-        const __m256i a = _mm256_loadu_si256(p), b = _mm256_loadu_si256(p + 1);
-        const __m256i c = _mm256_loadu_si256(p + 2), d = _mm256_loadu_si256(p + 3);
-        if (!_mm256_testz_si256(_mm256_or_si256(_mm256_or_si256(a, b), _mm256_or_si256(c, d)), wide))
-            break;
-        auto* q = reinterpret_cast<__m256i*>(out + k);
-        _mm256_storeu_si256(q, narrow(a, b, big));
-        _mm256_storeu_si256(q + 1, narrow(c, d, big));
-    }
     for (; k + 32 <= units; k += 32) {
         const auto* p = reinterpret_cast<const __m256i*>(in + 2 * k);
         const __m256i a = _mm256_loadu_si256(p), b = _mm256_loadu_si256(p + 1);
@@ -59,4 +44,37 @@ std::size_t narrowAsciiUtf16Avx2(const unsigned char* in, std::size_t units, boo
             return k + 16 + static_cast<unsigned>(__builtin_ctz(~asciiB)) / 2;
     }
     return k;
+}
+
+}  // namespace
+
+// Narrows the leading UTF-16 units of `in` (at most `units`) that are all ASCII to one byte each;
+// answers how many it narrowed. May write up to 32 bytes at out beyond them, within out[0, units).
+std::size_t narrowAsciiUtf16Avx2(const unsigned char* in, std::size_t units, bool big, unsigned char* out)
+{
+    // A unit is ASCII when, read as a little-endian word, these bits are clear; a big-endian
+    // unit's character is then its word's high byte.
+    const __m256i wide = _mm256_set1_epi16(static_cast<short>(big ? 0x80FF : 0xFF80));
+    std::size_t k = 0;
+    if (units >= 64) {
+        // The first 32 units narrowed unaligned, then on from where the output is aligned: a
+        // store that crosses a cache line costs two.
+        const auto* p = reinterpret_cast<const __m256i*>(in);
+        const __m256i a = _mm256_loadu_si256(p), b = _mm256_loadu_si256(p + 1);
+        if (!_mm256_testz_si256(_mm256_or_si256(a, b), wide))
+            return scanTail(in, units, big, out, wide, 0);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), narrow(a, b, big));
+        k = 32 - (reinterpret_cast<std::uintptr_t>(out) & 31);
+    }
+    for (; k + 64 <= units; k += 64) {
+        const auto* p = reinterpret_cast<const __m256i*>(in + 2 * k);
+        const __m256i a = _mm256_loadu_si256(p), b = _mm256_loadu_si256(p + 1);
+        const __m256i c = _mm256_loadu_si256(p + 2), d = _mm256_loadu_si256(p + 3);
+        if (!_mm256_testz_si256(_mm256_or_si256(_mm256_or_si256(a, b), _mm256_or_si256(c, d)), wide))
+            break;
+        auto* q = reinterpret_cast<__m256i*>(out + k);
+        _mm256_storeu_si256(q, narrow(a, b, big));
+        _mm256_storeu_si256(q + 1, narrow(c, d, big));
+    }
+    return scanTail(in, units, big, out, wide, k);
 }

@@ -307,6 +307,7 @@ std::string randomUtf16(std::mt19937& rng, bool big)
         case 4: units += u'\x0800'; break;
         case 5: units += u'\x0180'; break;                      // high byte set, low byte ASCII
         case 6: units += u'\n'; break;
+        case 7: units.append(std::uniform_int_distribution<std::size_t>(200, 3000)(rng), u'x'); break;   // a long run
         default: units += static_cast<char16_t>(any(rng)); break;
         }
     }
