@@ -1,4 +1,5 @@
 #include "textdecode.h"
+#include "textdecode_utf16.h"
 
 #include <iconv.h>
 
@@ -10,8 +11,13 @@
 #include <emmintrin.h>
 #endif
 
+using DecodeUtf16 = std::size_t (*)(const unsigned char* in, std::size_t n, std::uint64_t at, bool last, bool big,
+                                     unsigned char* out, std::size_t outBase, DecodeCheckpoint* checkpoints,
+                                     std::size_t* count, std::size_t* consumed);
 #if defined(VDL_HAVE_AVX2_DECODE)
-std::size_t narrowAsciiUtf16Avx2(const unsigned char* in, std::size_t units, bool big, unsigned char* out);
+std::size_t decodeUtf16Avx2(const unsigned char* in, std::size_t n, std::uint64_t at, bool last, bool big,
+                            unsigned char* out, std::size_t outBase, DecodeCheckpoint* checkpoints, std::size_t* count,
+                            std::size_t* consumed);
 #endif
 
 TextEncoding FileEncoding = TextEncoding::Auto;
@@ -30,44 +36,7 @@ constexpr EncodingName kEncodings[] = {
     {TextEncoding::Cp1252, "cp1252", "CP1252"},   {TextEncoding::Latin1, "latin1", "ISO-8859-1"},
 };
 
-constexpr unsigned kReplacement = 0xFFFD;
-// Characters between checkpoints: a mapped offset is counted at most this far from one, a vector
-// at a time, and a sparse trail keeps its pushes out of the decoder's vector loop and makes the
-// search for a match's checkpoint short.
-constexpr std::size_t kCheckpointEvery = 1024;
-// A run of ASCII at least this long has a checkpoint at its start, so that a position in it maps
-// without counting.
-constexpr std::size_t kLongRun = 256;
-
-std::size_t putUtf8(unsigned cp, unsigned char* out)
-{
-    if (cp < 0x80) {
-        out[0] = static_cast<unsigned char>(cp);
-        return 1;
-    }
-    if (cp < 0x800) {
-        out[0] = static_cast<unsigned char>(0xC0 | (cp >> 6));
-        out[1] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
-        return 2;
-    }
-    if (cp < 0x10000) {
-        out[0] = static_cast<unsigned char>(0xE0 | (cp >> 12));
-        out[1] = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
-        out[2] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
-        return 3;
-    }
-    out[0] = static_cast<unsigned char>(0xF0 | (cp >> 18));
-    out[1] = static_cast<unsigned char>(0x80 | ((cp >> 12) & 0x3F));
-    out[2] = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
-    out[3] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
-    return 4;
-}
-
-// Narrows the leading UTF-16 units of `in` (at most `units`) that are all ASCII to one byte each,
-// a vector at a time; answers how many it narrowed, and may write bytes beyond them within
-// out[0, units). What is left, a character outside ASCII or a short tail, is the scalar loop's.
-using NarrowAscii = std::size_t (*)(const unsigned char* in, std::size_t units, bool big, unsigned char* out);
-
+// The ASCII runs of the UTF-16 loop with SSE2, which every x86-64 processor has.
 std::size_t narrowAsciiUtf16Sse2(const unsigned char* in, std::size_t units, bool big, unsigned char* out)
 {
     std::size_t k = 0;
@@ -96,14 +65,14 @@ std::size_t narrowAsciiUtf16Sse2(const unsigned char* in, std::size_t units, boo
     return k;
 }
 
-NarrowAscii chooseNarrowAscii()
+DecodeUtf16 chooseDecodeUtf16()
 {
 #if defined(VDL_HAVE_AVX2_DECODE)
     __builtin_cpu_init();
     if (__builtin_cpu_supports("avx2"))
-        return narrowAsciiUtf16Avx2;
+        return decodeUtf16Avx2;
 #endif
-    return narrowAsciiUtf16Sse2;
+    return decodeUtf16<narrowAsciiUtf16Sse2>;
 }
 
 using CodePageTable = unsigned char[256][4];
@@ -151,30 +120,6 @@ std::size_t utf8Length(unsigned char lead)
 {
     return lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
 }
-
-// Checkpoints gathered on the stack and appended to the caller's list a batch at a time: a call
-// to push each one cost the UTF-16 loop more than its ASCII runs' narrowing.
-class CheckpointTrail {
-public:
-    explicit CheckpointTrail(std::vector<DecodeCheckpoint>* to) : to_(to) {}
-    void add(std::size_t decoded, std::uint64_t file, std::size_t ascii = 0)
-    {
-        if (n_ == kBatch)
-            flush();
-        pending_[n_++] = {decoded, file, ascii};
-    }
-    void flush()
-    {
-        to_->insert(to_->end(), pending_, pending_ + n_);
-        n_ = 0;
-    }
-
-private:
-    static constexpr std::size_t kBatch = 32;
-    std::vector<DecodeCheckpoint>* to_;
-    DecodeCheckpoint pending_[kBatch];
-    std::size_t n_ = 0;
-};
 
 // The characters whose first byte is in text[from, to), a pair's character counted twice: the
 // file bytes they came from in units of one byte (a code page) or one UTF-16 unit. Decoded text
@@ -297,11 +242,10 @@ std::size_t TextDecoder::decode(const unsigned char* in, std::size_t n, std::uin
                                 unsigned char* out, std::size_t outBase, std::vector<DecodeCheckpoint>* checkpoints,
                                 std::size_t* consumed) const
 {
-    std::size_t i = 0, o = 0;
-    CheckpointTrail trail(checkpoints);
     if (form_ == TextForm::CodePage) {
+        std::size_t i = 0, o = 0;
         while (i < n) {
-            trail.add(outBase + o, at + i);
+            checkpoints->push_back({outBase + o, at + i});
             const std::size_t end = std::min(n, i + kCheckpointEvery);
             for (; i < end; ++i) {
                 const unsigned char* u = table_[in[i]];
@@ -309,74 +253,19 @@ std::size_t TextDecoder::decode(const unsigned char* in, std::size_t n, std::uin
                 o += u[3];
             }
         }
-        trail.flush();
         *consumed = n;
         return o;
     }
-    const bool big = form_ == TextForm::Utf16BE;
-    auto unit = [&](std::size_t k) -> unsigned {
-        return big ? (unsigned(in[k]) << 8 | in[k + 1]) : (unsigned(in[k + 1]) << 8 | in[k]);
-    };
-    static const NarrowAscii narrowAscii = chooseNarrowAscii();
-    // Characters since the last checkpoint; each read begins with one.
-    std::size_t since = kCheckpointEvery;
-    const std::size_t even = n & ~std::size_t{1};
-    while (i < even) {
-        const std::size_t ascii = narrowAscii(in + i, (even - i) / 2, big, out + o);
-        if (ascii) {
-            // The run's checkpoints, placed after the fact: one at its start when it is long, then
-            // one whenever kCheckpointEvery characters have passed; each knows the rest of the run.
-            std::size_t c = since >= kCheckpointEvery || ascii >= kLongRun ? 0 : kCheckpointEvery - since;
-            for (; c < ascii; c += kCheckpointEvery)
-                trail.add(outBase + o + c, at + i + 2 * c, ascii - c);
-            since = kCheckpointEvery - (c - ascii);
-            i += 2 * ascii;
-            o += ascii;
-        }
-        // One by one while the characters are outside ASCII or too few for a vector are left,
-        // then the vector loop again from the next ASCII one.
-        while (i < even) {
-            const unsigned u = unit(i);
-            if (u < 0x80 && i + 64 <= even)
-                break;
-            const bool cut = u >= 0xD800 && u < 0xDC00 && i + 3 >= n && !last;
-            if (cut) {
-                trail.flush();
-                *consumed = i;   // the pair's second half comes with the next read
-                return o;
-            }
-            if (since >= kCheckpointEvery) {
-                trail.add(outBase + o, at + i);
-                since = 0;
-            }
-            ++since;
-            if (u < 0x80) {
-                out[o++] = static_cast<unsigned char>(u);
-                i += 2;
-            } else if (u < 0x800) {
-                out[o] = static_cast<unsigned char>(0xC0 | (u >> 6));
-                out[o + 1] = static_cast<unsigned char>(0x80 | (u & 0x3F));
-                o += 2;
-                i += 2;
-            } else if (u < 0xD800 || u >= 0xE000) {
-                o += putUtf8(u, out + o);
-                i += 2;
-            } else if (u < 0xDC00 && i + 3 < n && unit(i + 2) >= 0xDC00 && unit(i + 2) < 0xE000) {
-                o += putUtf8(0x10000 + ((u - 0xD800) << 10) + (unit(i + 2) - 0xDC00), out + o);
-                i += 4;
-            } else {
-                o += putUtf8(kReplacement, out + o);   // a lone half
-                i += 2;
-            }
-        }
-    }
-    if (last && i < n) {
-        trail.add(outBase + o, at + i);
-        o += putUtf8(kReplacement, out + o);
-        i = n;
-    }
-    trail.flush();
-    *consumed = i;
+    // The loop writes its checkpoints to a buffer of this thread's, which grows to the largest
+    // read and is never cleared, then they are appended in one go.
+    static const DecodeUtf16 decodeUtf16Here = chooseDecodeUtf16();
+    thread_local std::vector<DecodeCheckpoint> written;
+    if (written.size() < utf16CheckpointsFor(n))
+        written.resize(utf16CheckpointsFor(n));
+    std::size_t count = 0;
+    const std::size_t o = decodeUtf16Here(in, n, at, last, form_ == TextForm::Utf16BE, out, outBase, written.data(),
+                                          &count, consumed);
+    checkpoints->insert(checkpoints->end(), written.begin(), written.begin() + static_cast<std::ptrdiff_t>(count));
     return o;
 }
 

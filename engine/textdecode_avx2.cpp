@@ -1,6 +1,8 @@
-// The ASCII run of the UTF-16 decoder for processors with AVX2, compiled for this file alone;
-// textdecode.cpp chooses it at run time. Nothing inline from a shared header is used here, so no
+// The UTF-16 loop of the decoder for processors with AVX2, compiled for this file alone;
+// textdecode.cpp chooses it at run time. Nothing inline from a library header is used here, so no
 // AVX2 copy of it can be chosen by the linker for the rest of the program.
+#include "textdecode_utf16.h"
+
 #include <immintrin.h>
 
 #include <cstddef>
@@ -46,11 +48,8 @@ std::size_t scanTail(const unsigned char* in, std::size_t units, bool big, unsig
     return k;
 }
 
-}  // namespace
-
-// Narrows the leading UTF-16 units of `in` (at most `units`) that are all ASCII to one byte each;
-// answers how many it narrowed. May write up to 32 bytes at out beyond them, within out[0, units).
-std::size_t narrowAsciiUtf16Avx2(const unsigned char* in, std::size_t units, bool big, unsigned char* out)
+// The ASCII runs, 64 units at a time.
+inline std::size_t narrowAsciiUtf16Avx2(const unsigned char* in, std::size_t units, bool big, unsigned char* out)
 {
     // A unit is ASCII when, read as a little-endian word, these bits are clear; a big-endian
     // unit's character is then its word's high byte.
@@ -77,4 +76,13 @@ std::size_t narrowAsciiUtf16Avx2(const unsigned char* in, std::size_t units, boo
         _mm256_storeu_si256(q + 1, narrow(c, d, big));
     }
     return scanTail(in, units, big, out, wide, k);
+}
+
+}  // namespace
+
+std::size_t decodeUtf16Avx2(const unsigned char* in, std::size_t n, std::uint64_t at, bool last, bool big,
+                            unsigned char* out, std::size_t outBase, DecodeCheckpoint* checkpoints, std::size_t* count,
+                            std::size_t* consumed)
+{
+    return decodeUtf16<narrowAsciiUtf16Avx2>(in, n, at, last, big, out, outBase, checkpoints, count, consumed);
 }
