@@ -137,7 +137,9 @@ INSTANTIATE_TEST_SUITE_P(Table, Encodings, ::testing::ValuesIn(cases()),
 TEST_F(Scanner, Utf16CopyFindsWhatItsOriginalFinds)
 {
     std::mt19937 rng(7);
-    const std::u16string pieces[] = {u"needle", u"x", u"\u00e9", u"\r\n", u"\n", u"\U0001F600", u"  ", u"\u20ac"};
+    // A match deep in a long run of ASCII maps by arithmetic from the run's checkpoint.
+    const std::u16string pieces[] = {u"needle", u"x", u"\u00e9", u"\r\n", u"\n", u"\U0001F600", u"  ", u"\u20ac",
+                                     std::u16string(1500, u' ') + u"needle"};
     std::u16string text;
     while (text.size() < 150000)
         text += pieces[rng() % std::size(pieces)] + std::u16string(rng() % 40, u'q');
