@@ -271,9 +271,9 @@ bool mapMatch(void* context, const BlockMatch& match)
     auto& h = *static_cast<MappedHandler*>(context);
     const DecodedText& d = *h.text;
     BlockMatch mapped = match;
-    const std::uint64_t start = d.decoder.fileOffsetOf(d.text.data(), d.base, d.checkpoints, match.pos, &h.last);
-    const std::uint64_t end =
-        d.decoder.fileOffsetOf(d.text.data(), d.base, d.checkpoints, match.pos + match.length, &h.last);
+    std::uint64_t end = 0;
+    const std::uint64_t start =
+        d.decoder.fileSpanOf(d.text.data(), d.base, d.checkpoints, match.pos, match.length, &h.last, &end);
     mapped.pos = static_cast<std::size_t>(start);
     mapped.length = static_cast<std::size_t>(end - start);
     // Where the line begins is known in the decoded text only: whoever needs it reads it back.

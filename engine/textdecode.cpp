@@ -286,9 +286,9 @@ std::uint64_t TextDecoder::offsetFrom(const unsigned char* text, std::size_t dec
     return file + unitBytes() * (ascii + unitsOf(text, decoded + ascii, pos));
 }
 
-std::uint64_t TextDecoder::fileOffsetOf(const unsigned char* text, std::uint64_t base,
-                                        const std::vector<DecodeCheckpoint>& checkpoints, std::size_t pos,
-                                        MappedPosition* last) const
+std::uint64_t TextDecoder::fileSpanOf(const unsigned char* text, std::uint64_t base,
+                                      const std::vector<DecodeCheckpoint>& checkpoints, std::size_t pos,
+                                      std::size_t length, MappedPosition* last, std::uint64_t* end) const
 {
     // The position mapped before serves when `pos` lies in its run of ASCII or is a short count on.
     constexpr std::size_t kNear = 256;
@@ -312,9 +312,11 @@ std::uint64_t TextDecoder::fileOffsetOf(const unsigned char* text, std::uint64_t
         file = at->file;
         ascii = at->ascii;
     }
-    const std::uint64_t mapped = offsetFrom(text, decoded, file, ascii, pos);
-    *last = {base + pos, mapped, decoded + ascii > pos ? decoded + ascii - pos : 0};
-    return mapped;
+    const std::uint64_t start = offsetFrom(text, decoded, file, ascii, pos);
+    const std::size_t rest = decoded + ascii > pos ? decoded + ascii - pos : 0;
+    *end = offsetFrom(text, pos, start, rest, pos + length);
+    *last = {base + pos + length, *end, rest > length ? rest - length : 0};
+    return start;
 }
 
 std::size_t TextDecoder::decodedPositionOf(const unsigned char* text, std::size_t length,

@@ -65,12 +65,13 @@ public:
     // The file offset of the decoded position `pos` of `text`, given the last checkpoint at or
     // before it.
     std::uint64_t fileOffsetOf(const unsigned char* text, const DecodeCheckpoint& from, std::size_t pos) const;
-    // The same through all the checkpoints of `text`, whose text[0] is the whole decoded text's
-    // position `base`: counted on from *last, the position mapped before, when `pos` lies shortly
-    // after it, as a scan's next match does; `pos` becomes *last.
-    std::uint64_t fileOffsetOf(const unsigned char* text, std::uint64_t base,
-                               const std::vector<DecodeCheckpoint>& checkpoints, std::size_t pos,
-                               MappedPosition* last) const;
+    // The file offsets of text[pos, pos + length), through all the checkpoints of `text`, whose
+    // text[0] is the whole decoded text's position `base`: counted on from *last, the end mapped
+    // before, when `pos` lies shortly after it, as a scan's next match does. Answers where it
+    // starts, with *end; the end becomes *last.
+    std::uint64_t fileSpanOf(const unsigned char* text, std::uint64_t base,
+                             const std::vector<DecodeCheckpoint>& checkpoints, std::size_t pos, std::size_t length,
+                             MappedPosition* last, std::uint64_t* end) const;
     // The inverse: the decoded position in `text` (`length` bytes) of the character that holds
     // the file offset `file`, given the last checkpoint at or before it; `length` past the end.
     std::size_t decodedPositionOf(const unsigned char* text, std::size_t length, const DecodeCheckpoint& from,

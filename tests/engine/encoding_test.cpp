@@ -347,9 +347,10 @@ TEST(TextDecoder, MatchesAScalarReadingAtEveryReadSize)
                 }
                 ASSERT_EQ(std::string(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(length)), want.text);
                 ASSERT_FALSE(checkpoints.empty() && length > 0);
-                // Each character both ways through its checkpoint; in order through the one
-                // mapped before, as a scan maps its matches, and in long strides through the search.
-                std::size_t c = 0;
+                // Each character both ways through its checkpoint; as a span in order through the
+                // end mapped before, as a scan maps its matches; and in long strides through the
+                // search.
+                std::size_t c = 0, before = 0;
                 MappedPosition last;
                 for (std::size_t d = 0; d < length; ++d) {
                     if (want.offsets[d] == ~std::uint64_t{0})
@@ -357,15 +358,23 @@ TEST(TextDecoder, MatchesAScalarReadingAtEveryReadSize)
                     while (c + 1 < checkpoints.size() && checkpoints[c + 1].decoded <= d)
                         ++c;
                     ASSERT_EQ(decoder.fileOffsetOf(out.data(), checkpoints[c], d), want.offsets[d]) << "at " << d;
-                    ASSERT_EQ(decoder.fileOffsetOf(out.data(), 0, checkpoints, d, &last), want.offsets[d]) << "at " << d;
                     for (const std::uint64_t inside : {want.offsets[d], want.offsets[d] + 1})
                         ASSERT_EQ(decoder.decodedPositionOf(out.data(), length, checkpoints[c], inside), d)
                             << "offset " << inside;
+                    if (d > 0) {
+                        std::uint64_t end = 0;
+                        ASSERT_EQ(decoder.fileSpanOf(out.data(), 0, checkpoints, before, d - before, &last, &end),
+                                  want.offsets[before]) << "at " << before;
+                        ASSERT_EQ(end, want.offsets[d]) << "at " << d;
+                    }
+                    before = d;
                 }
                 last = {};
                 for (std::size_t d = 0; d < length; d += 1499) {
+                    std::uint64_t end = 0;
                     if (want.offsets[d] != ~std::uint64_t{0}) {
-                        ASSERT_EQ(decoder.fileOffsetOf(out.data(), 0, checkpoints, d, &last), want.offsets[d]) << "at " << d;
+                        ASSERT_EQ(decoder.fileSpanOf(out.data(), 0, checkpoints, d, 0, &last, &end), want.offsets[d])
+                            << "at " << d;
                     }
                 }
             }
