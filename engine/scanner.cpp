@@ -262,19 +262,18 @@ struct MappedHandler {
     MatchHandler handler;
     void* context;
     const DecodedText* text;
+    MappedPosition last;
 };
 
 // Hands a match on with its position replaced by its file offset.
 bool mapMatch(void* context, const BlockMatch& match)
 {
-    const auto& h = *static_cast<const MappedHandler*>(context);
-    const auto& cps = h.text->checkpoints;
-    const auto after = std::upper_bound(cps.begin(), cps.end(), match.pos,
-                                        [](std::size_t pos, const DecodeCheckpoint& c) { return pos < c.decoded; });
+    auto& h = *static_cast<MappedHandler*>(context);
+    const DecodedText& d = *h.text;
     BlockMatch mapped = match;
-    const std::uint64_t start = h.text->decoder.fileOffsetOf(h.text->text.data(), *(after - 1), match.pos);
-    const std::uint64_t end =
-        h.text->decoder.fileOffsetOf(h.text->text.data(), {match.pos, start}, match.pos + match.length);
+    std::uint64_t end = 0;
+    const std::uint64_t start =
+        d.decoder.fileSpanOf(d.text.data(), d.base, d.checkpoints, match.pos, match.length, &h.last, &end);
     mapped.pos = static_cast<std::size_t>(start);
     mapped.length = static_cast<std::size_t>(end - start);
     // Where the line begins is known in the decoded text only: whoever needs it reads it back.
@@ -288,7 +287,7 @@ int scanDecoded(dos::HFILE file, std::size_t blockSize, const ScanPattern& patte
                 MatchHandler handler, void* context, const std::atomic<bool>* running)
 {
     DecodedText& d = *state->decoded;
-    MappedHandler mapped{handler, context, &d};
+    MappedHandler mapped{handler, context, &d, {}};
     const bool linewise = pattern.matcher && pattern.matcher->linewise();
     ScanCursor& cursor = state->cursor;
     for (;;) {

@@ -1,7 +1,9 @@
 #include "textdecode.h"
+#include "textdecode_utf16.h"
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -9,8 +11,13 @@
 #include <emmintrin.h>
 #endif
 
+using DecodeUtf16 = std::size_t (*)(const unsigned char* in, std::size_t n, std::uint64_t at, bool last, bool big,
+                                     unsigned char* out, std::size_t outBase, DecodeCheckpoint* checkpoints,
+                                     std::size_t* count, std::size_t* consumed);
 #if defined(VDL_HAVE_AVX2_DECODE)
-std::size_t narrowAsciiUtf16Avx2(const unsigned char* in, std::size_t units, bool big, unsigned char* out);
+std::size_t decodeUtf16Avx2(const unsigned char* in, std::size_t n, std::uint64_t at, bool last, bool big,
+                            unsigned char* out, std::size_t outBase, DecodeCheckpoint* checkpoints, std::size_t* count,
+                            std::size_t* consumed);
 #endif
 
 TextEncoding FileEncoding = TextEncoding::Auto;
@@ -29,40 +36,7 @@ constexpr EncodingName kEncodings[] = {
     {TextEncoding::Cp1252, "cp1252", "CP1252"},   {TextEncoding::Latin1, "latin1", "ISO-8859-1"},
 };
 
-constexpr unsigned kReplacement = 0xFFFD;
-// Characters between checkpoints: a mapped offset walks at most this far from one, and a sparse
-// trail keeps its pushes out of the decoder's vector loop.
-constexpr std::size_t kCheckpointEvery = 256;
-
-std::size_t putUtf8(unsigned cp, unsigned char* out)
-{
-    if (cp < 0x80) {
-        out[0] = static_cast<unsigned char>(cp);
-        return 1;
-    }
-    if (cp < 0x800) {
-        out[0] = static_cast<unsigned char>(0xC0 | (cp >> 6));
-        out[1] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
-        return 2;
-    }
-    if (cp < 0x10000) {
-        out[0] = static_cast<unsigned char>(0xE0 | (cp >> 12));
-        out[1] = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
-        out[2] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
-        return 3;
-    }
-    out[0] = static_cast<unsigned char>(0xF0 | (cp >> 18));
-    out[1] = static_cast<unsigned char>(0x80 | ((cp >> 12) & 0x3F));
-    out[2] = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
-    out[3] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
-    return 4;
-}
-
-// Narrows the leading UTF-16 units of `in` (at most `units`) that are all ASCII to one byte each,
-// a vector at a time; answers how many it narrowed, and may write bytes beyond them within
-// out[0, units). What is left, a character outside ASCII or a short tail, is the scalar loop's.
-using NarrowAscii = std::size_t (*)(const unsigned char* in, std::size_t units, bool big, unsigned char* out);
-
+// The ASCII runs of the UTF-16 loop with SSE2, which every x86-64 processor has.
 std::size_t narrowAsciiUtf16Sse2(const unsigned char* in, std::size_t units, bool big, unsigned char* out)
 {
     std::size_t k = 0;
@@ -91,14 +65,14 @@ std::size_t narrowAsciiUtf16Sse2(const unsigned char* in, std::size_t units, boo
     return k;
 }
 
-NarrowAscii chooseNarrowAscii()
+DecodeUtf16 chooseDecodeUtf16()
 {
 #if defined(VDL_HAVE_AVX2_DECODE)
     __builtin_cpu_init();
     if (__builtin_cpu_supports("avx2"))
-        return narrowAsciiUtf16Avx2;
+        return decodeUtf16Avx2;
 #endif
-    return narrowAsciiUtf16Sse2;
+    return decodeUtf16<narrowAsciiUtf16Sse2>;
 }
 
 using CodePageTable = unsigned char[256][4];
@@ -145,6 +119,49 @@ const CodePageTable* codePageTable(TextEncoding encoding)
 std::size_t utf8Length(unsigned char lead)
 {
     return lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+}
+
+// The characters whose first byte is in text[from, to), a pair's character counted twice: the
+// file bytes they came from in units of one byte (a code page) or one UTF-16 unit. Decoded text
+// is well formed, so a byte that is no continuation starts a character and one from F0 on starts
+// one beyond U+FFFF, which no code page yields.
+std::size_t unitsOf(const unsigned char* text, std::size_t from, std::size_t to)
+{
+    std::size_t d = from, units = 0;
+#if defined(__SSE2__)
+    const __m128i lastContinuation = _mm_set1_epi8(static_cast<char>(0xBF));
+    const __m128i beforePairLead = _mm_set1_epi8(static_cast<char>(0xEF));
+    const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi8(1);
+    // Each byte adds 0, 1 or 2 to its lane.
+    auto weights = [&](__m128i v) {
+        // As signed bytes the continuations 80..BF are the lowest: a start compares above them.
+        return _mm_sub_epi8(_mm_min_epu8(_mm_subs_epu8(v, beforePairLead), one), _mm_cmpgt_epi8(v, lastContinuation));
+    };
+    auto sum = [&](__m128i lanes) {
+        const __m128i sums = _mm_sad_epu8(lanes, zero);
+        return static_cast<std::size_t>(_mm_cvtsi128_si64(sums)) +
+               static_cast<std::size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+    };
+    while (d + 16 <= to) {
+        const std::size_t end = d + std::min<std::size_t>((to - d) & ~std::size_t{15}, 127 * 16);
+        __m128i lanes = zero;
+        for (; d < end; d += 16)
+            lanes = _mm_add_epi8(lanes, weights(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + d))));
+        units += sum(lanes);
+    }
+    if (d < to && to >= 16) {
+        // The last bytes as the end of the vector before `to`, its lanes before d masked off.
+        alignas(16) static constexpr unsigned char kLast[32] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                                                0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                                0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + to - 16));
+        const __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kLast + (to - d)));
+        return units + sum(_mm_and_si128(weights(v), keep));
+    }
+#endif
+    for (; d < to; ++d)
+        units += ((text[d] & 0xC0) != 0x80) + (text[d] >= 0xF0);
+    return units;
 }
 
 }  // namespace
@@ -225,8 +242,8 @@ std::size_t TextDecoder::decode(const unsigned char* in, std::size_t n, std::uin
                                 unsigned char* out, std::size_t outBase, std::vector<DecodeCheckpoint>* checkpoints,
                                 std::size_t* consumed) const
 {
-    std::size_t i = 0, o = 0;
     if (form_ == TextForm::CodePage) {
+        std::size_t i = 0, o = 0;
         while (i < n) {
             checkpoints->push_back({outBase + o, at + i});
             const std::size_t end = std::min(n, i + kCheckpointEvery);
@@ -239,83 +256,67 @@ std::size_t TextDecoder::decode(const unsigned char* in, std::size_t n, std::uin
         *consumed = n;
         return o;
     }
-    const bool big = form_ == TextForm::Utf16BE;
-    auto unit = [&](std::size_t k) -> unsigned {
-        return big ? (unsigned(in[k]) << 8 | in[k + 1]) : (unsigned(in[k + 1]) << 8 | in[k]);
-    };
-    static const NarrowAscii narrowAscii = chooseNarrowAscii();
-    // Characters since the last checkpoint; each read begins with one.
-    std::size_t since = kCheckpointEvery;
-    const std::size_t even = n & ~std::size_t{1};
-    while (i < even) {
-        const std::size_t ascii = narrowAscii(in + i, (even - i) / 2, big, out + o);
-        if (ascii) {
-            // The run's checkpoints, placed after the fact: one whenever kCheckpointEvery
-            // characters have passed.
-            std::size_t c = since >= kCheckpointEvery ? 0 : kCheckpointEvery - since;
-            for (; c < ascii; c += kCheckpointEvery)
-                checkpoints->push_back({outBase + o + c, at + i + 2 * c});
-            since = kCheckpointEvery - (c - ascii);
-            i += 2 * ascii;
-            o += ascii;
-        }
-        // One by one while the characters are outside ASCII or too few for a vector are left,
-        // then the vector loop again.
-        while (i < even) {
-            const unsigned u = unit(i);
-            const bool cut = u >= 0xD800 && u < 0xDC00 && i + 3 >= n && !last;
-            if (cut) {
-                *consumed = i;   // the pair's second half comes with the next read
-                return o;
-            }
-            if (since >= kCheckpointEvery) {
-                checkpoints->push_back({outBase + o, at + i});
-                since = 0;
-            }
-            ++since;
-            if (u < 0x80) {
-                out[o++] = static_cast<unsigned char>(u);
-                i += 2;
-            } else if (u < 0xD800 || u >= 0xE000) {
-                o += putUtf8(u, out + o);
-                i += 2;
-            } else if (u < 0xDC00 && i + 3 < n && unit(i + 2) >= 0xDC00 && unit(i + 2) < 0xE000) {
-                o += putUtf8(0x10000 + ((u - 0xD800) << 10) + (unit(i + 2) - 0xDC00), out + o);
-                i += 4;
-            } else {
-                o += putUtf8(kReplacement, out + o);   // a lone half
-                i += 2;
-            }
-            if (i + 64 <= even && unit(i) < 0x80)
-                break;
-        }
-    }
-    if (last && i < n) {
-        checkpoints->push_back({outBase + o, at + i});
-        o += putUtf8(kReplacement, out + o);
-        i = n;
-    }
-    *consumed = i;
+    // The loop writes its checkpoints to a buffer of this thread's, which grows to the largest
+    // read and is never cleared, then they are appended in one go.
+    static const DecodeUtf16 decodeUtf16Here = chooseDecodeUtf16();
+    thread_local std::vector<DecodeCheckpoint> written;
+    if (written.size() < utf16CheckpointsFor(n))
+        written.resize(utf16CheckpointsFor(n));
+    std::size_t count = 0;
+    const std::size_t o = decodeUtf16Here(in, n, at, last, form_ == TextForm::Utf16BE, out, outBase, written.data(),
+                                          &count, consumed);
+    checkpoints->insert(checkpoints->end(), written.begin(), written.begin() + static_cast<std::ptrdiff_t>(count));
     return o;
-}
-
-// The file bytes of the character whose UTF-8 form is `len` bytes: a code page byte is one
-// character; a UTF-16 character beyond U+FFFF is a pair of units.
-std::size_t TextDecoder::fileLengthOf(std::size_t len) const
-{
-    return form_ == TextForm::CodePage ? 1 : len == 4 ? 4 : 2;
 }
 
 std::uint64_t TextDecoder::fileOffsetOf(const unsigned char* text, const DecodeCheckpoint& from,
                                         std::size_t pos) const
 {
-    std::uint64_t file = from.file;
-    for (std::size_t d = from.decoded; d < pos;) {
-        const std::size_t len = utf8Length(text[d]);
-        file += fileLengthOf(len);
-        d += len;
+    return offsetFrom(text, from.decoded, from.file, from.ascii, pos);
+}
+
+std::uint64_t TextDecoder::offsetFrom(const unsigned char* text, std::size_t decoded, std::uint64_t file,
+                                      std::size_t ascii, std::size_t pos) const
+{
+    if (pos <= decoded)
+        return file;
+    const std::size_t ahead = pos - decoded;
+    if (ahead <= ascii)
+        return file + unitBytes() * ahead;
+    return file + unitBytes() * (ascii + unitsOf(text, decoded + ascii, pos));
+}
+
+std::uint64_t TextDecoder::fileSpanOf(const unsigned char* text, std::uint64_t base,
+                                      const std::vector<DecodeCheckpoint>& checkpoints, std::size_t pos,
+                                      std::size_t length, MappedPosition* last, std::uint64_t* end) const
+{
+    // The position mapped before serves when `pos` lies in its run of ASCII or is a short count on.
+    constexpr std::size_t kNear = 256;
+    std::size_t decoded;
+    std::uint64_t file;
+    std::size_t ascii;
+    if (last->decoded >= base && last->decoded <= base + pos &&
+        base + pos - last->decoded <= std::max(kNear, last->ascii)) {
+        decoded = static_cast<std::size_t>(last->decoded - base);
+        file = last->file;
+        ascii = last->ascii;
+    } else {
+        // The last checkpoint at or before `pos` (the first is at 0), without a branch to mispredict.
+        const DecodeCheckpoint* at = checkpoints.data();
+        for (std::size_t n = checkpoints.size(); n > 1;) {
+            const std::size_t half = n / 2;
+            at = at[half].decoded <= pos ? at + half : at;
+            n -= half;
+        }
+        decoded = at->decoded;
+        file = at->file;
+        ascii = at->ascii;
     }
-    return file;
+    const std::uint64_t start = offsetFrom(text, decoded, file, ascii, pos);
+    const std::size_t rest = decoded + ascii > pos ? decoded + ascii - pos : 0;
+    *end = offsetFrom(text, pos, start, rest, pos + length);
+    *last = {base + pos + length, *end, rest > length ? rest - length : 0};
+    return start;
 }
 
 std::size_t TextDecoder::decodedPositionOf(const unsigned char* text, std::size_t length,
@@ -323,9 +324,28 @@ std::size_t TextDecoder::decodedPositionOf(const unsigned char* text, std::size_
 {
     std::uint64_t at = from.file;
     std::size_t d = from.decoded;
+    if (file >= at) {
+        const std::uint64_t linear = (file - at) / unitBytes();
+        if (linear < from.ascii)
+            return std::min(length, d + static_cast<std::size_t>(linear));
+        at += unitBytes() * from.ascii;
+        d += from.ascii;
+    }
+    // Whole stretches while the character holding `file` lies beyond them; one that ends inside a
+    // character has counted it whole, so the walk goes on from the next character's start.
+    constexpr std::size_t kStretch = 64;
+    while (d + kStretch <= length) {
+        const std::uint64_t next = at + unitBytes() * unitsOf(text, d, d + kStretch);
+        if (next > file)
+            break;
+        at = next;
+        d += kStretch;
+        while (d < length && (text[d] & 0xC0) == 0x80)
+            ++d;
+    }
     while (d < length) {
         const std::size_t len = utf8Length(text[d]);
-        at += fileLengthOf(len);
+        at += unitBytes() * (len == 4 ? 2 : 1);
         if (at > file)
             return d;
         d += len;

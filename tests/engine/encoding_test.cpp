@@ -137,7 +137,9 @@ INSTANTIATE_TEST_SUITE_P(Table, Encodings, ::testing::ValuesIn(cases()),
 TEST_F(Scanner, Utf16CopyFindsWhatItsOriginalFinds)
 {
     std::mt19937 rng(7);
-    const std::u16string pieces[] = {u"needle", u"x", u"\u00e9", u"\r\n", u"\n", u"\U0001F600", u"  ", u"\u20ac"};
+    // A match deep in a long run of ASCII maps by arithmetic from the run's checkpoint.
+    const std::u16string pieces[] = {u"needle", u"x", u"\u00e9", u"\r\n", u"\n", u"\U0001F600", u"  ", u"\u20ac",
+                                     std::u16string(1500, u' ') + u"needle"};
     std::u16string text;
     while (text.size() < 150000)
         text += pieces[rng() % std::size(pieces)] + std::u16string(rng() % 40, u'q');
@@ -307,6 +309,7 @@ std::string randomUtf16(std::mt19937& rng, bool big)
         case 4: units += u'\x0800'; break;
         case 5: units += u'\x0180'; break;                      // high byte set, low byte ASCII
         case 6: units += u'\n'; break;
+        case 7: units.append(std::uniform_int_distribution<std::size_t>(200, 3000)(rng), u'x'); break;   // a long run
         default: units += static_cast<char16_t>(any(rng)); break;
         }
     }
@@ -344,13 +347,35 @@ TEST(TextDecoder, MatchesAScalarReadingAtEveryReadSize)
                 }
                 ASSERT_EQ(std::string(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(length)), want.text);
                 ASSERT_FALSE(checkpoints.empty() && length > 0);
-                std::size_t c = 0;
+                // Each character both ways through its checkpoint; as a span in order through the
+                // end mapped before, as a scan maps its matches; and in long strides through the
+                // search.
+                std::size_t c = 0, before = 0;
+                MappedPosition last;
                 for (std::size_t d = 0; d < length; ++d) {
                     if (want.offsets[d] == ~std::uint64_t{0})
                         continue;
                     while (c + 1 < checkpoints.size() && checkpoints[c + 1].decoded <= d)
                         ++c;
                     ASSERT_EQ(decoder.fileOffsetOf(out.data(), checkpoints[c], d), want.offsets[d]) << "at " << d;
+                    for (const std::uint64_t inside : {want.offsets[d], want.offsets[d] + 1})
+                        ASSERT_EQ(decoder.decodedPositionOf(out.data(), length, checkpoints[c], inside), d)
+                            << "offset " << inside;
+                    if (d > 0) {
+                        std::uint64_t end = 0;
+                        ASSERT_EQ(decoder.fileSpanOf(out.data(), 0, checkpoints, before, d - before, &last, &end),
+                                  want.offsets[before]) << "at " << before;
+                        ASSERT_EQ(end, want.offsets[d]) << "at " << d;
+                    }
+                    before = d;
+                }
+                last = {};
+                for (std::size_t d = 0; d < length; d += 1499) {
+                    std::uint64_t end = 0;
+                    if (want.offsets[d] != ~std::uint64_t{0}) {
+                        ASSERT_EQ(decoder.fileSpanOf(out.data(), 0, checkpoints, d, 0, &last, &end), want.offsets[d])
+                            << "at " << d;
+                    }
                 }
             }
         }
