@@ -1,5 +1,7 @@
 #include "textdecode.h"
 
+#include "utf8.h"
+
 #include <iconv.h>
 
 #include <cstring>
@@ -33,30 +35,6 @@ constexpr unsigned kReplacement = 0xFFFD;
 // Characters between checkpoints: a mapped offset walks at most this far from one, and a sparse
 // trail keeps its pushes out of the decoder's vector loop.
 constexpr std::size_t kCheckpointEvery = 256;
-
-std::size_t putUtf8(unsigned cp, unsigned char* out)
-{
-    if (cp < 0x80) {
-        out[0] = static_cast<unsigned char>(cp);
-        return 1;
-    }
-    if (cp < 0x800) {
-        out[0] = static_cast<unsigned char>(0xC0 | (cp >> 6));
-        out[1] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
-        return 2;
-    }
-    if (cp < 0x10000) {
-        out[0] = static_cast<unsigned char>(0xE0 | (cp >> 12));
-        out[1] = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
-        out[2] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
-        return 3;
-    }
-    out[0] = static_cast<unsigned char>(0xF0 | (cp >> 18));
-    out[1] = static_cast<unsigned char>(0x80 | ((cp >> 12) & 0x3F));
-    out[2] = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
-    out[3] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
-    return 4;
-}
 
 // Narrows the leading UTF-16 units of `in` (at most `units`) that are all ASCII to one byte each,
 // a vector at a time; answers how many it narrowed, and may write bytes beyond them within
@@ -127,9 +105,9 @@ const CodePageTable* codePageTable(TextEncoding encoding)
                 len = sizeof out - ol;
                 std::memcpy(t[b], out, len);
             } else if (b < 0x80) {
-                len = putUtf8(b, t[b]);
+                len = utf8::encode(b, t[b]);
             } else {
-                len = putUtf8(kReplacement, t[b]);
+                len = utf8::encode(kReplacement, t[b]);
             }
             t[b][3] = static_cast<unsigned char>(len);
             if (cd != reinterpret_cast<iconv_t>(-1))
@@ -277,13 +255,13 @@ std::size_t TextDecoder::decode(const unsigned char* in, std::size_t n, std::uin
                 out[o++] = static_cast<unsigned char>(u);
                 i += 2;
             } else if (u < 0xD800 || u >= 0xE000) {
-                o += putUtf8(u, out + o);
+                o += utf8::encode(u, out + o);
                 i += 2;
             } else if (u < 0xDC00 && i + 3 < n && unit(i + 2) >= 0xDC00 && unit(i + 2) < 0xE000) {
-                o += putUtf8(0x10000 + ((u - 0xD800) << 10) + (unit(i + 2) - 0xDC00), out + o);
+                o += utf8::encode(0x10000 + ((u - 0xD800) << 10) + (unit(i + 2) - 0xDC00), out + o);
                 i += 4;
             } else {
-                o += putUtf8(kReplacement, out + o);   // a lone half
+                o += utf8::encode(kReplacement, out + o);   // a lone half
                 i += 2;
             }
             if (i + 64 <= even && unit(i) < 0x80)
@@ -292,7 +270,7 @@ std::size_t TextDecoder::decode(const unsigned char* in, std::size_t n, std::uin
     }
     if (last && i < n) {
         checkpoints->push_back({outBase + o, at + i});
-        o += putUtf8(kReplacement, out + o);
+        o += utf8::encode(kReplacement, out + o);
         i = n;
     }
     *consumed = i;

@@ -1,6 +1,6 @@
 #include "visiblename.h"
 
-#include "matchstore.h"
+#include "utf8.h"
 
 #include <cstdio>
 
@@ -32,7 +32,7 @@ bool isPlainName(std::string_view text)
             ++i;
             continue;
         }
-        const std::size_t n = utf8Length(text, i);
+        const std::size_t n = utf8::sequenceLength(text.substr(i));
         if (n == 0 || escapedCodePoint(text, i, n) != 0)
             return false;
         i += n;
@@ -63,7 +63,7 @@ void appendVisibleName(std::string& out, std::string_view text)
             ++i;
             continue;
         }
-        const std::size_t n = utf8Length(text, i);
+        const std::size_t n = utf8::sequenceLength(text.substr(i));
         if (n == 0) {
             out.append(escape, static_cast<std::size_t>(std::snprintf(escape, sizeof escape, "\\x%02x", c)));
             ++i;

@@ -3,6 +3,7 @@
 #include "dos.h"
 
 #include "store.h"
+#include "utf8.h"
 
 #include <algorithm>
 #include <atomic>
@@ -643,13 +644,8 @@ bool matchPattern(std::string_view pattern, std::string_view name)
     // Iterative glob with one backtrack point: linear in practice, never recursive.
     std::size_t p = 0, n = 0, starP = std::string_view::npos, starN = 0;
     auto charLength = [&](std::size_t i) {
-        unsigned char c = static_cast<unsigned char>(name[i]);
-        std::size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
-        std::size_t k = 1;
-        while (k < len && i + k < name.size()
-               && (static_cast<unsigned char>(name[i + k]) & 0xC0) == 0x80)
-            ++k;
-        return k;
+        const std::size_t len = utf8::sequenceLength(name.substr(i));
+        return len ? len : 1;
     };
     while (n < name.size()) {
         if (p < pattern.size() && pattern[p] == '*') {
