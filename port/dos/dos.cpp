@@ -2,6 +2,7 @@
 // resolution, listings and file handles; relies on opendir/fstatat/open and Linux's statfs.
 #include "dos.h"
 
+#include "settingsline.h"
 #include "store.h"
 #include "utf8.h"
 
@@ -82,16 +83,6 @@ std::string configHome()
     return std::string(home && *home ? home : "/") + "/.config";
 }
 
-std::string trim(std::string_view s)
-{
-    std::size_t b = 0, e = s.size();
-    while (b < e && (s[b] == ' ' || s[b] == '\t' || s[b] == '\r'))
-        ++b;
-    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r'))
-        --e;
-    return std::string(s.substr(b, e - b));
-}
-
 // The drive map is a settings file: read as every settings file is (a regular file of reasonable
 // size, never a FIFO or device; not at all when it or its directory is another user's or others
 // may write it, so nobody else decides what a drive letter names). "" when it is not read.
@@ -113,11 +104,11 @@ void readDriveMap(State& s)
     std::istringstream in(readDriveMapFile());
     std::string line;
     while (std::getline(in, line)) {
-        auto eq = line.find('=');
-        if (eq == std::string::npos)
+        const SettingsLine fields = readSettingsLine(line);
+        if (fields.kind != SettingsLine::Entry)
             continue;
-        std::string key = trim(std::string_view(line).substr(0, eq));
-        std::string value = trim(std::string_view(line).substr(eq + 1));
+        std::string key(fields.name);
+        std::string value(fields.value);
         if (key.size() == 2 && key[1] == ':')
             key.pop_back();
         if (key.size() != 1)
