@@ -255,12 +255,12 @@ std::string currentDirText(int drive)
     return dosText(drive, s.current[drive]);
 }
 
-int setCurrentDir(std::string_view path)
+namespace {
+
+// Makes the resolved path the current directory of its drive: kOk; kPathNotFound when it names no
+// directory the user may enter, kInvalidDrive when its drive is no longer mapped.
+int enterResolved(Parsed& p, const std::string& root)
 {
-    Parsed p;
-    std::string root;
-    if (int rc = resolve(path, &p, &root))
-        return rc;
     std::string host = joinHost(root, p.parts, p.parts.size());
     struct stat st;
     if (firstPattern(p.parts) != p.parts.size() || stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)
@@ -274,6 +274,17 @@ int setCurrentDir(std::string_view path)
     return kOk;
 }
 
+}  // namespace
+
+int setCurrentDir(std::string_view path)
+{
+    Parsed p;
+    std::string root;
+    if (int rc = resolve(path, &p, &root))
+        return rc;
+    return enterResolved(p, root);
+}
+
 int resolveAndEnter(std::string_view path, std::string* full, bool* entered)
 {
     *entered = false;
@@ -283,17 +294,7 @@ int resolveAndEnter(std::string_view path, std::string* full, bool* entered)
         return rc;
     *full = dosText(p.drive, p.parts);
     // As setCurrentDir of *full: its components are already in their real case.
-    std::string host = joinHost(root, p.parts, p.parts.size());
-    struct stat st;
-    if (firstPattern(p.parts) != p.parts.size() || stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)
-        || access(host.c_str(), X_OK) != 0)
-        return kOk;
-    std::unique_lock<std::mutex> guard;
-    State& s = lockedState(guard);
-    if (validDrive(s, p.drive)) {
-        s.current[p.drive] = std::move(p.parts);
-        *entered = true;
-    }
+    *entered = enterResolved(p, root) == kOk;
     return kOk;
 }
 
