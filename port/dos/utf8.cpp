@@ -159,4 +159,20 @@ std::size_t prefixOfCells(std::string_view text, std::size_t cells)
     return text.size();
 }
 
+std::size_t prefixOfBytes(std::string_view text, std::size_t bytes)
+{
+    if (bytes >= text.size())
+        return text.size();
+    // Only a sequence that starts at most three bytes before the cut can cross it; continuation
+    // bytes begin none, so the first byte that begins a character decides.
+    for (std::size_t back = 1; back <= 3 && back <= bytes; ++back) {
+        const std::size_t n = decode(text.substr(bytes - back));
+        if (n > back)
+            return bytes - back;
+        if (n != 0)
+            break;
+    }
+    return bytes;
+}
+
 }  // namespace utf8

@@ -73,4 +73,8 @@ std::size_t displayWidth(std::string_view text);
 // inside a character (a wide character that would straddle the limit is left out).
 std::size_t prefixOfCells(std::string_view text, std::size_t cells);
 
+// The length in bytes of the longest start of `text` that is at most `bytes` long and does not end
+// inside a valid sequence (bytes that are part of none are characters of their own).
+std::size_t prefixOfBytes(std::string_view text, std::size_t bytes);
+
 }  // namespace utf8

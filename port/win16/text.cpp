@@ -80,15 +80,7 @@ int copyText(const std::string& text, char* buffer, int size)
 {
     if (!buffer || size <= 0)
         return 0;
-    std::size_t n = std::min(text.size(), static_cast<std::size_t>(size - 1));
-    // Never end on half of a character: step back over continuation bytes of a cut sequence.
-    if (n < text.size()) {
-        std::size_t start = n;
-        while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
-            --start;
-        if (start < n || (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
-            n = start;
-    }
+    const std::size_t n = utf8::prefixOfBytes(text, static_cast<std::size_t>(size - 1));   // never half a character
     std::memcpy(buffer, text.data(), n);
     buffer[n] = '\0';
     return static_cast<int>(n);

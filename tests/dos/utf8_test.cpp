@@ -93,4 +93,12 @@ TEST(Utf8Cut, NeverEndsInsideACharacterNorSplitsAWideOne)
     EXPECT_EQ(utf8::prefixOfCells("e\xCC\x81x"sv, 1), 3u) << "a combining mark stays with its letter";
 }
 
+TEST(Utf8Cut, ByBytesStepsBackOnlyOverACutSequence)
+{
+    const std::string_view text = "a\xF0\x9F\x98\x80" "b\xE2\x82" "c"sv;   // a, a four-byte one, b, a broken one, c
+    const std::size_t expected[] = {0, 1, 1, 1, 1, 5, 6, 7, 8, 9, 9};
+    for (std::size_t bytes = 0; bytes < std::size(expected); ++bytes)
+        EXPECT_EQ(utf8::prefixOfBytes(text, bytes), expected[bytes]) << bytes << " bytes";
+}
+
 }  // namespace
