@@ -231,19 +231,6 @@ int setDefaultDisk(int drive)
     return kOk;
 }
 
-int queryCurrentDir(int drive, std::string* dir)
-{
-    std::unique_lock<std::mutex> guard;
-    State& s = lockedState(guard);
-    if (drive == 0)
-        drive = s.currentDrive;
-    if (!validDrive(s, drive))
-        return kInvalidDrive;
-    std::string text = dosText(drive, s.current[drive]);
-    *dir = text.substr(3);
-    return kOk;
-}
-
 std::string currentDirText(int drive)
 {
     std::unique_lock<std::mutex> guard;
@@ -253,6 +240,15 @@ std::string currentDirText(int drive)
     if (!validDrive(s, drive))
         return {};
     return dosText(drive, s.current[drive]);
+}
+
+int queryCurrentDir(int drive, std::string* dir)
+{
+    const std::string text = currentDirText(drive);   // "D:\..." or "" for a drive not mapped
+    if (text.empty())
+        return kInvalidDrive;
+    *dir = text.substr(3);
+    return kOk;
 }
 
 namespace {
