@@ -340,7 +340,7 @@ TEST_F(MainWindow, AHostPathOnTheCommandLineIsTheFilespec)
 {
     makeFiles(2);
     open({"vdl2", tree.path("src") + "/*.txt", "needle"});
-    ASSERT_TRUE(pm::test::pumpUntil([] { return App.MatchCount == 2u && requestIdle(); }));
+    ASSERT_TRUE(pm::test::pumpUntil([] { return requestIdle() && App.MatchCount == 2u; }));
     EXPECT_EQ(text(IDC_FILES), spec("src\\*.txt"));
 }
 
