@@ -136,6 +136,11 @@ std::size_t displayWidth(std::string_view text)
                 continue;
             }
         }
+        if (static_cast<unsigned char>(text[i]) < 0x80) {   // the tail of a run of ASCII
+            ++count;
+            ++i;
+            continue;
+        }
         char32_t cp = 0;
         const std::size_t n = decode(text.substr(i), &cp);
         count += n ? cellsOf(cp) : 1;
