@@ -7,6 +7,7 @@
 #include "matchstore.h"
 #include "quote.h"
 #include "sharedrecords.h"
+#include "utf8.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -43,20 +44,6 @@ std::size_t terminalWidth(std::FILE* f)
     if (ioctl(fileno(f), TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
         return size.ws_col;
     return 80;
-}
-
-// Cuts a text to `columns` characters, counting a UTF-8 sequence as one.
-void cutToColumns(std::string& text, std::size_t columns)
-{
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80)
-            continue;
-        if (++count > columns) {
-            text.resize(i);
-            return;
-        }
-    }
 }
 
 void appendNumber(std::string& out, unsigned long long n)
@@ -123,22 +110,11 @@ void appendBase64(std::string& out, std::string_view bytes)
     }
 }
 
-bool isUtf8(std::string_view bytes)
-{
-    for (std::size_t i = 0; i < bytes.size();) {
-        const std::size_t n = utf8SequenceLength(bytes.substr(i));
-        if (n == 0)
-            return false;
-        i += n;
-    }
-    return true;
-}
-
 // Bytes as JSON: {"text":"..."} when they are valid UTF-8, else {"bytes":"<base64>"}, so that
 // nothing is lost or changed.
 void appendJsonBytes(std::string& out, std::string_view bytes)
 {
-    if (isUtf8(bytes)) {
+    if (utf8::isValid(bytes)) {
         out += "{\"text\":";
         appendJsonText(out, bytes);
         out += '}';
@@ -849,7 +825,7 @@ void ConsoleSink::postProgress(std::uint32_t count, std::string text)
         return;
     lastProgress_ = now;
     std::string line = quoteForTerminal(consoleFormat(IDS_PROGRESS, static_cast<unsigned long>(count), text.c_str()));
-    cutToColumns(line, terminalWidth(err_) - 1);
+    line.resize(utf8::prefixOfCells(line, terminalWidth(err_) - 1));
     if (out_.terminal())
         out_.flush();
     std::fprintf(err_, "\r%s\x1b[K", line.c_str());

@@ -1,39 +1,6 @@
 #include "quote.h"
 
-std::size_t utf8SequenceLength(std::string_view text)
-{
-    if (text.empty())
-        return 0;
-    const auto b = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char c = b(0);
-    if (c < 0x80)
-        return 1;
-    std::size_t n;
-    unsigned char lo = 0x80, hi = 0xBF;   // the bounds of the second byte
-    if (c >= 0xC2 && c <= 0xDF) {
-        n = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        n = 3;
-        if (c == 0xE0)
-            lo = 0xA0;   // no overlong forms
-        else if (c == 0xED)
-            hi = 0x9F;   // no surrogates
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        n = 4;
-        if (c == 0xF0)
-            lo = 0x90;
-        else if (c == 0xF4)
-            hi = 0x8F;   // nothing beyond U+10FFFF
-    } else {
-        return 0;
-    }
-    if (text.size() < n || b(1) < lo || b(1) > hi)
-        return 0;
-    for (std::size_t i = 2; i < n; ++i)
-        if ((b(i) & 0xC0) != 0x80)
-            return 0;
-    return n;
-}
+#include "utf8.h"
 
 bool startsWithBidiControl(std::string_view text)
 {
@@ -55,7 +22,7 @@ std::string quoteForTerminal(std::string_view text)
             ++i;
             continue;
         }
-        const std::size_t n = utf8SequenceLength(text.substr(i));
+        const std::size_t n = utf8::sequenceLength(text.substr(i));
         if (n == 0) {
             out += c <= 0x9F ? '?' : static_cast<char>(c);
             ++i;

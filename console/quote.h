@@ -17,8 +17,3 @@ std::string quoteForTerminal(std::string_view text);
 // Whether `text` starts with one of the bidirectional embedding, override and isolate controls
 // U+202A-U+202E and U+2066-U+2069 (three bytes each in UTF-8).
 bool startsWithBidiControl(std::string_view text);
-
-// The length of the valid UTF-8 sequence at the start of `text` (1-4), or 0 when it starts with
-// a byte that begins none (a stray continuation byte, an overlong form, a surrogate, beyond
-// U+10FFFF, cut short).
-std::size_t utf8SequenceLength(std::string_view text);

@@ -5,6 +5,7 @@
 #include "dos.h"
 #include "sharedrecords.h"
 #include "searchsink.h"
+#include "utf8.h"
 
 #include <algorithm>
 #include <cstring>
@@ -38,40 +39,6 @@ void freeNames()
         NameTable[static_cast<std::size_t>(i)].reset();
 }
 
-}  // namespace
-
-std::size_t utf8Length(std::string_view text, std::size_t i)
-{
-    const auto at = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char b = at(i);
-    std::size_t n;
-    unsigned char low = 0x80, high = 0xBF;   // allowed range of the second byte
-    if (b >= 0xC2 && b <= 0xDF)
-        n = 2;
-    else if (b >= 0xE0 && b <= 0xEF) {
-        n = 3;
-        if (b == 0xE0)
-            low = 0xA0;
-        else if (b == 0xED)
-            high = 0x9F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-        n = 4;
-        if (b == 0xF0)
-            low = 0x90;
-        else if (b == 0xF4)
-            high = 0x8F;
-    } else
-        return 0;
-    if (i + n > text.size() || at(i + 1) < low || at(i + 1) > high)
-        return 0;
-    for (std::size_t k = 2; k < n; ++k)
-        if ((at(i + k) & 0xC0) != 0x80)
-            return 0;
-    return n;
-}
-
-namespace {
-
 void raiseWidth(std::atomic<std::int32_t>& widest, std::int32_t width)
 {
     std::int32_t now = widest.load(std::memory_order_relaxed);
@@ -101,76 +68,6 @@ void dropListedRecords(std::int16_t n)
 }
 
 }  // namespace
-
-namespace {
-
-// The code point of the valid sequence of n (2 to 4) bytes at text[i].
-char32_t codePoint(std::string_view text, std::size_t i, std::size_t n)
-{
-    const auto b = [&](std::size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(text[i + k])); };
-    char32_t cp = b(0) & (0x7Fu >> n);
-    for (std::size_t k = 1; k < n; ++k)
-        cp = cp << 6 | (b(k) & 0x3Fu);
-    return cp;
-}
-
-// Cells of a character in a fixed-pitch font: 0 for combining marks, 2 for the East Asian wide
-// and full-width ranges and the wide pictographs, else 1.
-unsigned cellsOf(char32_t cp)
-{
-    struct Range {
-        char32_t first, last;
-    };
-    static constexpr Range zero[] = {
-        {0x0300, 0x036F}, {0x1AB0, 0x1AFF}, {0x1DC0, 0x1DFF}, {0x200B, 0x200F}, {0x20D0, 0x20FF},
-        {0xFE00, 0xFE0F}, {0xFE20, 0xFE2F},
-    };
-    static constexpr Range wide[] = {
-        {0x1100, 0x115F},   {0x2E80, 0x303E},   {0x3041, 0x33FF},   {0x3400, 0x4DBF},
-        {0x4E00, 0x9FFF},   {0xA000, 0xA4CF},   {0xA960, 0xA97F},   {0xAC00, 0xD7A3},
-        {0xF900, 0xFAFF},   {0xFE10, 0xFE19},   {0xFE30, 0xFE6F},   {0xFF00, 0xFF60},
-        {0xFFE0, 0xFFE6},   {0x1F300, 0x1F64F}, {0x1F900, 0x1F9FF}, {0x20000, 0x2FFFD},
-        {0x30000, 0x3FFFD},
-    };
-    if (cp < 0x0300)
-        return 1;
-    for (const Range& r : zero)
-        if (cp >= r.first && cp <= r.last)
-            return 0;
-    for (const Range& r : wide)
-        if (cp >= r.first && cp <= r.last)
-            return 2;
-    return 1;
-}
-
-}  // namespace
-
-std::size_t displayWidth(std::string_view text)
-{
-    // The list counts the characters of every line it measures: runs of ASCII, most of any name
-    // or text, are counted eight bytes at a time.
-    constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < text.size(); ++count) {
-        std::uint64_t word;
-        if (i + sizeof word <= text.size()) {
-            std::memcpy(&word, text.data() + i, sizeof word);
-            if ((word & kHighBits) == 0) {
-                i += sizeof word;
-                count += sizeof word - 1;
-                continue;
-            }
-        }
-        const std::size_t n = utf8Length(text, i);
-        if (n >= 2) {
-            const unsigned cells = cellsOf(codePoint(text, i, n));
-            count += cells;
-            count -= 1;   // the loop counts one
-        }
-        i += n ? n : 1;
-    }
-    return count;
-}
 
 void splitEntryName(std::string_view entry, std::string* name, std::string* ext)
 {
@@ -289,7 +186,7 @@ int addRecord(SearchSink& sink, std::string_view text, std::int64_t value, const
         rec.lineStart = kUnknownLineStart;
     }
     if (entry) {
-        raiseWidth(NameWidth, static_cast<std::int32_t>(std::min<std::size_t>(displayWidth(entry->name), INT32_MAX)));
+        raiseWidth(NameWidth, static_cast<std::int32_t>(std::min<std::size_t>(utf8::displayWidth(entry->name), INT32_MAX)));
         raiseWidth(SizeWidth, static_cast<std::int32_t>(std::to_string(entry->size).size()));
     }
     rec.value = value;

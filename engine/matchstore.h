@@ -47,17 +47,6 @@ extern std::atomic<std::int32_t> NameWidth;
 // size column. Raised and read as NameWidth is.
 extern std::atomic<std::int32_t> SizeWidth;
 
-// Character cells of a text as the list shows it in its fixed-pitch font: a valid UTF-8 sequence
-// is one character, two cells for the wide characters of East Asian scripts (and the wide symbol
-// blocks), none for combining marks; every byte that is not part of one is one character too (it
-// is shown as the Latin-1 character of that byte).
-std::size_t displayWidth(std::string_view text);
-
-// Length of the valid UTF-8 sequence of two to four bytes at text[i], or 0 when the byte there
-// begins none (ASCII, a stray continuation byte, an overlong form, a surrogate, beyond U+10FFFF,
-// or cut short).
-std::size_t utf8Length(std::string_view text, std::size_t i);
-
 // Cuts a directory entry's name into name and extension: the extension begins at the last ".",
 // unless that is the first character (".profile" is a name without an extension). Nothing else
 // in the name is taken as a drive, directory or wildcard: a name is never a path.

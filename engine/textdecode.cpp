@@ -1,6 +1,8 @@
 #include "textdecode.h"
 #include "textdecode_utf16.h"
 
+#include "utf8.h"
+
 #include <iconv.h>
 
 #include <algorithm>
@@ -101,9 +103,9 @@ const CodePageTable* codePageTable(TextEncoding encoding)
                 len = sizeof out - ol;
                 std::memcpy(t[b], out, len);
             } else if (b < 0x80) {
-                len = putUtf8(b, t[b]);
+                len = utf8::encode(b, t[b]);
             } else {
-                len = putUtf8(kReplacement, t[b]);
+                len = utf8::encode(kReplacement, t[b]);
             }
             t[b][3] = static_cast<unsigned char>(len);
             if (cd != reinterpret_cast<iconv_t>(-1))

@@ -2,6 +2,7 @@
 // character (a UTF-8 sequence as the port counts it), letters ASCII case-blind, "*.*" every name.
 // Input: one byte with the pattern's length, the pattern, the name.
 #include "dos.h"
+#include "utf8.h"
 
 #include <cstdlib>
 #include <string_view>
@@ -14,15 +15,11 @@ char lower(char c)
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
 }
 
-// Bytes of the character at i, as the port steps over one.
+// Bytes of the character at i: a valid UTF-8 sequence, else one byte.
 std::size_t step(std::string_view name, std::size_t i)
 {
-    const unsigned char c = static_cast<unsigned char>(name[i]);
-    const std::size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
-    std::size_t k = 1;
-    while (k < len && i + k < name.size() && (static_cast<unsigned char>(name[i + k]) & 0xC0) == 0x80)
-        ++k;
-    return k;
+    const std::size_t len = utf8::sequenceLength(name.substr(i));
+    return len ? len : 1;
 }
 
 bool reference(std::string_view pattern, std::string_view name)
@@ -49,24 +46,9 @@ bool reference(std::string_view pattern, std::string_view name)
     return at(0, 0);
 }
 
-// Patterns are typed, so they are UTF-8; names on disk may hold any bytes. (With a pattern that
-// is not UTF-8, a literal byte can match inside a name's character, where the port's one-star
-// backtracking and this reference part ways.)
-bool validUtf8(std::string_view text)
-{
-    for (std::size_t i = 0; i < text.size();) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        const std::size_t len = c < 0x80 ? 1 : (c >= 0xC2 && c <= 0xDF) ? 2 : (c >= 0xE0 && c <= 0xEF) ? 3
-                              : (c >= 0xF0 && c <= 0xF4) ? 4 : 0;
-        if (len == 0 || i + len > text.size())
-            return false;
-        for (std::size_t k = 1; k < len; ++k)
-            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
-                return false;
-        i += len;
-    }
-    return true;
-}
+// Patterns are typed, so they are UTF-8 (utf8::isValid); names on disk may hold any bytes. (With
+// a pattern that is not UTF-8, a literal byte can match inside a name's character, where the
+// port's one-star backtracking and this reference part ways.)
 
 }  // namespace
 
@@ -77,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     const std::size_t split = std::min<std::size_t>(data[0], size - 1);
     const std::string_view pattern(reinterpret_cast<const char*>(data + 1), split);
     const std::string_view name(reinterpret_cast<const char*>(data + 1 + split), std::min<std::size_t>(size - 1 - split, 300));
-    if (!validUtf8(pattern))
+    if (!utf8::isValid(pattern))
         return 0;
     if (dos::matchPattern(pattern, name) != reference(pattern, name))
         std::abort();

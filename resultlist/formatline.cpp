@@ -3,6 +3,7 @@
 #include "dos.h"
 #include "matchstore.h"
 #include "sharedrecords.h"
+#include "utf8.h"
 #include "visiblename.h"
 
 #include <algorithm>
@@ -82,7 +83,7 @@ char* putPadded(char* out, const std::string& name, const std::string& ext, std:
 {
     out = putText(out, name);
     out = putText(out, ext);
-    const std::size_t shown = displayWidth(name) + displayWidth(ext);
+    const std::size_t shown = utf8::displayWidth(name) + utf8::displayWidth(ext);
     if (shown < width) {
         std::memset(out, ' ', width - shown);
         out += width - shown;

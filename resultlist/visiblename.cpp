@@ -1,23 +1,19 @@
 #include "visiblename.h"
 
-#include "matchstore.h"
+#include "utf8.h"
 
 #include <cstdio>
 
 namespace {
 
-// The code point of the valid sequence of n bytes at text[i] when it is one that is escaped, or 0.
-unsigned escapedCodePoint(std::string_view text, std::size_t i, std::size_t n)
+// The code point of the valid sequence at the start of `text` when it is one that is escaped (a C1
+// control or a bidirectional control), or 0; *n is its length, 0 when none starts there.
+char32_t escapedCodePoint(std::string_view text, std::size_t* n)
 {
-    const auto b = [&](std::size_t k) { return static_cast<unsigned>(static_cast<unsigned char>(text[i + k])); };
-    if (n == 2 && b(0) == 0xC2 && b(1) <= 0x9F)
-        return b(1);   // U+0080-U+009F
-    if (n == 3 && b(0) == 0xE2) {
-        const unsigned cp = 0x2000 | (b(1) & 0x3F) << 6 | (b(2) & 0x3F);
-        if ((cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069))
-            return cp;
-    }
-    return 0;
+    char32_t cp = 0;
+    *n = utf8::decode(text, &cp);
+    const bool escaped = (cp >= 0x80 && cp <= 0x9F) || (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069);
+    return *n != 0 && escaped ? cp : 0;
 }
 
 }  // namespace
@@ -32,8 +28,8 @@ bool isPlainName(std::string_view text)
             ++i;
             continue;
         }
-        const std::size_t n = utf8Length(text, i);
-        if (n == 0 || escapedCodePoint(text, i, n) != 0)
+        std::size_t n;
+        if (escapedCodePoint(text.substr(i), &n) != 0 || n == 0)
             return false;
         i += n;
     }
@@ -63,12 +59,13 @@ void appendVisibleName(std::string& out, std::string_view text)
             ++i;
             continue;
         }
-        const std::size_t n = utf8Length(text, i);
+        std::size_t n;
+        const char32_t cp = escapedCodePoint(text.substr(i), &n);
         if (n == 0) {
             out.append(escape, static_cast<std::size_t>(std::snprintf(escape, sizeof escape, "\\x%02x", c)));
             ++i;
-        } else if (const unsigned cp = escapedCodePoint(text, i, n)) {
-            out.append(escape, static_cast<std::size_t>(std::snprintf(escape, sizeof escape, "\\u%04x", cp)));
+        } else if (cp != 0) {
+            out.append(escape, static_cast<std::size_t>(std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(cp))));
             i += n;
         } else {
             out.append(text.substr(i, n));

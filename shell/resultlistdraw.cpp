@@ -9,6 +9,7 @@
 #include "shellstate.h"
 
 #include "pm.h"
+#include "utf8.h"
 
 #include <algorithm>
 #include <string>
@@ -97,7 +98,7 @@ MRESULT measureListItem(HWND list, int index)
         std::string line;
         formatLine(record, line, NameForm::Visible);
         const long column = static_cast<long>(nameColumnWidth());
-        gLongestRest = std::max(gLongestRest, static_cast<long>(displayWidth(line)) - column);
+        gLongestRest = std::max(gLongestRest, static_cast<long>(utf8::displayWidth(line)) - column);
         n = gLongestRest + column + 1;
     }
     const long width = std::min<long>(n * m.charWidth + 30, 32767);

@@ -2,21 +2,13 @@
 #include "vdlw.h"
 #include "vdlwres.h"
 
+#include "utf8.h"
+
 #include <cstdio>
 
 namespace vdlw {
 
 using namespace win16;
-
-std::size_t characterCount(const std::string& text)
-{
-    // Continuation bytes of UTF-8 sequences do not count; a byte that is not UTF-8 is shown as
-    // one character and counts as one.
-    std::size_t n = 0;
-    for (unsigned char c : text)
-        n += (c & 0xC0) != 0x80;
-    return n;
-}
 
 namespace {
 
@@ -51,7 +43,7 @@ std::string listLineText(std::uint32_t index)
         // The name column is as wide as the widest name of the result, at least 13 characters
         // (not bytes, so that a UTF-8 name keeps the count column in place).
         std::string line = "  " + shownName(e.name);
-        const std::size_t chars = characterCount(e.name);
+        const std::size_t chars = utf8::characters(e.name);
         if (chars < SearchState.NameWidth)
             line.append(SearchState.NameWidth - chars, ' ');
         char count[32];
@@ -89,9 +81,9 @@ int addListEntry(HWND hwnd, const std::string& text, int kind, std::size_t* leng
     entry.pathIndex = s.PathCount - 1;
     if (kind != kDirectoryEntry)
         entry.name = text;
-    if (kind == kTextFileEntry && characterCount(text) > s.NameWidth) {
+    if (kind == kTextFileEntry && utf8::characters(text) > s.NameWidth) {
         // The lines listed so far move their counts to the wider column.
-        s.NameWidth = static_cast<std::uint32_t>(characterCount(text));
+        s.NameWidth = static_cast<std::uint32_t>(utf8::characters(text));
         InvalidateRect(GetDlgItem(hwnd, IDC_LIST), nullptr, TRUE);
     }
     ++s.EntryCount;
@@ -101,7 +93,7 @@ int addListEntry(HWND hwnd, const std::string& text, int kind, std::size_t* leng
         return kGoOn;
     }
     if (length)
-        *length = characterCount(listLineText(s.EntryCount - 1));
+        *length = utf8::characters(listLineText(s.EntryCount - 1));
     LRESULT line = SendDlgItemMessage(hwnd, IDC_LIST, LB_ADDSTRING, 0, 0);
     if (line == LB_ERRSPACE || line < 0) {
         // The entry stays without a line; keep the count equal to the lines.

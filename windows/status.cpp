@@ -2,6 +2,8 @@
 #include "vdlw.h"
 #include "vdlwres.h"
 
+#include "utf8.h"
+
 #include <chrono>
 #include <initializer_list>
 #include <cstring>
@@ -55,13 +57,7 @@ void flushProgress()
 void showProgress(HWND hwnd, const std::string& text)
 {
     progressText = kProgressPrefix + text;
-    if (progressText.size() > 159) {
-        // A cut must not leave half of a character at the end.
-        std::size_t n = 159;
-        while (n > 0 && (static_cast<unsigned char>(progressText[n]) & 0xC0) == 0x80)
-            --n;
-        progressText.resize(n);
-    }
+    progressText.resize(utf8::prefixOfBytes(progressText, 159));   // never half a character
     progressWindow = hwnd;
     progressPending = true;
 }

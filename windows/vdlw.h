@@ -84,8 +84,6 @@ void startDraining();
 
 // ---- result list ----
 
-// Characters of a UTF-8 text as the list shows them.
-std::size_t characterCount(const std::string& text);
 // The text of list line index (its ListEntry); "" for a line without an entry.
 std::string listLineText(std::uint32_t index);
 // Answers to WM_DRAWITEM, WM_MEASUREITEM and WM_CTLCOLOR of the result list.

@@ -100,22 +100,29 @@ void notePid(GDesktopAppInfo*, GPid pid, gpointer data)
 
 }  // namespace
 
-bool startsWindowed(const std::string& host)
+std::optional<bool> startsInTerminal(const std::string& host)
 {
     GList* all = g_app_info_get_all();
-    bool found = false;
-    for (GList* l = all; l && !found; l = l->next) {
+    bool inTerminal = false, windowed = false;
+    for (GList* l = all; l; l = l->next) {
         auto* app = G_APP_INFO(l->data);
-        if (!G_IS_DESKTOP_APP_INFO(app) || g_desktop_app_info_get_boolean(G_DESKTOP_APP_INFO(app), "Terminal"))
+        if (!G_IS_DESKTOP_APP_INFO(app))
             continue;
         const std::string command = commandOf(app);
         if (command.empty() || isLauncher(std::string_view(command).substr(command.rfind('/') + 1)))
             continue;
         const std::string program = programOf(app);
-        found = !program.empty() && sameFile(program.c_str(), host);
+        if (program.empty() || !sameFile(program.c_str(), host))
+            continue;
+        if (g_desktop_app_info_get_boolean(G_DESKTOP_APP_INFO(app), "Terminal"))
+            inTerminal = true;
+        else
+            windowed = true;
     }
     g_list_free_full(all, g_object_unref);
-    return found;
+    if (inTerminal == windowed)
+        return std::nullopt;   // no entry, or entries that disagree
+    return inTerminal;
 }
 
 std::vector<TextEditor> textEditors()

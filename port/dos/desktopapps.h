@@ -2,16 +2,18 @@
 // programs are windowed); relies on GIO, the library the desktop itself uses for it. No Qt.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace dos::desktop {
 
-// Whether an installed application starts the program `host` without a terminal: the mark of a
-// windowed program that reaches its toolkit only through an interpreter or other libraries.
-// Entries that run another program through a launcher (a shell, env, an interpreter) say nothing
-// of the launcher itself.
-bool startsWindowed(const std::string& host);
+// What the installed applications that start the program `host` say of it by their Terminal key:
+// true when they run it in a terminal, false when without one (a windowed program, also one that
+// reaches its toolkit only through an interpreter or a wrapper); nothing when no entry starts it or
+// its entries disagree. Entries that run another program through a launcher (a shell, env, an
+// interpreter) say nothing of the launcher itself.
+std::optional<bool> startsInTerminal(const std::string& host);
 
 // An installed application for text files, by its desktop entry: the command that opens files,
 // cut at the place of the files (the entry's first file field code, else its end).

@@ -6,6 +6,9 @@
 // ($XDG_CONFIG_HOME/vandrel/drives.ini, lines "D=/mnt/data") names them. Names are matched without
 // regard to the case of ASCII letters; listings come sorted by name. Every function is safe to call
 // from any thread: the port's state is guarded by one lock.
+//
+// Each section below has a file of its own: drives.cpp, paths.cpp, names.cpp (names and dates),
+// listing.cpp and files.cpp, over the state they share (dosstate.h).
 #pragma once
 
 #include <cstddef>

@@ -585,18 +585,17 @@ int queryProgram(std::string_view name, Program* program)
             return kInvalidExeSignature;
         if (!machineRuns(elf.machine))
             return kExeMarkedInvalid;
-        bool gui = std::any_of(elf.needed.begin(), elf.needed.end(),
-                               [](const std::string& lib) { return isGuiLibrary(lib); });
-        program->host = host;
-        program->kind = gui || desktop::startsWindowed(host) ? ProgramKind::Gui : ProgramKind::Text;
-        return kOk;
+    } else if (magic[0] != '#' || magic[1] != '!' || !executable) {
+        return kInvalidExeSignature;
     }
-    if (magic[0] == '#' && magic[1] == '!' && executable) {
-        program->host = host;
-        program->kind = desktop::startsWindowed(host) ? ProgramKind::Gui : ProgramKind::Text;
-        return kOk;
-    }
-    return kInvalidExeSignature;
+    // The registry knows scripts and wrappers too; the libraries an ELF file names are a guess.
+    const std::optional<bool> inTerminal = desktop::startsInTerminal(host);
+    const bool gui = inTerminal ? !*inTerminal
+                                : std::any_of(elf.needed.begin(), elf.needed.end(),
+                                              [](const std::string& lib) { return isGuiLibrary(lib); });
+    program->host = host;
+    program->kind = gui ? ProgramKind::Gui : ProgramKind::Text;
+    return kOk;
 }
 
 std::vector<std::string> splitArguments(std::string_view text)

@@ -13,9 +13,10 @@
 // Kinds. A regular file that begins with "MZ" is a DOS program. An ELF file or a "#!" script that
 // the user may execute is a program; an ELF executable for another machine is kExeMarkedInvalid;
 // anything else (data files, directories, FIFOs, files without the execute bit) is
-// kInvalidExeSignature. A program is a GUI program when its ELF file needs a GUI toolkit library
-// (elfinfo.h) or when an installed application of the desktop starts it without a terminal
-// (desktopapps.h); every other program is a text program.
+// kInvalidExeSignature. Whether a program is a GUI program or a text program, the desktop's
+// registry decides where it has an entry for it: the Terminal key of the installed applications
+// that start it (desktopapps.h). Without one (or where its entries disagree) an ELF program is a
+// GUI program when it needs a GUI toolkit library (elfinfo.h), and a script is a text program.
 //
 // The platform's own editors. The names E.EXE and NOTEPAD.EXE (as a bare name not found on PATH,
 // or as the last component of a path that names no file), stand for the user's desktop text

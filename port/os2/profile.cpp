@@ -2,6 +2,7 @@
 #include "os2prf.h"
 
 #include "dos.h"
+#include "settingsline.h"
 #include "store.h"
 
 #include <algorithm>
@@ -21,7 +22,6 @@
 namespace {
 
 constexpr std::size_t kMaxProfileBytes = 1 << 20;
-constexpr std::string_view kBinaryMark = ":hex";
 
 // One line of a profile file. A line is written back as it was read unless it was changed, so
 // lines the parser does not understand, and the spelling of those it does, stay as they are.
@@ -71,142 +71,31 @@ State& state()
     return s;
 }
 
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
-std::string_view trim(std::string_view s)
-{
-    while (!s.empty() && isBlank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && isBlank(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
-void appendHex(std::string& out, unsigned char byte)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    out += digits[byte >> 4];
-    out += digits[byte & 15];
-}
-
-bool looksLikeEscape(std::string_view rest)
-{
-    return (!rest.empty() && rest[0] == '\\')
-        || (rest.size() >= 3 && rest[0] == 'x' && hexDigit(rest[1]) >= 0 && hexDigit(rest[2]) >= 0);
-}
-
-// Escapes what the line syntax would misread. Names also escape ":", "=", "]" and a leading "[",
-// ";" or "#"; blanks at either end are escaped because blanks around fields are not kept. A
-// backslash is doubled only where it would otherwise start an escape, so DOS paths stay readable.
-std::string escape(std::string_view text, bool name)
-{
-    std::string out;   // built back to front, so each backslash sees what follows it
-    for (std::size_t i = text.size(); i-- > 0;) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        bool edge = i == 0 || i + 1 == text.size();
-        std::string piece;
-        if (c == '\\') {
-            std::string next(out.rbegin(), out.rbegin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(out.size(), 3)));
-            piece = looksLikeEscape(next) ? "\\\\" : "\\";
-        } else if (c < 0x20 || c == 0x7F || (edge && c == ' ')
-                   || (name && (c == ':' || c == '=' || c == ']'))
-                   || (name && i == 0 && (c == '[' || c == ';' || c == '#'))) {
-            piece = "\\x";
-            appendHex(piece, c);
-        } else {
-            piece = static_cast<char>(c);
-        }
-        std::reverse(piece.begin(), piece.end());
-        out += piece;
-    }
-    std::reverse(out.begin(), out.end());
-    return out;
-}
-
-std::string unescape(std::string_view text)
-{
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == '\\') {
-            out += '\\';
-            ++i;
-        } else if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] == 'x'
-                   && hexDigit(text[i + 2]) >= 0 && hexDigit(text[i + 3]) >= 0) {
-            out += static_cast<char>(hexDigit(text[i + 2]) * 16 + hexDigit(text[i + 3]));
-            i += 3;
-        } else {
-            out += text[i];   // an escape we do not know stands for itself
-        }
-    }
-    return out;
-}
-
-bool decodeHex(std::string_view text, std::string* bytes)
-{
-    bytes->clear();
-    int high = -1;
-    for (char c : text) {
-        if (isBlank(c))
-            continue;
-        int d = hexDigit(c);
-        if (d < 0)
-            return false;
-        if (high < 0) {
-            high = d;
-        } else {
-            *bytes += static_cast<char>(high * 16 + d);
-            high = -1;
-        }
-    }
-    return high < 0;
-}
-
 Line parseLine(std::string_view raw, const std::string& app, bool* inSection)
 {
     Line line;
     line.raw = std::string(raw);
-    std::string_view text = raw;
-    if (!text.empty() && text.back() == '\r')
-        text.remove_suffix(1);
-    text = trim(text);
-    if (text.empty() || text.front() == ';' || text.front() == '#')
-        return line;
-    if (text.front() == '[' && text.back() == ']' && text.size() >= 2) {
+    const dos::SettingsLine fields = dos::readSettingsLine(raw);
+    if (fields.kind == dos::SettingsLine::Section) {
         line.kind = Line::Section;
-        line.app = unescape(trim(text.substr(1, text.size() - 2)));
+        line.app = dos::unescapeSettingsText(fields.name);
         *inSection = true;
         return line;
     }
-    std::size_t eq = text.find('=');
-    if (eq == std::string_view::npos || !*inSection)
+    // Entries belong to a section; "#" starts a comment too.
+    if (fields.kind != dos::SettingsLine::Entry || !*inSection || fields.name.starts_with('#'))
         return line;
-    std::string_view name = trim(text.substr(0, eq));
-    std::string_view value = trim(text.substr(eq + 1));
-    if (name.size() >= kBinaryMark.size() && name.substr(name.size() - kBinaryMark.size()) == kBinaryMark) {
-        if (!decodeHex(value, &line.value))
+    std::string_view name = fields.name;
+    if (dos::takeBinaryMark(&name)) {
+        if (!dos::decodeSettingsHex(fields.value, &line.value))
             return line;
         line.binary = true;
-        name = trim(name.substr(0, name.size() - kBinaryMark.size()));
     } else {
-        line.value = unescape(value);
+        line.value = dos::unescapeSettingsText(fields.value);
     }
     line.kind = Line::Entry;
     line.app = app;
-    line.key = unescape(name);
+    line.key = dos::unescapeSettingsText(name);
     return line;
 }
 
@@ -238,17 +127,16 @@ std::string serialise(const std::vector<Line>& lines)
             out += line.raw;
             break;
         case Line::Section:
-            out += "[" + escape(line.app, true) + "]";
+            out += "[" + dos::escapeSettingsText(line.app, true) + "]";
             break;
         case Line::Entry:
-            out += escape(line.key, true);
+            out += dos::escapeSettingsText(line.key, true);
             if (line.binary) {
-                out += kBinaryMark;
+                out += dos::kSettingsBinaryMark;
                 out += '=';
-                for (char c : line.value)
-                    appendHex(out, static_cast<unsigned char>(c));
+                dos::appendSettingsHex(out, line.value);
             } else {
-                out += "=" + escape(line.value, false);
+                out += "=" + dos::escapeSettingsText(line.value, false);
             }
             break;
         }
@@ -522,7 +410,7 @@ std::int32_t PrfQueryProfileInt(HINI profile, const char* app, const char* key, 
     std::string value;
     if (!lookup(profile, app, key, &value, nullptr))
         return defaultValue;
-    std::string_view text = trim(value);
+    std::string_view text = dos::trimSettingsBlanks(value);
     bool negative = false;
     if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
         negative = text.front() == '-';

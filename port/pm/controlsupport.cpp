@@ -7,6 +7,7 @@
 #include "window.h"
 
 #include "dos.h"
+#include "utf8.h"
 
 #include <map>
 #include <mutex>
@@ -290,25 +291,12 @@ QString textFromBytes(const std::string& bytes)
     bool lossy = false, nonAscii = false;
     QString out;
     out.reserve(static_cast<qsizetype>(bytes.size()));
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    std::size_t n = bytes.size(), i = 0;
-    while (i < n) {
-        unsigned c = p[i];
-        int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        bool ok = len > 0 && i + len <= n;
-        char32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
-        for (int k = 1; ok && k < len; ++k) {
-            if ((p[i + k] & 0xC0) != 0x80)
-                ok = false;
-            else
-                cp = (cp << 6) | (p[i + k] & 0x3F);
-        }
-        if (ok && len > 1) {
-            static const char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-            ok = cp >= kMin[len] && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
-        }
-        if (!ok) {
-            out += QChar(static_cast<char16_t>(c));
+    const std::string_view text = bytes;
+    for (std::size_t i = 0; i < text.size();) {
+        char32_t cp = 0;
+        const std::size_t len = utf8::decode(text.substr(i), &cp);
+        if (len == 0) {
+            out += QChar(static_cast<char16_t>(static_cast<unsigned char>(text[i])));
             ++i;
             lossy = true;
             continue;

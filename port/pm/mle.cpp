@@ -5,6 +5,8 @@
 #include "pmwin.h"
 #include "window.h"
 
+#include "utf8.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -56,24 +58,13 @@ Unit decodeUnit(const unsigned char* p, std::size_t n, bool byteView, bool* part
         return {U'\t', 1};
     if (c < 0x20 || c == 0x7F)
         return {visibleControl(c), 1};
-    if (c < 0x80)
+    const std::string_view text(reinterpret_cast<const char*>(p), n);
+    char32_t cp = 0;
+    const int len = static_cast<int>(utf8::decode(text, &cp));
+    if (len == 0) {
+        *partial = utf8::isCutShort(text);
         return {c, 1};
-    int len = (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    if (len == 0)
-        return {c, 1};
-    char32_t cp = len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
-    for (int k = 1; k < len; ++k) {
-        if (static_cast<std::size_t>(k) >= n) {
-            *partial = true;
-            return {c, 1};
-        }
-        if ((p[k] & 0xC0) != 0x80)
-            return {c, 1};
-        cp = (cp << 6) | (p[k] & 0x3F);
     }
-    static const char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-        return {c, 1};
     if (const char32_t shown = visibleControl(cp))
         return {shown, len};
     return {cp, len};

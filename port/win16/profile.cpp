@@ -2,6 +2,7 @@
 #include "internal.h"
 
 #include "dos.h"
+#include "settingsline.h"
 #include "store.h"
 
 #include <cerrno>
@@ -17,15 +18,6 @@ namespace {
 
 // Settings files stay small; a larger file is not a settings file and is not read.
 constexpr std::size_t kMaxProfileSize = 1 << 20;
-
-std::string trim(const std::string& s)
-{
-    std::size_t b = s.find_first_not_of(" \t\r");
-    if (b == std::string::npos)
-        return {};
-    std::size_t e = s.find_last_not_of(" \t\r");
-    return s.substr(b, e - b + 1);
-}
 
 std::vector<std::string> splitLines(std::string_view text)
 {
@@ -56,23 +48,21 @@ std::vector<std::string> readLines(const std::string& path)
 
 bool isSection(const std::string& line, std::string* name)
 {
-    std::string t = trim(line);
-    if (t.size() < 2 || t.front() != '[' || t.back() != ']')
+    const dos::SettingsLine fields = dos::readSettingsLine(line);
+    if (fields.kind != dos::SettingsLine::Section)
         return false;
-    *name = trim(t.substr(1, t.size() - 2));
+    *name = fields.name;
     return true;
 }
 
+// A line that begins with "[" is never a key, even when it is no section either.
 bool isKey(const std::string& line, std::string* key, std::string* value)
 {
-    std::string t = trim(line);
-    if (t.empty() || t[0] == ';' || t[0] == '[')
+    const dos::SettingsLine fields = dos::readSettingsLine(line);
+    if (fields.kind != dos::SettingsLine::Entry || fields.name.starts_with('['))
         return false;
-    std::size_t eq = t.find('=');
-    if (eq == std::string::npos)
-        return false;
-    *key = trim(t.substr(0, eq));
-    *value = trim(t.substr(eq + 1));
+    *key = fields.name;
+    *value = fields.value;
     return true;
 }
 
@@ -188,11 +178,11 @@ void applyKey(std::vector<std::string>& lines, const char* section, const char* 
     } else if (sectionStart >= 0) {
         // After the section's last non-blank line, so a blank separator stays in place.
         std::ptrdiff_t at = sectionEnd;
-        while (at - 1 > sectionStart && trim(lines[static_cast<std::size_t>(at - 1)]).empty())
+        while (at - 1 > sectionStart && dos::trimSettingsBlanks(lines[static_cast<std::size_t>(at - 1)]).empty())
             --at;
         lines.insert(lines.begin() + at, entry);
     } else {
-        if (!lines.empty() && !trim(lines.back()).empty())
+        if (!lines.empty() && !dos::trimSettingsBlanks(lines.back()).empty())
             lines.emplace_back();
         lines.push_back("[" + std::string(section) + "]");
         lines.push_back(entry);

@@ -90,6 +90,12 @@ TEST(Wildcards, MatchTable)
         {"A?.C", "abc.c", false},
         {"?.TXT", "\xC3\xA4.txt", true},    // a UTF-8 sequence is one character
         {"??.TXT", "\xC3\xA4.txt", false},
+        {"?", "\xC0\x80", false},         // an overlong form is two characters, as everywhere
+        {"??", "\xC0\x80", true},
+        {"??", "\xED\xA0\x80", false},     // so are a surrogate's three bytes
+        {"???", "\xED\xA0\x80", true},
+        {"?X", "\xE2\x82x", false},        // and a sequence cut short
+        {"??X", "\xE2\x82x", true},
         {"\xC3\x84*", "\xC3\xA4x", false},  // case-blind for ASCII letters only
         {"*", "", true},
         {"*A*B*", "xxAyyBzz", true},

@@ -9,6 +9,7 @@
 namespace {
 
 struct SplitCase {
+    const char* row;
     const char* input;
     const char* drive;
     const char* dir;
@@ -16,6 +17,12 @@ struct SplitCase {
     const char* ext;
     int flags;
 };
+
+// Rows print as their names.
+void PrintTo(const SplitCase& c, std::ostream* os)
+{
+    *os << c.row;
+}
 
 class SplitPathTable : public ::testing::TestWithParam<SplitCase> {};
 
@@ -33,19 +40,20 @@ TEST_P(SplitPathTable, CutsAsDocumented)
 }
 
 INSTANTIATE_TEST_SUITE_P(WorkedResults, SplitPathTable,
-    ::testing::Values(SplitCase{"C:\\DIR\\SUB\\*.TXT", "C:", "\\DIR\\SUB\\", "*", ".TXT", 0x1F},
-                      SplitCase{"FOO.TAR.GZ", "", "", "FOO.TAR", ".GZ", 0x06},
-                      SplitCase{"README", "", "", "README", "", 0x04},
-                      SplitCase{".PROFILE", "", "", "", ".PROFILE", 0x02},
-                      SplitCase{"FOO.", "", "", "FOO", ".", 0x06},
-                      SplitCase{"C:\\DIR\\..", "C:", "\\DIR\\..", "", "", 0x18},
-                      SplitCase{"C:", "C:", "", "", "", 0x10},
-                      SplitCase{"  C:FOO", "C:", "", "FOO", "", 0x14},
-                      SplitCase{"A?.C", "", "", "A?", ".C", 0x07},
+    ::testing::Values(SplitCase{"FullPathWithWildcard", "C:\\DIR\\SUB\\*.TXT", "C:", "\\DIR\\SUB\\", "*", ".TXT", 0x1F},
+                      SplitCase{"TwoDotsTheLastIsTheExtension", "FOO.TAR.GZ", "", "", "FOO.TAR", ".GZ", 0x06},
+                      SplitCase{"NoExtension", "README", "", "", "README", "", 0x04},
+                      SplitCase{"LeadingDotIsAllExtension", ".PROFILE", "", "", "", ".PROFILE", 0x02},
+                      SplitCase{"TrailingDotIsAnEmptyExtension", "FOO.", "", "", "FOO", ".", 0x06},
+                      SplitCase{"DotDotEndsTheDirectory", "C:\\DIR\\..", "C:", "\\DIR\\..", "", "", 0x18},
+                      SplitCase{"DriveAlone", "C:", "C:", "", "", "", 0x10},
+                      SplitCase{"LeadingBlanksSkipped", "  C:FOO", "C:", "", "FOO", "", 0x14},
+                      SplitCase{"WildcardInTheName", "A?.C", "", "", "A?", ".C", 0x07},
                       // Wildcards in the directory part set nothing; "/" separates like "\".
-                      SplitCase{"C:/D*R/X.C", "C:", "/D*R/", "X", ".C", 0x1E},
-                      SplitCase{"..", "", "..", "", "", 0x08},
-                      SplitCase{"", "", "", "", "", 0}));
+                      SplitCase{"SlashSeparatesAndWildcardInTheDirectory", "C:/D*R/X.C", "C:", "/D*R/", "X", ".C", 0x1E},
+                      SplitCase{"DotDotAlone", "..", "", "..", "", "", 0x08},
+                      SplitCase{"Empty", "", "", "", "", "", 0}),
+    [](const ::testing::TestParamInfo<SplitCase>& info) { return std::string(info.param.row); });
 
 TEST(SplitPath, LongInputIsCutAndNothingOverflows)
 {

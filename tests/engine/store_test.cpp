@@ -1,4 +1,5 @@
 #include "enginefixture.h"
+#include "utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -102,7 +103,7 @@ TEST_F(Store, WholeNamesAndTheirWidth)
         splitEntryName(c.entry, &name, &ext);
         EXPECT_EQ(name, c.name) << c.entry;
         EXPECT_EQ(ext, c.ext) << c.entry;
-        EXPECT_EQ(displayWidth(c.entry), c.characters) << c.entry;
+        EXPECT_EQ(utf8::displayWidth(c.entry), c.characters) << c.entry;
     }
 
     ASSERT_EQ(storeName("D:\\A"), 0);

@@ -145,6 +145,12 @@ struct QuotaCase {
     int cores;
 };
 
+// Rows print as their names.
+void PrintTo(const QuotaCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class CpuQuota : public ::testing::TestWithParam<QuotaCase> {};
 
 TEST_P(CpuQuota, RoundsUpAndReadsNoneAsZero)

@@ -152,6 +152,48 @@ TEST_F(ProgramTest, ProgramThatADesktopEntryStartsWithoutTerminalIsWindowed)
     EXPECT_EQ(p.kind, Kind::Text);
 }
 
+// The registry's Terminal key decides over the libraries an ELF file names; those decide only
+// where no entry starts the program or its entries disagree.
+TEST_F(ProgramTest, ADesktopEntrysTerminalKeyDecidesOverTheElfGuess)
+{
+    const auto entry = [&](const std::string& id, const std::string& program, bool terminal) {
+        tree_.file("data-dirs/applications/" + id + ".desktop",
+                   "[Desktop Entry]\nType=Application\nName=" + id + "\nExec=" + program + " %F\nTerminal=" +
+                       (terminal ? "true" : "false") + "\n");
+    };
+    const struct {
+        const char* name;
+        std::vector<std::string> needed;
+        std::vector<bool> entries;   // the Terminal key of each entry that starts it
+        Kind kind;
+    } cases[] = {
+        {"gtk-in-a-terminal", {"libc.so.6", "libgtk-3.so.0"}, {true}, Kind::Text},
+        {"plain-but-windowed", {"libc.so.6"}, {false}, Kind::Gui},
+        {"gtk-entries-disagree", {"libgtk-3.so.0"}, {true, false}, Kind::Gui},
+        {"plain-entries-disagree", {"libc.so.6"}, {false, true}, Kind::Text},
+        {"gtk-without-entry", {"libgtk-3.so.0"}, {}, Kind::Gui},
+    };
+    for (const auto& c : cases) {
+        ElfSpec spec;
+        spec.needed = c.needed;
+        const std::string host = tree_.file(std::string("fix/") + c.name, makeElf(spec));
+        setMode(host, 0755);
+        for (std::size_t i = 0; i < c.entries.size(); ++i)
+            entry(std::string(c.name) + "-" + std::to_string(i), host, c.entries[i]);
+    }
+    const std::string script = tree_.file("fix/console.py", "#!/usr/bin/python3\n");
+    setMode(script, 0755);
+    entry("console-script", script, true);
+    for (const auto& c : cases) {
+        dos::Program p;
+        ASSERT_EQ(dos::queryProgram(tree_.path(std::string("fix/") + c.name), &p), 0) << c.name;
+        EXPECT_EQ(p.kind, c.kind) << c.name;
+    }
+    dos::Program p;
+    ASSERT_EQ(dos::queryProgram(script, &p), 0);
+    EXPECT_EQ(p.kind, Kind::Text);
+}
+
 // ---- lookup -------------------------------------------------------------------------------------
 
 TEST_F(ProgramTest, LooksUpPathsAsWrittenAndBareNamesAlongPathOnly)

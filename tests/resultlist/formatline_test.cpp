@@ -1,6 +1,7 @@
 #include "formatline.h"
 #include "storefixture.h"
 #include "temptree.h"
+#include "utf8.h"
 
 #include <cstring>
 
@@ -182,7 +183,7 @@ TEST_F(FormatLineTest, Table)
         rec.value = r.value;
         rec.name = r.name;
         rec.ext = r.ext;
-        NameWidth = r.nameWidth ? r.nameWidth : static_cast<int>(displayWidth(rec.name + rec.ext));
+        NameWidth = r.nameWidth ? r.nameWidth : static_cast<int>(utf8::displayWidth(rec.name + rec.ext));
         rec.text = r.text;
         rec.size = r.size;
         SizeWidth = static_cast<int>(std::to_string(r.size).size());

@@ -72,6 +72,12 @@ struct OverwriteCase {
     int dialogs;
 };
 
+// Rows print as their names.
+void PrintTo(const OverwriteCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class Overwrite : public Export, public ::testing::WithParamInterface<OverwriteCase> {};
 
 TEST_P(Overwrite, AnswersToTheOverwriteQuestion)

@@ -14,6 +14,7 @@
 #include "resultlistdraw.h"
 #include "sharedrecords.h"
 #include "shellstate.h"
+#include "utf8.h"
 #include "vdl2dlg.h"
 #include "workers.h"
 #include "vandrelversion.h"
@@ -366,7 +367,7 @@ TEST_F(MainWindow, AHostPathOnTheCommandLineIsTheFilespec)
 {
     makeFiles(2);
     open({"vdl2", tree.path("src") + "/*.txt", "needle"});
-    ASSERT_TRUE(pm::test::pumpUntil([] { return App.MatchCount == 2u && requestIdle(); }));
+    ASSERT_TRUE(pm::test::pumpUntil([] { return requestIdle() && App.MatchCount == 2u; }));
     EXPECT_EQ(text(IDC_FILES), spec("src\\*.txt"));
 }
 
@@ -715,8 +716,8 @@ TEST_F(MainWindow, TheListShowsWholeNamesInOneColumnAndScrollsToTheirEnd)
         // The column behind the name begins at the same character on every line.
         const std::size_t at = line.find(" Line: ");
         ASSERT_NE(at, std::string::npos);
-        EXPECT_EQ(displayWidth(std::string_view(line).substr(0, at)), 19 + longName.size());
-        widest = std::max(widest, displayWidth(line));
+        EXPECT_EQ(utf8::displayWidth(std::string_view(line).substr(0, at)), 19 + longName.size());
+        widest = std::max(widest, utf8::displayWidth(line));
     }
     std::string line;
     formatLine(IndexTable[2], line, NameForm::Bytes);
