@@ -18,10 +18,12 @@
 #include <sstream>
 #include <dirent.h>
 #include <linux/magic.h>
+#include <linux/openat2.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/resource.h>
 #include <sys/statfs.h>
+#include <sys/syscall.h>
 #include <sched.h>
 #include <unistd.h>
 
@@ -875,6 +877,54 @@ int openDirectoryAt(int directory, const std::string& name, std::uint64_t device
     // Never through a link, and only the directory the listing saw: one swapped for a link or
     // for another directory since is not entered.
     const int fd = openat(directory, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return shortOfResources(errno) ? kNoDescriptor : -1;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || st.st_dev != device || st.st_ino != inode) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+int openDirectoryBelow(int directory, const std::string& below, std::uint64_t device, std::uint64_t inode)
+{
+    if (directory < 0)
+        return -1;
+    // openat2 resolves the whole way in the kernel and refuses a link at any component; where the
+    // system lacks it (or a filter forbids it) each component is opened in the one above instead.
+    static std::atomic<bool> unavailable{false};
+    int fd = -1;
+    bool done = false;
+    if (!unavailable.load(std::memory_order_relaxed)) {
+        open_how how{};
+        how.flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+        how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS | RESOLVE_BENEATH;
+        fd = static_cast<int>(syscall(SYS_openat2, directory, below.c_str(), &how, sizeof how));
+        if (fd >= 0 || (errno != ENOSYS && errno != EPERM && errno != EINVAL && errno != E2BIG))
+            done = true;
+        else
+            unavailable.store(true, std::memory_order_relaxed);
+    }
+    if (!done) {
+        fd = directory;
+        for (std::size_t from = 0; from <= below.size();) {
+            std::size_t to = below.find('/', from);
+            if (to == std::string::npos)
+                to = below.size();
+            const std::string name = below.substr(from, to - from);
+            const int next = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            const int error = errno;
+            if (fd != directory)
+                ::close(fd);
+            fd = next;
+            if (fd < 0) {
+                errno = error;
+                break;
+            }
+            from = to + 1;
+        }
+    }
     if (fd < 0)
         return shortOfResources(errno) ? kNoDescriptor : -1;
     struct stat st;

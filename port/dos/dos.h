@@ -305,6 +305,12 @@ int openListedDirectory(int directory, const DirSearch& listing, std::size_t ind
 // The same for a directory known by its name in `directory` and the device and inode a listing
 // saw for it (DirSearch::identityAt): another thread opens a level again this way.
 int openDirectoryAt(int directory, const std::string& name, std::uint64_t device, std::uint64_t inode);
+// The same for a directory some levels below `directory`, by the names on the way joined by "/"
+// (`below`, shorter than PATH_MAX, no "." or ".."), in one open: no component is followed
+// through a link, and what is opened must have the device and inode a listing saw for it. A
+// directory moved within the tree since is still the one that was listed; one swapped for
+// another or for a link is not entered. -1 otherwise (kNoDescriptor as above).
+int openDirectoryBelow(int directory, const std::string& below, std::uint64_t device, std::uint64_t inode);
 void closeDirectory(int directory);
 // A directory descriptor closed when it goes out of scope: a walk level's, on every way out.
 struct OpenDirectory {
