@@ -51,6 +51,9 @@ constexpr std::size_t kMaxForeseen = 65536;
 constexpr int kSpins = 4000;
 // Files a reader takes at once from a level.
 constexpr std::size_t kBatch = 8;
+// The longest stretch of names a thread opens a level by at once, below the nearest level it has
+// open: well within a path's limit, and room for the longest name.
+constexpr std::size_t kStretch = 2048;
 // A reader's stack. Its deepest path, a listing or a block scan, needs a few kilobytes; the
 // default of a thread (8 MiB) would be reserved for each reader, and an address-space limit
 // that a search alone fits in would not hold the readers' stacks.
@@ -442,39 +445,69 @@ void ReadAhead::readerLoop()
             std::uint8_t foreseen = Foreseen;
             if (!listing->stage.compare_exchange_strong(foreseen, Making))
                 continue;   // the walk got there first and makes it itself
-            guard.unlock();
-            makeListing(*listing, true);
-            guard.lock();
-            const bool more = publish(listing);
-            finishMaking(listing);
-            if (more && idle_ > 0)
-                workCv_.notify_all();
-            if (listing->failed)
-                return;   // short of memory: the walk lists that level itself, and what follows
+            // Down the chain of first subdirectories: each level's files, then the level the walk
+            // enters next, all with a directory this reader has just opened, and no set of the
+            // readers' to go through. The other subdirectories are left to the others.
+            while (listing && !quit_) {
+                guard.unlock();
+                makeListing(*listing, true);
+                guard.lock();
+                std::shared_ptr<Listing> next;
+                const bool more = publish(listing, &next);
+                finishMaking(listing);
+                if (more && idle_ > 0)
+                    workCv_.notify_all();
+                // Short of memory: the walk lists that level itself, and what follows.
+                bool memory = !listing->failed;
+                if (memory && listing->nextJob.load() < listing->jobCount)
+                    memory = takeJobs(*listing, buffer.get(), host, scratch, guard);
+                if (!memory) {
+                    if (next)
+                        giveBack(next);
+                    return;
+                }
+                listing = std::move(next);
+            }
+            if (listing)
+                giveBack(listing);
             continue;
         }
         listing = *work_.begin();
-        // Its files a few at a time, taken without the lock, until they run out; each opened in
-        // the level's directory.
-        guard.unlock();
-        bool memory = true;
-        for (bool more = true; more;) {
-            const std::size_t from = listing->nextJob.fetch_add(kBatch);
-            if (from >= listing->jobCount)
-                break;
-            const std::size_t to = std::min(from + kBatch, listing->jobCount);
-            // Every job taken is finished, so the walk never waits for one no reader scans.
-            for (std::size_t index = from; index < to; ++index)
-                memory = readJob(*listing, listing->jobs[index], buffer.get(), host, scratch, guard) && memory;
-            more = memory && to < listing->jobCount;
-        }
-        guard.lock();
-        if (listing->nextJob.load() >= listing->jobCount)
-            unqueue(*listing);
+        const bool memory = takeJobs(*listing, buffer.get(), host, scratch, guard);
         listing.reset();
         if (!memory)
             return;   // short of memory: one reader fewer, and the walk does what is left
     }
+}
+
+bool ReadAhead::takeJobs(Listing& listing, unsigned char* buffer, std::string& host, dos::FindEntry& scratch,
+                         std::unique_lock<Lock>& guard)
+{
+    // Its files a few at a time, taken without the lock, until they run out; each opened in the
+    // level's directory.
+    guard.unlock();
+    bool memory = true;
+    for (bool more = true; more;) {
+        const std::size_t from = listing.nextJob.fetch_add(kBatch);
+        if (from >= listing.jobCount)
+            break;
+        const std::size_t to = std::min(from + kBatch, listing.jobCount);
+        // Every job taken is finished, so the walk never waits for one no reader scans.
+        for (std::size_t index = from; index < to; ++index)
+            memory = readJob(listing, listing.jobs[index], buffer, host, scratch, guard) && memory;
+        more = memory && to < listing.jobCount;
+    }
+    guard.lock();
+    if (listing.nextJob.load() >= listing.jobCount)
+        unqueue(listing);
+    return memory;
+}
+
+void ReadAhead::giveBack(const std::shared_ptr<Listing>& listing)
+{
+    // Left to the walk, which lists a level that failed itself.
+    listing->failed = true;
+    finishMaking(listing);
 }
 
 bool ReadAhead::readJob(const Listing& listing, Job& job, unsigned char* buffer, std::string& host,
@@ -616,25 +649,42 @@ int ReadAhead::directoryOf(const Listing& listing)
             levels.push_back(up.get());
             held.push_back(std::move(up));
         }
-        // Then down from there, each in the one above, as the walk opened them.
-        for (auto it = levels.rbegin(); it != levels.rend(); ++it) {
-            const Listing& level = **it;
-            if (!level.top) {
-                directory = dos::openDirectoryAt(directory, level.name, level.device, level.inode);
-            } else {
-                std::string host;
-                bool atRoot = false;
-                directory = dos::openSearchDirectory(level.spec.searchPath, &host, &atRoot);
-                struct stat st;
-                if (directory >= 0 && (fstat(directory, &st) != 0 || st.st_dev != level.device
-                                       || st.st_ino != level.inode)) {
-                    dos::closeDirectory(directory);
-                    directory = -1;
-                }
+        auto it = levels.rbegin();
+        if (directory < 0) {
+            // The top level by its path, checked against what its maker saw there.
+            const Listing& top = **it++;
+            std::string host;
+            bool atRoot = false;
+            directory = dos::openSearchDirectory(top.spec.searchPath, &host, &atRoot);
+            struct stat st;
+            if (directory >= 0 && (fstat(directory, &st) != 0 || st.st_dev != top.device || st.st_ino != top.inode)) {
+                dos::closeDirectory(directory);
+                directory = -1;
             }
             if (directory < 0)
                 return directory;
-            threadLevels_->keep(level.serial, directory);
+            threadLevels_->keep(top.serial, directory);
+        }
+        // Then down from there by the names on the way, a long stretch in one open: in a deep
+        // tree a thread would otherwise open every level between the one it has and the one it
+        // works in. Only the level reached is checked and kept; the listings above saw the rest.
+        std::string below;
+        while (it != levels.rend()) {
+            below.clear();
+            const Listing* reached = nullptr;
+            for (; it != levels.rend(); ++it) {
+                const std::string& name = (*it)->name;
+                if (reached && below.size() + 1 + name.size() >= kStretch)
+                    break;
+                if (reached)
+                    below += '/';
+                below += name;
+                reached = *it;
+            }
+            directory = dos::openDirectoryBelow(directory, below, reached->device, reached->inode);
+            if (directory < 0)
+                return directory;
+            threadLevels_->keep(reached->serial, directory);
         }
         return directory;
     } catch (const std::bad_alloc&) {
@@ -642,7 +692,7 @@ int ReadAhead::directoryOf(const Listing& listing)
     }
 }
 
-bool ReadAhead::publish(const std::shared_ptr<Listing>& listing)
+bool ReadAhead::publish(const std::shared_ptr<Listing>& listing, std::shared_ptr<Listing>* next)
 {
     // A reader has no one to hand an exception to: what finds no room in the sets is left to the
     // walk, which takes a file no reader has taken and makes a level no reader has made.
@@ -650,14 +700,24 @@ bool ReadAhead::publish(const std::shared_ptr<Listing>& listing)
     if (listing->jobCount > 0) {
         held_ += listing->jobCount;
         listing->counted = true;
-        try {
-            listing->queued = work_.insert(listing).second;
-            more = true;
-        } catch (...) {
-            listing->queued = false;
+        // Files its maker takes at one go need no other reader.
+        if (!next || listing->jobCount > kBatch) {
+            try {
+                listing->queued = work_.insert(listing).second;
+                more = true;
+            } catch (...) {
+                listing->queued = false;
+            }
         }
     }
     for (const auto& child : listing->children) {
+        if (next && !*next && mayList()) {
+            std::uint8_t foreseen = Foreseen;
+            if (child->stage.compare_exchange_strong(foreseen, Making)) {
+                *next = child;
+                continue;
+            }
+        }
         if (toMake_.size() >= kMaxForeseen)
             break;
         try {

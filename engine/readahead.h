@@ -321,7 +321,16 @@ private:
     void makeListing(Listing& listing, bool foreseen);
     // Under the lock: the listing's jobs and foreseen subdirectories become work, as far as there
     // is memory for it (the walk does the rest itself). Never throws.
-    bool publish(const std::shared_ptr<Listing>& listing);
+    // `next`, when given (a reader's listing), is set to the first subdirectory foreseen, taken
+    // for its maker to make next (Making) instead of being made work, as far as the bound allows;
+    // and a level of a few files is left to its maker.
+    bool publish(const std::shared_ptr<Listing>& listing, std::shared_ptr<Listing>* next = nullptr);
+    // A reader takes the level's files until none are left; `guard` is locked before and after.
+    // False when memory ran short (the reader gives way).
+    bool takeJobs(Listing& listing, unsigned char* buffer, std::string& host, dos::FindEntry& scratch,
+                  std::unique_lock<Lock>& guard);
+    // Under the lock: a level a reader took to make and cannot is the walk's to list.
+    void giveBack(const std::shared_ptr<Listing>& listing);
     void scanJob(const Listing& listing, Job& job, unsigned char* buffer, std::string& host, dos::FindEntry& entry);
     // A reader's scan of a job it has taken, to Done; `guard` (unlocked) wakes a waiting walk.
     // False when memory ran short: the request worker scans the file, and the reader gives way.
