@@ -11,8 +11,10 @@
 //
 // Each reader has a descriptor table of its own, so that opening and closing files never waits
 // for the other threads. A thread opens a level's directory again in its own table where it
-// needs it (directoryOf): by its name in its parent level's directory, checked against the device
-// and inode that the parent's listing saw, as the walk itself opens each level.
+// needs it (directoryOf): by the names on the way from the nearest level it has open, following
+// no link, and checked against the device and inode that the parent's listing saw, as the walk
+// itself opens each level. A reader that makes a level scans its files and makes the level's
+// first subdirectory next, so that in a deep tree most levels are opened in the one just listed.
 #pragma once
 
 #include "blockscan.h"
