@@ -353,8 +353,11 @@ ReadAhead::ReadAhead(int threads, const ScanPattern& pattern)
     pthread_attr_setstacksize(&attr, kReaderStack);
     for (std::size_t i = 0; i < readers; ++i) {
         pthread_t t;
-        if (pthread_create(&t, &attr, readerMain, this) != 0)
+        running_.fetch_add(1);
+        if (pthread_create(&t, &attr, readerMain, this) != 0) {
+            running_.fetch_sub(1);
             break;
+        }
         readers_.push_back(t);
     }
     pthread_attr_destroy(&attr);
@@ -368,7 +371,32 @@ void* ReadAhead::readerMain(void* self)
         // Whatever a reader did not finish is the walk's: its jobs are Done or not taken, its
         // listings made or still to make.
     }
+    static_cast<ReadAhead*>(self)->running_.fetch_sub(1);
     return nullptr;
+}
+
+void ReadAhead::release(std::shared_ptr<Listing>&& listing)
+{
+    if (!listing)
+        return;
+    if (running_.load(std::memory_order_relaxed) == 0) {
+        listing.reset();
+        return;
+    }
+    Listing* const l = listing.get();
+    l->released = std::move(listing);
+    l->nextReleased = released_.load(std::memory_order_relaxed);
+    while (!released_.compare_exchange_weak(l->nextReleased, l, std::memory_order_release, std::memory_order_relaxed)) {
+    }
+}
+
+void ReadAhead::freeReleased()
+{
+    for (Listing* l = released_.exchange(nullptr, std::memory_order_acquire); l;) {
+        Listing* const next = l->nextReleased;
+        std::shared_ptr<Listing> last = std::move(l->released);
+        l = next;
+    }
 }
 
 ReadAhead::~ReadAhead()
@@ -381,6 +409,7 @@ ReadAhead::~ReadAhead()
     workCv_.notify_all();
     for (pthread_t t : readers_)
         pthread_join(t, nullptr);
+    freeReleased();
     threadLevels_ = nullptr;
 }
 
@@ -428,6 +457,12 @@ void ReadAhead::readerLoop()
     for (;;) {
         if (quit_)
             return;
+        if (released_.load(std::memory_order_relaxed)) {
+            guard.unlock();
+            freeReleased();
+            guard.lock();
+            continue;
+        }
         if (!hasWork()) {
             if (!toMake_.empty())
                 blocked_.store(true);   // at the bound: woken when the walk has caught up
@@ -453,10 +488,9 @@ void ReadAhead::readerLoop()
                 makeListing(*listing, true);
                 guard.lock();
                 std::shared_ptr<Listing> next;
-                const bool more = publish(listing, &next);
+                const std::size_t more = publish(listing, &next);
                 finishMaking(listing);
-                if (more && idle_ > 0)
-                    workCv_.notify_all();
+                wake(more);
                 // Short of memory: the walk lists that level itself, and what follows.
                 bool memory = !listing->failed;
                 if (memory && listing->nextJob.load() < listing->jobCount)
@@ -692,11 +726,11 @@ int ReadAhead::directoryOf(const Listing& listing)
     }
 }
 
-bool ReadAhead::publish(const std::shared_ptr<Listing>& listing, std::shared_ptr<Listing>* next)
+std::size_t ReadAhead::publish(const std::shared_ptr<Listing>& listing, std::shared_ptr<Listing>* next)
 {
     // A reader has no one to hand an exception to: what finds no room in the sets is left to the
     // walk, which takes a file no reader has taken and makes a level no reader has made.
-    bool more = false;
+    std::size_t more = 0;
     if (listing->jobCount > 0) {
         held_ += listing->jobCount;
         listing->counted = true;
@@ -704,7 +738,7 @@ bool ReadAhead::publish(const std::shared_ptr<Listing>& listing, std::shared_ptr
         if (!next || listing->jobCount > kBatch) {
             try {
                 listing->queued = work_.insert(listing).second;
-                more = true;
+                more += (listing->jobCount + kBatch - 1) / kBatch;
             } catch (...) {
                 listing->queued = false;
             }
@@ -722,12 +756,20 @@ bool ReadAhead::publish(const std::shared_ptr<Listing>& listing, std::shared_ptr
             break;
         try {
             toMake_.insert(child);
-            more = true;
+            ++more;
         } catch (...) {
             break;
         }
     }
     return more;
+}
+
+void ReadAhead::wake(std::size_t work)
+{
+    // One reader for each piece of work, not all: the others would only take the lock to find
+    // nothing left.
+    for (std::size_t i = 0, n = std::min<std::size_t>(work, static_cast<std::size_t>(idle_)); i < n; ++i)
+        workCv_.notify_one();
 }
 
 void ReadAhead::finishMaking(const std::shared_ptr<Listing>& listing)
@@ -819,10 +861,9 @@ std::shared_ptr<ReadAhead::Listing> ReadAhead::enterLevel(const Key& key, LevelS
     if (make) {
         makeListing(*listing, false);
         std::lock_guard<Lock> guard(lock_);
-        const bool more = publish(listing);
+        const std::size_t more = publish(listing);
         finishMaking(listing);
-        if (more && idle_ > 0)
-            workCv_.notify_all();
+        wake(more);
     }
     if (listing->failed)
         return nullptr;

@@ -127,6 +127,10 @@ public:
     // The walk is done with the level and all below it: the levels foreseen there that it did
     // not enter go.
     void leaveSubtree(Listing& listing);
+    // The walk's last hold on a level it has left: a reader frees it, off the walk's path (the
+    // memory of a listing is the readers', and freeing it was a third of the walk's time in a
+    // tree of small directories). Freed here when no reader runs any more.
+    void release(std::shared_ptr<Listing>&& listing);
     // A descriptor of the level's directory in the calling thread's table, which the thread keeps
     // (the caller never closes it, and uses it before it asks for another); -1 when the directory
     // is no longer the one listed there, kNoDescriptor when descriptors or memory ran out.
@@ -290,6 +294,9 @@ public:
         // The subdirectories foreseen, by the walk's index of them: the walk takes each from here
         // when it enters it.
         std::vector<std::shared_ptr<Listing>> children;
+        // Released by the walk: itself, until a reader takes it off the list it is on.
+        std::shared_ptr<Listing> released;
+        Listing* nextReleased = nullptr;
         ~Listing();
         static std::uint64_t newSerial();
     };
@@ -308,6 +315,8 @@ private:
     };
 
     static void* readerMain(void* self);
+    // Frees the levels the walk released.
+    void freeReleased();
     void readerLoop();
     // Under the lock: out of the work set, if it is in it.
     void unqueue(Listing& listing);
@@ -326,7 +335,10 @@ private:
     // `next`, when given (a reader's listing), is set to the first subdirectory foreseen, taken
     // for its maker to make next (Making) instead of being made work, as far as the bound allows;
     // and a level of a few files is left to its maker.
-    bool publish(const std::shared_ptr<Listing>& listing, std::shared_ptr<Listing>* next = nullptr);
+    // The pieces of work made (batches of files, levels to make).
+    std::size_t publish(const std::shared_ptr<Listing>& listing, std::shared_ptr<Listing>* next = nullptr);
+    // Under the lock: wakes an idle reader for each of `work` pieces of new work, as far as there are.
+    void wake(std::size_t work);
     // A reader takes the level's files until none are left; `guard` is locked before and after.
     // False when memory ran short (the reader gives way).
     bool takeJobs(Listing& listing, unsigned char* buffer, std::string& host, dos::FindEntry& scratch,
@@ -362,6 +374,8 @@ private:
     int idle_ = 0;
     std::atomic<const void*> waitingFor_{nullptr};   // the job or listing the request worker waits for
     std::atomic<bool> live_{true};                   // cleared when the search ends: readers stop
+    std::atomic<Listing*> released_{nullptr};        // levels the walk released, last first
+    std::atomic<int> running_{0};                    // readers that have not ended
     std::string host_;                                // the request worker's host path and entry
     dos::FindEntry scratch_;
     Lock lock_;
