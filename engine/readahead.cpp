@@ -347,17 +347,16 @@ ReadAhead::ReadAhead(int threads, const ScanPattern& pattern)
     } catch (...) {
         return;
     }
+    released_.reset(new (std::nothrow) Released[readers]);
+    releasedCount_ = released_ ? readers : 0;
     pthread_attr_t attr;
     if (pthread_attr_init(&attr) != 0)
         return;
     pthread_attr_setstacksize(&attr, kReaderStack);
     for (std::size_t i = 0; i < readers; ++i) {
         pthread_t t;
-        running_.fetch_add(1);
-        if (pthread_create(&t, &attr, readerMain, this) != 0) {
-            running_.fetch_sub(1);
+        if (pthread_create(&t, &attr, readerMain, this) != 0)
             break;
-        }
         readers_.push_back(t);
     }
     pthread_attr_destroy(&attr);
@@ -371,28 +370,41 @@ void* ReadAhead::readerMain(void* self)
         // Whatever a reader did not finish is the walk's: its jobs are Done or not taken, its
         // listings made or still to make.
     }
-    static_cast<ReadAhead*>(self)->running_.fetch_sub(1);
+    ReadAhead& ra = *static_cast<ReadAhead*>(self);
+    if (readerIndex_ >= 0) {
+        // What is released to it from now on the walk frees; what was is freed here.
+        ra.released_[static_cast<std::size_t>(readerIndex_)].running.store(false);
+        ra.freeReleased(readerIndex_);
+    }
     return nullptr;
 }
+
+thread_local int ReadAhead::readerIndex_ = -1;
 
 void ReadAhead::release(std::shared_ptr<Listing>&& listing)
 {
     if (!listing)
         return;
-    if (running_.load(std::memory_order_relaxed) == 0) {
+    const int maker = listing->maker;
+    if (maker < 0 || static_cast<std::size_t>(maker) >= releasedCount_) {
         listing.reset();
         return;
     }
+    Released& to = released_[static_cast<std::size_t>(maker)];
     Listing* const l = listing.get();
     l->released = std::move(listing);
-    l->nextReleased = released_.load(std::memory_order_relaxed);
-    while (!released_.compare_exchange_weak(l->nextReleased, l, std::memory_order_release, std::memory_order_relaxed)) {
+    l->nextReleased = to.head.load(std::memory_order_relaxed);
+    while (!to.head.compare_exchange_weak(l->nextReleased, l)) {
     }
+    // A reader that ended meanwhile no longer frees: whatever is on its list is taken back here.
+    if (!to.running.load())
+        freeReleased(maker);
 }
 
-void ReadAhead::freeReleased()
+void ReadAhead::freeReleased(int reader)
 {
-    for (Listing* l = released_.exchange(nullptr, std::memory_order_acquire); l;) {
+    Released& from = released_[static_cast<std::size_t>(reader)];
+    for (Listing* l = from.head.exchange(nullptr); l;) {
         Listing* const next = l->nextReleased;
         std::shared_ptr<Listing> last = std::move(l->released);
         l = next;
@@ -409,7 +421,8 @@ ReadAhead::~ReadAhead()
     workCv_.notify_all();
     for (pthread_t t : readers_)
         pthread_join(t, nullptr);
-    freeReleased();
+    for (std::size_t i = 0; i < releasedCount_; ++i)
+        freeReleased(static_cast<int>(i));
     threadLevels_ = nullptr;
 }
 
@@ -451,15 +464,18 @@ void ReadAhead::readerLoop()
     OpenLevels levels;
     levels.setRoom(own ? keptDirectories(1) : sharedRoom_);
     threadLevels_ = &levels;
+    const int index = nextReader_.fetch_add(1);
+    readerIndex_ = static_cast<std::size_t>(index) < releasedCount_ ? index : -1;
+    const int me = readerIndex_;
     std::string host;
     dos::FindEntry scratch;
     std::unique_lock<Lock> guard(lock_);
     for (;;) {
         if (quit_)
             return;
-        if (released_.load(std::memory_order_relaxed)) {
+        if (me >= 0 && released_[static_cast<std::size_t>(me)].head.load(std::memory_order_relaxed)) {
             guard.unlock();
-            freeReleased();
+            freeReleased(me);
             guard.lock();
             continue;
         }
@@ -482,32 +498,51 @@ void ReadAhead::readerLoop()
                 continue;   // the walk got there first and makes it itself
             // Down the chain of first subdirectories: each level's files, then the level the walk
             // enters next, all with a directory this reader has just opened, and no set of the
-            // readers' to go through. The other subdirectories are left to the others.
-            while (listing && !quit_) {
-                guard.unlock();
+            // readers' to go through. The other subdirectories are left to the others. The lock
+            // is taken once a level, to make its work known.
+            guard.unlock();
+            bool memory = true;
+            while (listing) {
                 makeListing(*listing, true);
-                guard.lock();
                 std::shared_ptr<Listing> next;
+                guard.lock();
                 const std::size_t more = publish(listing, &next);
                 finishMaking(listing);
                 wake(more);
+                const bool queued = listing->queued;
+                guard.unlock();
                 // Short of memory: the walk lists that level itself, and what follows.
-                bool memory = !listing->failed;
+                memory = !listing->failed;
                 if (memory && listing->nextJob.load() < listing->jobCount)
                     memory = takeJobs(*listing, buffer.get(), host, scratch, guard);
-                if (!memory) {
-                    if (next)
+                if (queued && listing->nextJob.load() >= listing->jobCount) {
+                    guard.lock();
+                    unqueue(*listing);
+                    guard.unlock();
+                }
+                if (me >= 0 && released_[static_cast<std::size_t>(me)].head.load(std::memory_order_relaxed))
+                    freeReleased(me);
+                if (!memory || !live_.load(std::memory_order_relaxed)) {
+                    if (next) {
+                        guard.lock();
                         giveBack(next);
-                    return;
+                        guard.unlock();
+                    }
+                    break;
                 }
                 listing = std::move(next);
             }
-            if (listing)
-                giveBack(listing);
+            guard.lock();
+            if (!memory)
+                return;
             continue;
         }
         listing = *work_.begin();
+        guard.unlock();
         const bool memory = takeJobs(*listing, buffer.get(), host, scratch, guard);
+        guard.lock();
+        if (listing->nextJob.load() >= listing->jobCount)
+            unqueue(*listing);
         listing.reset();
         if (!memory)
             return;   // short of memory: one reader fewer, and the walk does what is left
@@ -517,9 +552,7 @@ void ReadAhead::readerLoop()
 bool ReadAhead::takeJobs(Listing& listing, unsigned char* buffer, std::string& host, dos::FindEntry& scratch,
                          std::unique_lock<Lock>& guard)
 {
-    // Its files a few at a time, taken without the lock, until they run out; each opened in the
-    // level's directory.
-    guard.unlock();
+    // Its files a few at a time, until they run out; each opened in the level's directory.
     bool memory = true;
     for (bool more = true; more;) {
         const std::size_t from = listing.nextJob.fetch_add(kBatch);
@@ -531,9 +564,6 @@ bool ReadAhead::takeJobs(Listing& listing, unsigned char* buffer, std::string& h
             memory = readJob(listing, listing.jobs[index], buffer, host, scratch, guard) && memory;
         more = memory && to < listing.jobCount;
     }
-    guard.lock();
-    if (listing.nextJob.load() >= listing.jobCount)
-        unqueue(listing);
     return memory;
 }
 
@@ -576,6 +606,7 @@ bool ReadAhead::readJob(const Listing& listing, Job& job, unsigned char* buffer,
 
 void ReadAhead::makeListing(Listing& listing, bool foreseen)
 {
+    listing.maker = readerIndex_;
     try {
         LevelSpec& spec = listing.spec;
         // The walk has left the level above: nobody will enter this one.

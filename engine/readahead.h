@@ -127,9 +127,10 @@ public:
     // The walk is done with the level and all below it: the levels foreseen there that it did
     // not enter go.
     void leaveSubtree(Listing& listing);
-    // The walk's last hold on a level it has left: a reader frees it, off the walk's path (the
-    // memory of a listing is the readers', and freeing it was a third of the walk's time in a
-    // tree of small directories). Freed here when no reader runs any more.
+    // The walk's last hold on a level it has left: the reader that made it frees it, off the
+    // walk's path and in the heap it came from (freeing the readers' memory was a third of the
+    // walk's time in a tree of small directories, and freeing it on another reader made the
+    // readers wait for each other's heaps). Freed here when that reader no longer runs.
     void release(std::shared_ptr<Listing>&& listing);
     // A descriptor of the level's directory in the calling thread's table, which the thread keeps
     // (the caller never closes it, and uses it before it asks for another); -1 when the directory
@@ -297,6 +298,7 @@ public:
         // Released by the walk: itself, until a reader takes it off the list it is on.
         std::shared_ptr<Listing> released;
         Listing* nextReleased = nullptr;
+        int maker = -1;   // the reader that made it, -1 the walk
         ~Listing();
         static std::uint64_t newSerial();
     };
@@ -315,8 +317,8 @@ private:
     };
 
     static void* readerMain(void* self);
-    // Frees the levels the walk released.
-    void freeReleased();
+    // Frees the levels the walk released to the reader `reader`.
+    void freeReleased(int reader);
     void readerLoop();
     // Under the lock: out of the work set, if it is in it.
     void unqueue(Listing& listing);
@@ -339,7 +341,7 @@ private:
     std::size_t publish(const std::shared_ptr<Listing>& listing, std::shared_ptr<Listing>* next = nullptr);
     // Under the lock: wakes an idle reader for each of `work` pieces of new work, as far as there are.
     void wake(std::size_t work);
-    // A reader takes the level's files until none are left; `guard` is locked before and after.
+    // A reader takes the level's files until none are left; `guard` is unlocked before and after.
     // False when memory ran short (the reader gives way).
     bool takeJobs(Listing& listing, unsigned char* buffer, std::string& host, dos::FindEntry& scratch,
                   std::unique_lock<Lock>& guard);
@@ -374,8 +376,15 @@ private:
     int idle_ = 0;
     std::atomic<const void*> waitingFor_{nullptr};   // the job or listing the request worker waits for
     std::atomic<bool> live_{true};                   // cleared when the search ends: readers stop
-    std::atomic<Listing*> released_{nullptr};        // levels the walk released, last first
-    std::atomic<int> running_{0};                    // readers that have not ended
+    // Each reader's levels the walk released, last first, while the reader runs.
+    struct Released {
+        std::atomic<Listing*> head{nullptr};
+        std::atomic<bool> running{true};
+    };
+    std::unique_ptr<Released[]> released_;
+    std::size_t releasedCount_ = 0;
+    std::atomic<int> nextReader_{0};
+    static thread_local int readerIndex_;   // the calling reader's, -1 on the walk
     std::string host_;                                // the request worker's host path and entry
     dos::FindEntry scratch_;
     Lock lock_;
