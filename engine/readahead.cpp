@@ -617,19 +617,22 @@ void ReadAhead::makeListing(Listing& listing, bool foreseen)
         std::string hostDir;
         bool atRoot = false;
         int directory;
+        // The status of the directory when it was opened here and is still unread.
+        struct stat st;
+        bool fresh = false;
         if (listing.top) {
             // By its path, once; the device and inode it has now are what others check it by.
             directory = spec.openDirectory(&hostDir, &atRoot);
-            struct stat st;
             if (directory >= 0 && fstat(directory, &st) == 0) {
                 listing.device = st.st_dev;
                 listing.inode = st.st_ino;
+                fresh = true;
             }
             if (directory >= 0)
                 threadLevels_->keep(listing.serial, directory);
         } else {
             // In this thread's table, as any thread opens it again.
-            directory = directoryOf(listing);
+            directory = directoryOf(listing, &st, &fresh);
             if (up)
                 up->files.hostPathOf(listing.name, &hostDir);
         }
@@ -640,7 +643,7 @@ void ReadAhead::makeListing(Listing& listing, bool foreseen)
         const std::string_view pattern = std::string_view(spec.searchPath).substr(spec.namePos);
         // Short of descriptors or memory: the walk lists the level itself, or ends the search.
         if (dos::DirSearch::listLevel(directory, hostDir, atRoot, pattern, spec.mask, spec.scope, &listing.files,
-                                      spec.recurse ? &listing.dirs : nullptr)
+                                      spec.recurse ? &listing.dirs : nullptr, fresh ? &st : nullptr)
             == dos::kNoMemory)
             throw std::bad_alloc();
         if (pattern_.length > 0) {
@@ -694,7 +697,7 @@ void ReadAhead::makeListing(Listing& listing, bool foreseen)
     }
 }
 
-int ReadAhead::directoryOf(const Listing& listing)
+int ReadAhead::directoryOf(const Listing& listing, struct stat* opened, bool* fresh)
 {
     if (const int fd = threadLevels_->find(listing.serial); fd >= 0)
         return fd;
@@ -729,6 +732,10 @@ int ReadAhead::directoryOf(const Listing& listing)
             if (directory < 0)
                 return directory;
             threadLevels_->keep(top.serial, directory);
+            if (&top == &listing && fresh) {
+                *opened = st;
+                *fresh = true;
+            }
         }
         // Then down from there by the names on the way, a long stretch in one open: in a deep
         // tree a thread would otherwise open every level between the one it has and the one it
@@ -746,10 +753,13 @@ int ReadAhead::directoryOf(const Listing& listing)
                 below += name;
                 reached = *it;
             }
-            directory = dos::openDirectoryBelow(directory, below, reached->device, reached->inode);
+            const bool own = reached == &listing && fresh;
+            directory = dos::openDirectoryBelow(directory, below, reached->device, reached->inode, own ? opened : nullptr);
             if (directory < 0)
                 return directory;
             threadLevels_->keep(reached->serial, directory);
+            if (own)
+                *fresh = true;
         }
         return directory;
     } catch (const std::bad_alloc&) {

@@ -134,8 +134,9 @@ public:
     void release(std::shared_ptr<Listing>&& listing);
     // A descriptor of the level's directory in the calling thread's table, which the thread keeps
     // (the caller never closes it, and uses it before it asks for another); -1 when the directory
-    // is no longer the one listed there, kNoDescriptor when descriptors or memory ran out.
-    int directoryOf(const Listing& listing);
+    // is no longer the one listed there, kNoDescriptor when descriptors or memory ran out. When
+    // this call opened it, *fresh (when given) is set and *opened is its status.
+    int directoryOf(const Listing& listing, struct stat* opened = nullptr, bool* fresh = nullptr);
 
 private:
     friend struct Listing;

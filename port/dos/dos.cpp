@@ -887,7 +887,8 @@ int openDirectoryAt(int directory, const std::string& name, std::uint64_t device
     return fd;
 }
 
-int openDirectoryBelow(int directory, const std::string& below, std::uint64_t device, std::uint64_t inode)
+int openDirectoryBelow(int directory, const std::string& below, std::uint64_t device, std::uint64_t inode,
+                       struct stat* seen)
 {
     if (directory < 0)
         return -1;
@@ -932,6 +933,8 @@ int openDirectoryBelow(int directory, const std::string& below, std::uint64_t de
         ::close(fd);
         return -1;
     }
+    if (seen)
+        *seen = st;
     return fd;
 }
 
@@ -999,7 +1002,8 @@ int DirSearch::firstAt(int directory, std::string_view hostDir, bool atRoot, std
 }
 
 int DirSearch::listLevel(int directory, std::string_view hostDir, bool atRoot, std::string_view pattern,
-                         std::uint32_t attrMask, FindScope scope, DirSearch* files, DirSearch* dirs)
+                         std::uint32_t attrMask, FindScope scope, DirSearch* files, DirSearch* dirs,
+                         const struct stat* unread)
 {
     files->close();
     if (dirs)
@@ -1007,17 +1011,17 @@ int DirSearch::listLevel(int directory, std::string_view hostDir, bool atRoot, s
     if (directory == kNoDescriptor)
         return kNoMemory;
     // The level's own descriptor is read, from its start: nobody else lists it.
-    if (directory < 0 || lseek(directory, 0, SEEK_SET) != 0)
+    if (directory < 0 || (!unread && lseek(directory, 0, SEEK_SET) != 0))
         return kPathNotFound;
     Wanted wanted[2] = {{files, pattern, attrMask, scope, true, true},
                         {dirs, "*.*", attrMask | kAttrDirectory, FindScope::Directories, false, false}};
-    if (listInto(directory, hostDir, atRoot, wanted, dirs ? 2 : 1, {}) != kOk)
+    if (listInto(directory, hostDir, atRoot, wanted, dirs ? 2 : 1, {}, unread) != kOk)
         return kPathNotFound;
     return files->items_.empty() ? kNoMoreFiles : kOk;
 }
 
 int DirSearch::listInto(int dirFd, std::string_view hostDir, bool atRoot, Wanted* wanted, std::size_t count,
-                        const std::function<bool()>& poll)
+                        const std::function<bool()>& poll, const struct stat* known)
 {
     // A caller that must stay responsive is asked between stretches of the work.
     constexpr std::size_t kPollEvery = 4096;
@@ -1036,7 +1040,9 @@ int DirSearch::listInto(int dirFd, std::string_view hostDir, bool atRoot, Wanted
         copy.groups = s.groups;
     }
     struct stat dirStat;
-    if (fstat(dirFd, &dirStat) != 0)
+    if (known)
+        dirStat = *known;
+    else if (fstat(dirFd, &dirStat) != 0)
         return kPathNotFound;
     for (std::size_t w = 0; w < count; ++w)
         if (wanted[w].withHost)

@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+struct stat;
+
 struct rlimit;
 
 namespace dos {
@@ -209,9 +211,12 @@ public:
     // and their host paths would grow with the square of its depth (openListedDirectory gives
     // no host path for them). `directory` itself is read, from its start, so nothing else may
     // list it meanwhile. 0 when `files` holds an entry, kNoMoreFiles when it holds none,
-    // kPathNotFound when the directory cannot be listed, kNoMemory as firstAt.
+    // kPathNotFound when the directory cannot be listed, kNoMemory as firstAt. `unread`, when
+    // given, says that `directory` was just opened and never read, and is its status as opening
+    // it saw it: it is then neither rewound nor asked again.
     static int listLevel(int directory, std::string_view hostDir, bool atRoot, std::string_view pattern,
-                         std::uint32_t attrMask, FindScope scope, DirSearch* files, DirSearch* dirs);
+                         std::uint32_t attrMask, FindScope scope, DirSearch* files, DirSearch* dirs,
+                         const struct stat* unread = nullptr);
     // 0 with the next entry, kNoMoreFiles at the end.
     int next(FindEntry* entry);
     // Ends the search; a later first() starts a new one.
@@ -272,8 +277,9 @@ private:
     };
     static constexpr int kStopped = -2;   // the caller's poll answered false
     // Lists the directory `dirFd` (read from where it stands) into each of `count` listings, sorted.
+    // `known`: the status of dirFd, when the caller has it.
     static int listInto(int dirFd, std::string_view hostDir, bool atRoot, Wanted* wanted, std::size_t count,
-                        const std::function<bool()>& poll);
+                        const std::function<bool()>& poll, const struct stat* known = nullptr);
 
     std::string names_;          // every kept name, back to back
     std::vector<Item> items_;
@@ -310,7 +316,9 @@ int openDirectoryAt(int directory, const std::string& name, std::uint64_t device
 // through a link, and what is opened must have the device and inode a listing saw for it. A
 // directory moved within the tree since is still the one that was listed; one swapped for
 // another or for a link is not entered. -1 otherwise (kNoDescriptor as above).
-int openDirectoryBelow(int directory, const std::string& below, std::uint64_t device, std::uint64_t inode);
+// *seen, when given, is the status of what was opened.
+int openDirectoryBelow(int directory, const std::string& below, std::uint64_t device, std::uint64_t inode,
+                       struct stat* seen = nullptr);
 void closeDirectory(int directory);
 // A directory descriptor closed when it goes out of scope: a walk level's, on every way out.
 struct OpenDirectory {
