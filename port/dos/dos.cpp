@@ -870,13 +870,12 @@ int openListedDirectory(int directory, const DirSearch& listing, std::size_t ind
     return fd;
 }
 
-int openDirectoryAt(int directory, const std::string& name, std::uint64_t device, std::uint64_t inode)
+namespace {
+
+// The directory just opened as `fd` (errno telling why not, when it is -1), kept only when it is
+// the one a listing saw; *seen (when given) its status.
+int listedDirectory(int fd, std::uint64_t device, std::uint64_t inode, struct stat* seen)
 {
-    if (directory < 0)
-        return -1;
-    // Never through a link, and only the directory the listing saw: one swapped for a link or
-    // for another directory since is not entered.
-    const int fd = openat(directory, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return shortOfResources(errno) ? kNoDescriptor : -1;
     struct stat st;
@@ -884,7 +883,21 @@ int openDirectoryAt(int directory, const std::string& name, std::uint64_t device
         ::close(fd);
         return -1;
     }
+    if (seen)
+        *seen = st;
     return fd;
+}
+
+}  // namespace
+
+int openDirectoryAt(int directory, const std::string& name, std::uint64_t device, std::uint64_t inode)
+{
+    if (directory < 0)
+        return -1;
+    // Never through a link, and only the directory the listing saw: one swapped for a link or
+    // for another directory since is not entered.
+    return listedDirectory(openat(directory, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC), device,
+                           inode, nullptr);
 }
 
 int openDirectoryBelow(int directory, const std::string& below, std::uint64_t device, std::uint64_t inode,
@@ -926,16 +939,7 @@ int openDirectoryBelow(int directory, const std::string& below, std::uint64_t de
             from = to + 1;
         }
     }
-    if (fd < 0)
-        return shortOfResources(errno) ? kNoDescriptor : -1;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || st.st_dev != device || st.st_ino != inode) {
-        ::close(fd);
-        return -1;
-    }
-    if (seen)
-        *seen = st;
-    return fd;
+    return listedDirectory(fd, device, inode, seen);
 }
 
 int findDirectoryNamed(int directory, std::string_view hostDir, std::string_view name, DirSearch* listing,

@@ -95,6 +95,23 @@ protected:
         EXPECT_EQ(r.err, "1 files searched. 1 matches found in 1 files.\n");
     }
 
+    // Swaps the directory `d` for a link to `outside` and back again and again (moving it to
+    // `kept` meanwhile) until `stop`.
+    static std::thread swapForLinkUntil(const std::string& d, const std::string& kept, const std::string& outside,
+                                        std::atomic<bool>& stop)
+    {
+        return std::thread([&d, &kept, &outside, &stop] {
+            while (!stop.load()) {
+                if (std::rename(d.c_str(), kept.c_str()) != 0)
+                    continue;
+                (void)!symlink(outside.c_str(), d.c_str());
+                std::this_thread::yield();
+                unlink(d.c_str());
+                std::rename(kept.c_str(), d.c_str());
+            }
+        });
+    }
+
     hostile::Watchdog watchdog{240};
     Strings deep;   // trees too deep for std::filesystem to remove
 };
@@ -250,16 +267,7 @@ TEST_F(HostileTree, ADirectorySwappedForALinkIsNeverEntered)
     const std::string d = tree.path("d/RACE/d"), kept = tree.path("d/RACE/kept");
     const std::string outside = tree.path("d/outside");
     std::atomic<bool> stop{false};
-    std::thread racer([&] {
-        while (!stop.load()) {
-            if (std::rename(d.c_str(), kept.c_str()) != 0)
-                continue;
-            (void)!symlink(outside.c_str(), d.c_str());
-            std::this_thread::yield();
-            unlink(d.c_str());
-            std::rename(kept.c_str(), d.c_str());
-        }
-    });
+    std::thread racer = swapForLinkUntil(d, kept, outside, stop);
     int runs = 0, found = 0;
     for (int threads : {1, 4}) {
         SearchThreads = threads;
@@ -293,16 +301,7 @@ TEST_F(HostileTree, ADirectorySwappedForALinkHighAboveIsNeverEnteredBelow)
     const std::string d = tree.path("d/RACE/d"), kept = tree.path("d/RACE/kept");
     const std::string outside = tree.path("d/outside");
     std::atomic<bool> stop{false};
-    std::thread racer([&] {
-        while (!stop.load()) {
-            if (std::rename(d.c_str(), kept.c_str()) != 0)
-                continue;
-            (void)!symlink(outside.c_str(), d.c_str());
-            std::this_thread::yield();
-            unlink(d.c_str());
-            std::rename(kept.c_str(), d.c_str());
-        }
-    });
+    std::thread racer = swapForLinkUntil(d, kept, outside, stop);
     int found = 0;
     for (int threads : {1, 4, 8}) {
         SearchThreads = threads;
