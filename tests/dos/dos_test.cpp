@@ -750,3 +750,33 @@ INSTANTIATE_TEST_SUITE_P(Opens, DirectoryBelow, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? "LevelByLevel" : "InOneOpen";
                          });
+
+// Names compare by their bytes with a-z taken as A-Z, then bytewise: eight bytes at a time as one
+// byte at a time, at every length and with the bytes around the letters and above 0x7F.
+TEST(CompareNames, EightAtATimeAsOneAtATime)
+{
+    const auto reference = [](std::string_view a, std::string_view b) {
+        const auto up = [](char c) { return static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 32 : c); };
+        for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+            if (up(a[i]) != up(b[i]))
+                return up(a[i]) < up(b[i]) ? -1 : 1;
+        if (a.size() != b.size())
+            return a.size() < b.size() ? -1 : 1;
+        const int c = a.compare(b);
+        return c < 0 ? -1 : c > 0 ? 1 : 0;
+    };
+    const std::string bytes = std::string("aAzZ_`{@[~.0 ") + "\x7f\x80\xc3\xa4\xdf\xff";
+    std::mt19937 random(20270102);
+    const auto name = [&] {
+        std::string n(random() % 20, ' ');
+        for (char& c : n)
+            c = bytes[random() % bytes.size()];
+        return n;
+    };
+    for (int i = 0; i < 200000; ++i) {
+        std::string a = name(), b = random() % 2 ? name() : a;
+        if (!b.empty() && random() % 2)
+            b[random() % b.size()] = bytes[random() % bytes.size()];   // mostly alike, as sorted names are
+        ASSERT_EQ(dos::compareNames(a, b), reference(a, b)) << '"' << a << "\" \"" << b << '"';
+    }
+}
