@@ -1,6 +1,6 @@
 // vdl_corpus: writes the benchmark's file tree, the same bytes for the same seed and size.
 //
-//   vdl_corpus --out DIR [--bytes N] [--files N] [--seed N] [--jobs N]
+//   vdl_corpus --out DIR [--bytes N] [--files N] [--seed N] [--jobs N] [--shape tree|deep|flat]
 //   vdl_corpus --version
 //
 // The tree goes to DIR/tree, which must not exist yet. DIR/vandrel-corpus.partial marks a tree
@@ -13,6 +13,10 @@
 // directories, two directories whose names differ only in case, .ignore and .gitignore files
 // that a tool honouring ignore rules would obey, and some upper-case .H headers. Matches of the
 // literals of corpustext.h are planted at chosen offsets, some across the 65,535-byte mark.
+//
+// Shapes: "tree" (the default) puts about 25 files in a directory, at most 7 levels deep; "deep"
+// two files in each directory, in chains up to 30 levels deep, where the cost of entering
+// directories outweighs reading; "flat" every file in the top directory.
 #include "corpustext.h"
 
 #include <algorithm>
@@ -100,23 +104,41 @@ bool endsWithCaseBlind(const std::string& s, std::string_view tail)
     return true;
 }
 
-Plan makePlan(std::uint64_t seed, std::uint64_t targetBytes, std::size_t fileCount)
+enum class Shape { Tree, Deep, Flat };
+
+constexpr int kDeepest = 30;   // the levels of the deep shape
+
+Plan makePlan(std::uint64_t seed, std::uint64_t targetBytes, std::size_t fileCount, Shape shape)
 {
     Plan plan;
     Random r(corpus::mix(seed, 1));
 
-    // Directories: about 25 files each, at most 7 levels deep, shallow ones more likely.
-    std::size_t dirCount = std::max<std::size_t>(8, fileCount / 25);
-    std::size_t hiddenCount = fileCount >= 5000 ? std::size(kHiddenDirs) : 2;
+    // Directories: about 25 files each, at most 7 levels deep, shallow ones more likely; or two
+    // each, mostly below the one made before, down to 30 levels; or none below the top.
+    std::size_t dirCount = shape == Shape::Deep   ? (fileCount + 1) / 2
+                           : shape == Shape::Flat ? 1
+                                                  : std::max<std::size_t>(8, fileCount / 25);
+    std::size_t hiddenCount = shape == Shape::Flat ? 0 : fileCount >= 5000 ? std::size(kHiddenDirs) : 2;
     plan.dirs.push_back({"", 0, false});
-    plan.dirs.push_back({"Media", 1, false});
-    plan.dirs.push_back({"media", 1, false});
+    if (shape != Shape::Flat) {
+        plan.dirs.push_back({"Media", 1, false});
+        plan.dirs.push_back({"media", 1, false});
+    }
     std::size_t nextHidden = 0;
     while (plan.dirs.size() < dirCount) {
         std::size_t i = plan.dirs.size();
-        std::size_t a = r.below(i), b = r.below(i);
-        std::size_t parent = plan.dirs[a].depth <= plan.dirs[b].depth ? a : b;
-        if (plan.dirs[parent].depth >= 7) parent = 0;
+        std::size_t parent;
+        if (shape == Shape::Deep) {
+            parent = i - 1;
+            while (plan.dirs[parent].depth >= kDeepest || !r.chance(700)) {
+                parent = r.below(i);
+                if (plan.dirs[parent].depth < kDeepest) break;
+            }
+        } else {
+            std::size_t a = r.below(i), b = r.below(i);
+            parent = plan.dirs[a].depth <= plan.dirs[b].depth ? a : b;
+            if (plan.dirs[parent].depth >= 7) parent = 0;
+        }
         Dir d;
         std::string name;
         if (nextHidden < hiddenCount && i >= (nextHidden + 1) * dirCount / (hiddenCount + 2)) {
@@ -148,7 +170,7 @@ Plan makePlan(std::uint64_t seed, std::uint64_t targetBytes, std::size_t fileCou
     while (plan.files.size() < fileCount) {
         std::size_t i = plan.files.size();
         File f;
-        f.dir = r.below(plan.dirs.size());
+        f.dir = shape == Shape::Deep ? i / 2 : r.below(plan.dirs.size());
         bool binary = r.chance(30);
         f.kind = binary ? Kind::Binary : Kind::Text;
         f.sub = static_cast<unsigned>(r.below(3));
@@ -342,7 +364,8 @@ bool parseNumber(const char* s, std::uint64_t& out)
 
 int usage()
 {
-    std::fprintf(stderr, "usage: vdl_corpus --out DIR [--bytes N] [--files N] [--seed N] [--jobs N]\n"
+    std::fprintf(stderr, "usage: vdl_corpus --out DIR [--bytes N] [--files N] [--seed N] [--jobs N] "
+                         "[--shape tree|deep|flat]\n"
                          "       vdl_corpus --version\n");
     return 2;
 }
@@ -353,6 +376,8 @@ int main(int argc, char** argv)
 {
     std::string out;
     std::uint64_t bytes = 1000000000, files = 20000, seed = 20261222, jobs = 0;
+    Shape shape = Shape::Tree;
+    std::string_view shapeName = "tree";
     for (int i = 1; i < argc; ++i) {
         std::string_view a = argv[i];
         if (a == "--version") {
@@ -367,6 +392,13 @@ int main(int argc, char** argv)
         else if (a == "--files") ok = parseNumber(v, files);
         else if (a == "--seed") ok = parseNumber(v, seed);
         else if (a == "--jobs") ok = parseNumber(v, jobs);
+        else if (a == "--shape") {
+            shapeName = v;
+            if (shapeName == "tree") shape = Shape::Tree;
+            else if (shapeName == "deep") shape = Shape::Deep;
+            else if (shapeName == "flat") shape = Shape::Flat;
+            else return usage();
+        }
         else return usage();
         if (!ok) {
             std::fprintf(stderr, "vdl_corpus: %s needs a number, not \"%s\"\n", argv[i - 1], v);
@@ -390,7 +422,7 @@ int main(int argc, char** argv)
     ::unlink(stamp.c_str());
     if (!writeAll(partial, reinterpret_cast<const unsigned char*>("vdl_corpus\n"), 11)) return 1;
 
-    Plan plan = makePlan(seed, bytes, files);
+    Plan plan = makePlan(seed, bytes, files, shape);
     if (::mkdir(tree.c_str(), 0755) != 0) {
         std::fprintf(stderr, "vdl_corpus: cannot create %s: %s\n", tree.c_str(), std::strerror(errno));
         return 1;
@@ -421,10 +453,14 @@ int main(int argc, char** argv)
     auto line = [&](const char* key, const std::string& value) { text += std::string(key) + "=" + value + "\n"; };
     line("generator", "vdl_corpus " + std::to_string(kVersion));
     line("seed", std::to_string(seed));
+    line("shape", std::string(shapeName));
     line("target_bytes", std::to_string(bytes));
     line("files", std::to_string(plan.files.size()));
     line("bytes", std::to_string(plan.bytes));
     line("dirs", std::to_string(plan.dirs.size() - 1));
+    int deepest = 0;
+    for (const Dir& d : plan.dirs) deepest = std::max(deepest, d.depth);
+    line("deepest", std::to_string(deepest));
     line("hidden_dirs", std::to_string(plan.hiddenDirs));
     line("binary_files", std::to_string(plan.binaryFiles));
     line("header_files", std::to_string(plan.headerFiles));

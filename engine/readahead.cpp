@@ -51,6 +51,9 @@ constexpr std::size_t kMaxForeseen = 65536;
 constexpr int kSpins = 4000;
 // Files a reader takes at once from a level.
 constexpr std::size_t kBatch = 8;
+// The longest stretch of names a thread opens a level by at once, below the nearest level it has
+// open: well within a path's limit, and room for the longest name.
+constexpr std::size_t kStretch = 2048;
 // A reader's stack. Its deepest path, a listing or a block scan, needs a few kilobytes; the
 // default of a thread (8 MiB) would be reserved for each reader, and an address-space limit
 // that a search alone fits in would not hold the readers' stacks.
@@ -344,6 +347,8 @@ ReadAhead::ReadAhead(int threads, const ScanPattern& pattern)
     } catch (...) {
         return;
     }
+    released_.reset(new (std::nothrow) Released[readers]);
+    releasedCount_ = released_ ? readers : 0;
     pthread_attr_t attr;
     if (pthread_attr_init(&attr) != 0)
         return;
@@ -365,7 +370,45 @@ void* ReadAhead::readerMain(void* self)
         // Whatever a reader did not finish is the walk's: its jobs are Done or not taken, its
         // listings made or still to make.
     }
+    ReadAhead& ra = *static_cast<ReadAhead*>(self);
+    if (readerIndex_ >= 0) {
+        // What is released to it from now on the walk frees; what was is freed here.
+        ra.released_[static_cast<std::size_t>(readerIndex_)].running.store(false);
+        ra.freeReleased(readerIndex_);
+    }
     return nullptr;
+}
+
+thread_local int ReadAhead::readerIndex_ = -1;
+
+void ReadAhead::release(std::shared_ptr<Listing>&& listing)
+{
+    if (!listing)
+        return;
+    const int maker = listing->maker;
+    if (maker < 0 || static_cast<std::size_t>(maker) >= releasedCount_) {
+        listing.reset();
+        return;
+    }
+    Released& to = released_[static_cast<std::size_t>(maker)];
+    Listing* const l = listing.get();
+    l->released = std::move(listing);
+    l->nextReleased = to.head.load(std::memory_order_relaxed);
+    while (!to.head.compare_exchange_weak(l->nextReleased, l)) {
+    }
+    // A reader that ended meanwhile no longer frees: whatever is on its list is taken back here.
+    if (!to.running.load())
+        freeReleased(maker);
+}
+
+void ReadAhead::freeReleased(int reader)
+{
+    Released& from = released_[static_cast<std::size_t>(reader)];
+    for (Listing* l = from.head.exchange(nullptr); l;) {
+        Listing* const next = l->nextReleased;
+        std::shared_ptr<Listing> last = std::move(l->released);
+        l = next;
+    }
 }
 
 ReadAhead::~ReadAhead()
@@ -378,6 +421,8 @@ ReadAhead::~ReadAhead()
     workCv_.notify_all();
     for (pthread_t t : readers_)
         pthread_join(t, nullptr);
+    for (std::size_t i = 0; i < releasedCount_; ++i)
+        freeReleased(static_cast<int>(i));
     threadLevels_ = nullptr;
 }
 
@@ -419,12 +464,21 @@ void ReadAhead::readerLoop()
     OpenLevels levels;
     levels.setRoom(own ? keptDirectories(1) : sharedRoom_);
     threadLevels_ = &levels;
+    const int index = nextReader_.fetch_add(1);
+    readerIndex_ = static_cast<std::size_t>(index) < releasedCount_ ? index : -1;
+    const int me = readerIndex_;
     std::string host;
     dos::FindEntry scratch;
     std::unique_lock<Lock> guard(lock_);
     for (;;) {
         if (quit_)
             return;
+        if (me >= 0 && released_[static_cast<std::size_t>(me)].head.load(std::memory_order_relaxed)) {
+            guard.unlock();
+            freeReleased(me);
+            guard.lock();
+            continue;
+        }
         if (!hasWork()) {
             if (!toMake_.empty())
                 blocked_.store(true);   // at the bound: woken when the walk has caught up
@@ -442,32 +496,50 @@ void ReadAhead::readerLoop()
             std::uint8_t foreseen = Foreseen;
             if (!listing->stage.compare_exchange_strong(foreseen, Making))
                 continue;   // the walk got there first and makes it itself
+            // Down the chain of first subdirectories: each level's files, then the level the walk
+            // enters next, all with a directory this reader has just opened, and no set of the
+            // readers' to go through. The other subdirectories are left to the others. The lock
+            // is taken once a level, to make its work known.
             guard.unlock();
-            makeListing(*listing, true);
+            bool memory = true;
+            while (listing) {
+                makeListing(*listing, true);
+                std::shared_ptr<Listing> next;
+                guard.lock();
+                const std::size_t more = publish(listing, &next);
+                finishMaking(listing);
+                wake(more);
+                const bool queued = listing->queued;
+                guard.unlock();
+                // Short of memory: the walk lists that level itself, and what follows.
+                memory = !listing->failed;
+                if (memory && listing->nextJob.load() < listing->jobCount)
+                    memory = takeJobs(*listing, buffer.get(), host, scratch, guard);
+                if (queued && listing->nextJob.load() >= listing->jobCount) {
+                    guard.lock();
+                    unqueue(*listing);
+                    guard.unlock();
+                }
+                if (me >= 0 && released_[static_cast<std::size_t>(me)].head.load(std::memory_order_relaxed))
+                    freeReleased(me);
+                if (!memory || !live_.load(std::memory_order_relaxed)) {
+                    if (next) {
+                        guard.lock();
+                        giveBack(next);
+                        guard.unlock();
+                    }
+                    break;
+                }
+                listing = std::move(next);
+            }
             guard.lock();
-            const bool more = publish(listing);
-            finishMaking(listing);
-            if (more && idle_ > 0)
-                workCv_.notify_all();
-            if (listing->failed)
-                return;   // short of memory: the walk lists that level itself, and what follows
+            if (!memory)
+                return;
             continue;
         }
         listing = *work_.begin();
-        // Its files a few at a time, taken without the lock, until they run out; each opened in
-        // the level's directory.
         guard.unlock();
-        bool memory = true;
-        for (bool more = true; more;) {
-            const std::size_t from = listing->nextJob.fetch_add(kBatch);
-            if (from >= listing->jobCount)
-                break;
-            const std::size_t to = std::min(from + kBatch, listing->jobCount);
-            // Every job taken is finished, so the walk never waits for one no reader scans.
-            for (std::size_t index = from; index < to; ++index)
-                memory = readJob(*listing, listing->jobs[index], buffer.get(), host, scratch, guard) && memory;
-            more = memory && to < listing->jobCount;
-        }
+        const bool memory = takeJobs(*listing, buffer.get(), host, scratch, guard);
         guard.lock();
         if (listing->nextJob.load() >= listing->jobCount)
             unqueue(*listing);
@@ -475,6 +547,31 @@ void ReadAhead::readerLoop()
         if (!memory)
             return;   // short of memory: one reader fewer, and the walk does what is left
     }
+}
+
+bool ReadAhead::takeJobs(Listing& listing, unsigned char* buffer, std::string& host, dos::FindEntry& scratch,
+                         std::unique_lock<Lock>& guard)
+{
+    // Its files a few at a time, until they run out; each opened in the level's directory.
+    bool memory = true;
+    for (bool more = true; more;) {
+        const std::size_t from = listing.nextJob.fetch_add(kBatch);
+        if (from >= listing.jobCount)
+            break;
+        const std::size_t to = std::min(from + kBatch, listing.jobCount);
+        // Every job taken is finished, so the walk never waits for one no reader scans.
+        for (std::size_t index = from; index < to; ++index)
+            memory = readJob(listing, listing.jobs[index], buffer, host, scratch, guard) && memory;
+        more = memory && to < listing.jobCount;
+    }
+    return memory;
+}
+
+void ReadAhead::giveBack(const std::shared_ptr<Listing>& listing)
+{
+    // Left to the walk, which lists a level that failed itself.
+    listing->failed = true;
+    finishMaking(listing);
 }
 
 bool ReadAhead::readJob(const Listing& listing, Job& job, unsigned char* buffer, std::string& host,
@@ -509,6 +606,7 @@ bool ReadAhead::readJob(const Listing& listing, Job& job, unsigned char* buffer,
 
 void ReadAhead::makeListing(Listing& listing, bool foreseen)
 {
+    listing.maker = readerIndex_;
     try {
         LevelSpec& spec = listing.spec;
         // The walk has left the level above: nobody will enter this one.
@@ -519,19 +617,22 @@ void ReadAhead::makeListing(Listing& listing, bool foreseen)
         std::string hostDir;
         bool atRoot = false;
         int directory;
+        // The status of the directory when it was opened here and is still unread.
+        struct stat st;
+        bool fresh = false;
         if (listing.top) {
             // By its path, once; the device and inode it has now are what others check it by.
             directory = spec.openDirectory(&hostDir, &atRoot);
-            struct stat st;
             if (directory >= 0 && fstat(directory, &st) == 0) {
                 listing.device = st.st_dev;
                 listing.inode = st.st_ino;
+                fresh = true;
             }
             if (directory >= 0)
                 threadLevels_->keep(listing.serial, directory);
         } else {
             // In this thread's table, as any thread opens it again.
-            directory = directoryOf(listing);
+            directory = directoryOf(listing, &st, &fresh);
             if (up)
                 up->files.hostPathOf(listing.name, &hostDir);
         }
@@ -542,7 +643,7 @@ void ReadAhead::makeListing(Listing& listing, bool foreseen)
         const std::string_view pattern = std::string_view(spec.searchPath).substr(spec.namePos);
         // Short of descriptors or memory: the walk lists the level itself, or ends the search.
         if (dos::DirSearch::listLevel(directory, hostDir, atRoot, pattern, spec.mask, spec.scope, &listing.files,
-                                      spec.recurse ? &listing.dirs : nullptr)
+                                      spec.recurse ? &listing.dirs : nullptr, fresh ? &st : nullptr)
             == dos::kNoMemory)
             throw std::bad_alloc();
         if (pattern_.length > 0) {
@@ -596,7 +697,7 @@ void ReadAhead::makeListing(Listing& listing, bool foreseen)
     }
 }
 
-int ReadAhead::directoryOf(const Listing& listing)
+int ReadAhead::directoryOf(const Listing& listing, struct stat* opened, bool* fresh)
 {
     if (const int fd = threadLevels_->find(listing.serial); fd >= 0)
         return fd;
@@ -616,25 +717,49 @@ int ReadAhead::directoryOf(const Listing& listing)
             levels.push_back(up.get());
             held.push_back(std::move(up));
         }
-        // Then down from there, each in the one above, as the walk opened them.
-        for (auto it = levels.rbegin(); it != levels.rend(); ++it) {
-            const Listing& level = **it;
-            if (!level.top) {
-                directory = dos::openDirectoryAt(directory, level.name, level.device, level.inode);
-            } else {
-                std::string host;
-                bool atRoot = false;
-                directory = dos::openSearchDirectory(level.spec.searchPath, &host, &atRoot);
-                struct stat st;
-                if (directory >= 0 && (fstat(directory, &st) != 0 || st.st_dev != level.device
-                                       || st.st_ino != level.inode)) {
-                    dos::closeDirectory(directory);
-                    directory = -1;
-                }
+        auto it = levels.rbegin();
+        if (directory < 0) {
+            // The top level by its path, checked against what its maker saw there.
+            const Listing& top = **it++;
+            std::string host;
+            bool atRoot = false;
+            directory = dos::openSearchDirectory(top.spec.searchPath, &host, &atRoot);
+            struct stat st;
+            if (directory >= 0 && (fstat(directory, &st) != 0 || st.st_dev != top.device || st.st_ino != top.inode)) {
+                dos::closeDirectory(directory);
+                directory = -1;
             }
             if (directory < 0)
                 return directory;
-            threadLevels_->keep(level.serial, directory);
+            threadLevels_->keep(top.serial, directory);
+            if (&top == &listing && fresh) {
+                *opened = st;
+                *fresh = true;
+            }
+        }
+        // Then down from there by the names on the way, a long stretch in one open: in a deep
+        // tree a thread would otherwise open every level between the one it has and the one it
+        // works in. Only the level reached is checked and kept; the listings above saw the rest.
+        std::string below;
+        while (it != levels.rend()) {
+            below.clear();
+            const Listing* reached = nullptr;
+            for (; it != levels.rend(); ++it) {
+                const std::string& name = (*it)->name;
+                if (reached && below.size() + 1 + name.size() >= kStretch)
+                    break;
+                if (reached)
+                    below += '/';
+                below += name;
+                reached = *it;
+            }
+            const bool own = reached == &listing && fresh;
+            directory = dos::openDirectoryBelow(directory, below, reached->device, reached->inode, own ? opened : nullptr);
+            if (directory < 0)
+                return directory;
+            threadLevels_->keep(reached->serial, directory);
+            if (own)
+                *fresh = true;
         }
         return directory;
     } catch (const std::bad_alloc&) {
@@ -642,32 +767,50 @@ int ReadAhead::directoryOf(const Listing& listing)
     }
 }
 
-bool ReadAhead::publish(const std::shared_ptr<Listing>& listing)
+std::size_t ReadAhead::publish(const std::shared_ptr<Listing>& listing, std::shared_ptr<Listing>* next)
 {
     // A reader has no one to hand an exception to: what finds no room in the sets is left to the
     // walk, which takes a file no reader has taken and makes a level no reader has made.
-    bool more = false;
+    std::size_t more = 0;
     if (listing->jobCount > 0) {
         held_ += listing->jobCount;
         listing->counted = true;
-        try {
-            listing->queued = work_.insert(listing).second;
-            more = true;
-        } catch (...) {
-            listing->queued = false;
+        // Files its maker takes at one go need no other reader.
+        if (!next || listing->jobCount > kBatch) {
+            try {
+                listing->queued = work_.insert(listing).second;
+                more += (listing->jobCount + kBatch - 1) / kBatch;
+            } catch (...) {
+                listing->queued = false;
+            }
         }
     }
     for (const auto& child : listing->children) {
+        if (next && !*next && mayList()) {
+            std::uint8_t foreseen = Foreseen;
+            if (child->stage.compare_exchange_strong(foreseen, Making)) {
+                *next = child;
+                continue;
+            }
+        }
         if (toMake_.size() >= kMaxForeseen)
             break;
         try {
             toMake_.insert(child);
-            more = true;
+            ++more;
         } catch (...) {
             break;
         }
     }
     return more;
+}
+
+void ReadAhead::wake(std::size_t work)
+{
+    // One reader for each piece of work, not all: the others would only take the lock to find
+    // nothing left.
+    for (std::size_t i = 0, n = std::min<std::size_t>(work, static_cast<std::size_t>(idle_)); i < n; ++i)
+        workCv_.notify_one();
 }
 
 void ReadAhead::finishMaking(const std::shared_ptr<Listing>& listing)
@@ -759,10 +902,9 @@ std::shared_ptr<ReadAhead::Listing> ReadAhead::enterLevel(const Key& key, LevelS
     if (make) {
         makeListing(*listing, false);
         std::lock_guard<Lock> guard(lock_);
-        const bool more = publish(listing);
+        const std::size_t more = publish(listing);
         finishMaking(listing);
-        if (more && idle_ > 0)
-            workCv_.notify_all();
+        wake(more);
     }
     if (listing->failed)
         return nullptr;

@@ -11,8 +11,10 @@
 //
 // Each reader has a descriptor table of its own, so that opening and closing files never waits
 // for the other threads. A thread opens a level's directory again in its own table where it
-// needs it (directoryOf): by its name in its parent level's directory, checked against the device
-// and inode that the parent's listing saw, as the walk itself opens each level.
+// needs it (directoryOf): by the names on the way from the nearest level it has open, following
+// no link, and checked against the device and inode that the parent's listing saw, as the walk
+// itself opens each level. A reader that makes a level scans its files and makes the level's
+// first subdirectory next, so that in a deep tree most levels are opened in the one just listed.
 #pragma once
 
 #include "blockscan.h"
@@ -125,10 +127,16 @@ public:
     // The walk is done with the level and all below it: the levels foreseen there that it did
     // not enter go.
     void leaveSubtree(Listing& listing);
+    // The walk's last hold on a level it has left: the reader that made it frees it, off the
+    // walk's path and in the heap it came from (freeing the readers' memory was a third of the
+    // walk's time in a tree of small directories, and freeing it on another reader made the
+    // readers wait for each other's heaps). Freed here when that reader no longer runs.
+    void release(std::shared_ptr<Listing>&& listing);
     // A descriptor of the level's directory in the calling thread's table, which the thread keeps
     // (the caller never closes it, and uses it before it asks for another); -1 when the directory
-    // is no longer the one listed there, kNoDescriptor when descriptors or memory ran out.
-    int directoryOf(const Listing& listing);
+    // is no longer the one listed there, kNoDescriptor when descriptors or memory ran out. When
+    // this call opened it, *fresh (when given) is set and *opened is its status.
+    int directoryOf(const Listing& listing, struct stat* opened = nullptr, bool* fresh = nullptr);
 
 private:
     friend struct Listing;
@@ -288,6 +296,10 @@ public:
         // The subdirectories foreseen, by the walk's index of them: the walk takes each from here
         // when it enters it.
         std::vector<std::shared_ptr<Listing>> children;
+        // Released by the walk: itself, until a reader takes it off the list it is on.
+        std::shared_ptr<Listing> released;
+        Listing* nextReleased = nullptr;
+        int maker = -1;   // the reader that made it, -1 the walk
         ~Listing();
         static std::uint64_t newSerial();
     };
@@ -306,6 +318,8 @@ private:
     };
 
     static void* readerMain(void* self);
+    // Frees the levels the walk released to the reader `reader`.
+    void freeReleased(int reader);
     void readerLoop();
     // Under the lock: out of the work set, if it is in it.
     void unqueue(Listing& listing);
@@ -321,7 +335,19 @@ private:
     void makeListing(Listing& listing, bool foreseen);
     // Under the lock: the listing's jobs and foreseen subdirectories become work, as far as there
     // is memory for it (the walk does the rest itself). Never throws.
-    bool publish(const std::shared_ptr<Listing>& listing);
+    // `next`, when given (a reader's listing), is set to the first subdirectory foreseen, taken
+    // for its maker to make next (Making) instead of being made work, as far as the bound allows;
+    // and a level of a few files is left to its maker.
+    // The pieces of work made (batches of files, levels to make).
+    std::size_t publish(const std::shared_ptr<Listing>& listing, std::shared_ptr<Listing>* next = nullptr);
+    // Under the lock: wakes an idle reader for each of `work` pieces of new work, as far as there are.
+    void wake(std::size_t work);
+    // A reader takes the level's files until none are left; `guard` is unlocked before and after.
+    // False when memory ran short (the reader gives way).
+    bool takeJobs(Listing& listing, unsigned char* buffer, std::string& host, dos::FindEntry& scratch,
+                  std::unique_lock<Lock>& guard);
+    // Under the lock: a level a reader took to make and cannot is the walk's to list.
+    void giveBack(const std::shared_ptr<Listing>& listing);
     void scanJob(const Listing& listing, Job& job, unsigned char* buffer, std::string& host, dos::FindEntry& entry);
     // A reader's scan of a job it has taken, to Done; `guard` (unlocked) wakes a waiting walk.
     // False when memory ran short: the request worker scans the file, and the reader gives way.
@@ -351,6 +377,15 @@ private:
     int idle_ = 0;
     std::atomic<const void*> waitingFor_{nullptr};   // the job or listing the request worker waits for
     std::atomic<bool> live_{true};                   // cleared when the search ends: readers stop
+    // Each reader's levels the walk released, last first, while the reader runs.
+    struct Released {
+        std::atomic<Listing*> head{nullptr};
+        std::atomic<bool> running{true};
+    };
+    std::unique_ptr<Released[]> released_;
+    std::size_t releasedCount_ = 0;
+    std::atomic<int> nextReader_{0};
+    static thread_local int readerIndex_;   // the calling reader's, -1 on the walk
     std::string host_;                                // the request worker's host path and entry
     dos::FindEntry scratch_;
     Lock lock_;

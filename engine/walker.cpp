@@ -149,8 +149,10 @@ struct Level {
         ownDirs.reset();
         dos::closeDirectory(directory);
         // However the level is left, the levels foreseen below it that the walk did not enter go.
-        if (made)
+        if (made) {
             ActiveReadAhead->leaveSubtree(*made);
+            ActiveReadAhead->release(std::move(made));
+        }
     }
     void shutDirectory()
     {

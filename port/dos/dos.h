@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+struct stat;
+
 struct rlimit;
 
 namespace dos {
@@ -212,9 +214,12 @@ public:
     // and their host paths would grow with the square of its depth (openListedDirectory gives
     // no host path for them). `directory` itself is read, from its start, so nothing else may
     // list it meanwhile. 0 when `files` holds an entry, kNoMoreFiles when it holds none,
-    // kPathNotFound when the directory cannot be listed, kNoMemory as firstAt.
+    // kPathNotFound when the directory cannot be listed, kNoMemory as firstAt. `unread`, when
+    // given, says that `directory` was just opened and never read, and is its status as opening
+    // it saw it: it is then neither rewound nor asked again.
     static int listLevel(int directory, std::string_view hostDir, bool atRoot, std::string_view pattern,
-                         std::uint32_t attrMask, FindScope scope, DirSearch* files, DirSearch* dirs);
+                         std::uint32_t attrMask, FindScope scope, DirSearch* files, DirSearch* dirs,
+                         const struct stat* unread = nullptr);
     // 0 with the next entry, kNoMoreFiles at the end.
     int next(FindEntry* entry);
     // Ends the search; a later first() starts a new one.
@@ -275,8 +280,9 @@ private:
     };
     static constexpr int kStopped = -2;   // the caller's poll answered false
     // Lists the directory `dirFd` (read from where it stands) into each of `count` listings, sorted.
+    // `known`: the status of dirFd, when the caller has it.
     static int listInto(int dirFd, std::string_view hostDir, bool atRoot, Wanted* wanted, std::size_t count,
-                        const std::function<bool()>& poll);
+                        const std::function<bool()>& poll, const struct stat* known = nullptr);
 
     std::string names_;          // every kept name, back to back
     std::vector<Item> items_;
@@ -308,6 +314,14 @@ int openListedDirectory(int directory, const DirSearch& listing, std::size_t ind
 // The same for a directory known by its name in `directory` and the device and inode a listing
 // saw for it (DirSearch::identityAt): another thread opens a level again this way.
 int openDirectoryAt(int directory, const std::string& name, std::uint64_t device, std::uint64_t inode);
+// The same for a directory some levels below `directory`, by the names on the way joined by "/"
+// (`below`, shorter than PATH_MAX, no "." or ".."), in one open: no component is followed
+// through a link, and what is opened must have the device and inode a listing saw for it. A
+// directory moved within the tree since is still the one that was listed; one swapped for
+// another or for a link is not entered. -1 otherwise (kNoDescriptor as above).
+// *seen, when given, is the status of what was opened.
+int openDirectoryBelow(int directory, const std::string& below, std::uint64_t device, std::uint64_t inode,
+                       struct stat* seen = nullptr);
 void closeDirectory(int directory);
 // A directory descriptor closed when it goes out of scope: a walk level's, on every way out.
 struct OpenDirectory {

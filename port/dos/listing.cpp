@@ -4,13 +4,16 @@
 #include "dosstate.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <dirent.h>
 #include <linux/magic.h>
+#include <linux/openat2.h>
 #include <memory>
 #include <sys/statfs.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace dos {
@@ -131,13 +134,12 @@ int openListedDirectory(int directory, const DirSearch& listing, std::size_t ind
     return fd;
 }
 
-int openDirectoryAt(int directory, const std::string& name, std::uint64_t device, std::uint64_t inode)
+namespace {
+
+// The directory just opened as `fd` (errno telling why not, when it is -1), kept only when it is
+// the one a listing saw; *seen (when given) its status.
+int listedDirectory(int fd, std::uint64_t device, std::uint64_t inode, struct stat* seen)
 {
-    if (directory < 0)
-        return -1;
-    // Never through a link, and only the directory the listing saw: one swapped for a link or
-    // for another directory since is not entered.
-    const int fd = openat(directory, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return shortOfResources(errno) ? kNoDescriptor : -1;
     struct stat st;
@@ -145,7 +147,63 @@ int openDirectoryAt(int directory, const std::string& name, std::uint64_t device
         ::close(fd);
         return -1;
     }
+    if (seen)
+        *seen = st;
     return fd;
+}
+
+}  // namespace
+
+int openDirectoryAt(int directory, const std::string& name, std::uint64_t device, std::uint64_t inode)
+{
+    if (directory < 0)
+        return -1;
+    // Never through a link, and only the directory the listing saw: one swapped for a link or
+    // for another directory since is not entered.
+    return listedDirectory(openat(directory, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC), device,
+                           inode, nullptr);
+}
+
+int openDirectoryBelow(int directory, const std::string& below, std::uint64_t device, std::uint64_t inode,
+                       struct stat* seen)
+{
+    if (directory < 0)
+        return -1;
+    // openat2 resolves the whole way in the kernel and refuses a link at any component; where the
+    // system lacks it (or a filter forbids it) each component is opened in the one above instead.
+    static std::atomic<bool> unavailable{false};
+    int fd = -1;
+    bool done = false;
+    if (!unavailable.load(std::memory_order_relaxed)) {
+        open_how how{};
+        how.flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+        how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS | RESOLVE_BENEATH;
+        fd = static_cast<int>(syscall(SYS_openat2, directory, below.c_str(), &how, sizeof how));
+        if (fd >= 0 || (errno != ENOSYS && errno != EPERM && errno != EINVAL && errno != E2BIG))
+            done = true;
+        else
+            unavailable.store(true, std::memory_order_relaxed);
+    }
+    if (!done) {
+        fd = directory;
+        for (std::size_t from = 0; from <= below.size();) {
+            std::size_t to = below.find('/', from);
+            if (to == std::string::npos)
+                to = below.size();
+            const std::string name = below.substr(from, to - from);
+            const int next = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            const int error = errno;
+            if (fd != directory)
+                ::close(fd);
+            fd = next;
+            if (fd < 0) {
+                errno = error;
+                break;
+            }
+            from = to + 1;
+        }
+    }
+    return listedDirectory(fd, device, inode, seen);
 }
 
 int findDirectoryNamed(int directory, std::string_view hostDir, std::string_view name, DirSearch* listing,
@@ -212,7 +270,8 @@ int DirSearch::firstAt(int directory, std::string_view hostDir, bool atRoot, std
 }
 
 int DirSearch::listLevel(int directory, std::string_view hostDir, bool atRoot, std::string_view pattern,
-                         std::uint32_t attrMask, FindScope scope, DirSearch* files, DirSearch* dirs)
+                         std::uint32_t attrMask, FindScope scope, DirSearch* files, DirSearch* dirs,
+                         const struct stat* unread)
 {
     files->close();
     if (dirs)
@@ -220,17 +279,17 @@ int DirSearch::listLevel(int directory, std::string_view hostDir, bool atRoot, s
     if (directory == kNoDescriptor)
         return kNoMemory;
     // The level's own descriptor is read, from its start: nobody else lists it.
-    if (directory < 0 || lseek(directory, 0, SEEK_SET) != 0)
+    if (directory < 0 || (!unread && lseek(directory, 0, SEEK_SET) != 0))
         return kPathNotFound;
     Wanted wanted[2] = {{files, pattern, attrMask, scope, true, true},
                         {dirs, "*.*", attrMask | kAttrDirectory, FindScope::Directories, false, false}};
-    if (listInto(directory, hostDir, atRoot, wanted, dirs ? 2 : 1, {}) != kOk)
+    if (listInto(directory, hostDir, atRoot, wanted, dirs ? 2 : 1, {}, unread) != kOk)
         return kPathNotFound;
     return files->items_.empty() ? kNoMoreFiles : kOk;
 }
 
 int DirSearch::listInto(int dirFd, std::string_view hostDir, bool atRoot, Wanted* wanted, std::size_t count,
-                        const std::function<bool()>& poll)
+                        const std::function<bool()>& poll, const struct stat* known)
 {
     // A caller that must stay responsive is asked between stretches of the work.
     constexpr std::size_t kPollEvery = 4096;
@@ -249,7 +308,9 @@ int DirSearch::listInto(int dirFd, std::string_view hostDir, bool atRoot, Wanted
         copy.groups = s.groups;
     }
     struct stat dirStat;
-    if (fstat(dirFd, &dirStat) != 0)
+    if (known)
+        dirStat = *known;
+    else if (fstat(dirFd, &dirStat) != 0)
         return kPathNotFound;
     for (std::size_t w = 0; w < count; ++w)
         if (wanted[w].withHost)

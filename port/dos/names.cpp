@@ -6,6 +6,9 @@
 #include "utf8.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 
 namespace dos {
 
@@ -57,10 +60,40 @@ bool equalsCaseBlind(std::string_view a, std::string_view b)
     return true;
 }
 
+namespace {
+
+// Eight bytes with a-z made A-Z, as upperChar makes each: a listing of a few hundred thousand names
+// is sorted by these comparisons, and a byte at a time they were most of the time it took.
+inline std::uint64_t upperEight(std::uint64_t x)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    const std::uint64_t low = x & ~highs;
+    const std::uint64_t fromA = low + (0x80 - 'a') * ones;   // high bit: at least 'a'
+    const std::uint64_t pastZ = low + (0x80 - 'z' - 1) * ones;   // high bit: above 'z'
+    const std::uint64_t lower = fromA & ~pastZ & ~x & highs;
+    return x - (lower >> 2);
+}
+
+}  // namespace
+
 int compareNames(std::string_view a, std::string_view b)
 {
     std::size_t n = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < n; ++i) {
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a.data() + i, 8);
+        std::memcpy(&y, b.data() + i, 8);
+        x = upperEight(x);
+        y = upperEight(y);
+        if constexpr (std::endian::native == std::endian::little) {
+            x = __builtin_bswap64(x);   // the first byte the most significant
+            y = __builtin_bswap64(y);
+        }
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    for (; i < n; ++i) {
         unsigned char x = static_cast<unsigned char>(upperChar(a[i]));
         unsigned char y = static_cast<unsigned char>(upperChar(b[i]));
         if (x != y)

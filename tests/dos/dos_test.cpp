@@ -9,8 +9,14 @@
 #include <ctime>
 #include <fcntl.h>
 #include <future>
+#include <iterator>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <random>
+#include <stddef.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -680,4 +686,103 @@ TEST_F(Files, ReadSeekAndCreate)
     dos::closeFile(f);
     EXPECT_EQ(entryOf(tree.dosPath(""), "out.txt").size, 0u);
     EXPECT_EQ(dos::openFile(tree.dosPath("missing"), &f), dos::kFileNotFound);
+}
+
+// A directory several levels below an open one, in one open: found by the names on the way and
+// the identity a listing saw, and refused wherever a link lies on the way or at the end, also
+// when it leads to the very directory listed. The same where the system has no openat2 (a
+// filter in a child makes it fail as an old kernel's would), which opens a level at a time.
+class DirectoryBelow : public ::testing::TestWithParam<bool> {};
+
+TEST_P(DirectoryBelow, OpensTheListedDirectoryAndFollowsNoLink)
+{
+    TempTree tree;
+    tree.file("t/a/b/c/x.txt", "x");
+    tree.dir("t/other");
+    symlink("a", tree.path("t/l").c_str());
+    symlink("c", tree.path("t/a/b/cl").c_str());
+    struct stat c{};
+    ASSERT_EQ(stat(tree.path("t/a/b/c").c_str(), &c), 0);
+    const int top = open(tree.path("t").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(top, 0);
+    const bool withoutOpenat2 = GetParam();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (withoutOpenat2) {
+            sock_filter code[] = {
+                BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+                BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat2, 0, 1),
+                BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+                BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+            };
+            sock_fprog filter{static_cast<unsigned short>(std::size(code)), code};
+            if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) != 0)
+                _exit(100);
+        }
+        // Each case a bit of the exit status when it goes wrong.
+        int wrong = 0;
+        auto opens = [&](const char* below, std::uint64_t dev, std::uint64_t ino) {
+            const int fd = dos::openDirectoryBelow(top, below, dev, ino);
+            if (fd >= 0)
+                close(fd);
+            return fd >= 0;
+        };
+        const int fd = dos::openDirectoryBelow(top, "a/b/c", c.st_dev, c.st_ino);
+        struct stat seen{};
+        if (fd < 0 || fstat(fd, &seen) != 0 || seen.st_ino != c.st_ino || faccessat(fd, "x.txt", F_OK, 0) != 0)
+            wrong |= 1;
+        if (fd >= 0)
+            close(fd);
+        if (opens("a", c.st_dev, c.st_ino))   // another directory than the one listed
+            wrong |= 2;
+        if (opens("l/b/c", c.st_dev, c.st_ino))   // a link on the way
+            wrong |= 4;
+        if (opens("a/b/cl", c.st_dev, c.st_ino))   // a link at the end
+            wrong |= 8;
+        if (opens("a/b/missing", c.st_dev, c.st_ino) || opens("a/b/c/x.txt", c.st_dev, c.st_ino))
+            wrong |= 16;
+        _exit(wrong);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(top);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_NE(WEXITSTATUS(status), 100) << "the filter could not be set";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "cases that went wrong, by bit: 1 the directory listed, 2 another "
+                                         "directory, 4 a link on the way, 8 a link at the end, 16 no directory";
+}
+
+INSTANTIATE_TEST_SUITE_P(Opens, DirectoryBelow, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "LevelByLevel" : "InOneOpen";
+                         });
+
+// Names compare by their bytes with a-z taken as A-Z, then bytewise: eight bytes at a time as one
+// byte at a time, at every length and with the bytes around the letters and above 0x7F.
+TEST(CompareNames, EightAtATimeAsOneAtATime)
+{
+    const auto reference = [](std::string_view a, std::string_view b) {
+        const auto up = [](char c) { return static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 32 : c); };
+        for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+            if (up(a[i]) != up(b[i]))
+                return up(a[i]) < up(b[i]) ? -1 : 1;
+        if (a.size() != b.size())
+            return a.size() < b.size() ? -1 : 1;
+        const int c = a.compare(b);
+        return c < 0 ? -1 : c > 0 ? 1 : 0;
+    };
+    const std::string bytes = std::string("aAzZ_`{@[~.0 ") + "\x7f\x80\xc3\xa4\xdf\xff";
+    std::mt19937 random(20270102);
+    const auto name = [&] {
+        std::string n(random() % 20, ' ');
+        for (char& c : n)
+            c = bytes[random() % bytes.size()];
+        return n;
+    };
+    for (int i = 0; i < 200000; ++i) {
+        std::string a = name(), b = random() % 2 ? name() : a;
+        if (!b.empty() && random() % 2)
+            b[random() % b.size()] = bytes[random() % bytes.size()];   // mostly alike, as sorted names are
+        ASSERT_EQ(dos::compareNames(a, b), reference(a, b)) << '"' << a << "\" \"" << b << '"';
+    }
 }

@@ -95,6 +95,23 @@ protected:
         EXPECT_EQ(r.err, "1 files searched. 1 matches found in 1 files.\n");
     }
 
+    // Swaps the directory `d` for a link to `outside` and back again and again (moving it to
+    // `kept` meanwhile) until `stop`.
+    static std::thread swapForLinkUntil(const std::string& d, const std::string& kept, const std::string& outside,
+                                        std::atomic<bool>& stop)
+    {
+        return std::thread([&d, &kept, &outside, &stop] {
+            while (!stop.load()) {
+                if (std::rename(d.c_str(), kept.c_str()) != 0)
+                    continue;
+                (void)!symlink(outside.c_str(), d.c_str());
+                std::this_thread::yield();
+                unlink(d.c_str());
+                std::rename(kept.c_str(), d.c_str());
+            }
+        });
+    }
+
     hostile::Watchdog watchdog{240};
     Strings deep;   // trees too deep for std::filesystem to remove
 };
@@ -250,16 +267,7 @@ TEST_F(HostileTree, ADirectorySwappedForALinkIsNeverEntered)
     const std::string d = tree.path("d/RACE/d"), kept = tree.path("d/RACE/kept");
     const std::string outside = tree.path("d/outside");
     std::atomic<bool> stop{false};
-    std::thread racer([&] {
-        while (!stop.load()) {
-            if (std::rename(d.c_str(), kept.c_str()) != 0)
-                continue;
-            (void)!symlink(outside.c_str(), d.c_str());
-            std::this_thread::yield();
-            unlink(d.c_str());
-            std::rename(kept.c_str(), d.c_str());
-        }
-    });
+    std::thread racer = swapForLinkUntil(d, kept, outside, stop);
     int runs = 0, found = 0;
     for (int threads : {1, 4}) {
         SearchThreads = threads;
@@ -275,6 +283,40 @@ TEST_F(HostileTree, ADirectorySwappedForALinkIsNeverEntered)
     racer.join();
     SearchThreads = 0;
     EXPECT_GT(found, 0) << runs << " runs found nothing at all";
+}
+
+// The same several levels up: a thread opens a level in one stretch of names from a level it has
+// open, and no stretch may pass through the link, into a tree of the same names.
+TEST_F(HostileTree, ADirectorySwappedForALinkHighAboveIsNeverEnteredBelow)
+{
+    std::string below;
+    for (const char* name : {"e", "f", "g", "h"}) {
+        below += std::string(name) + "/";
+        // More files than a reader takes at once, so that other readers open the level too.
+        for (int i = 0; i < 24; ++i) {
+            file("RACE/d/" + below + "f" + std::to_string(i) + ".txt", "hit\n");
+            file("outside/" + below + "f" + std::to_string(i) + ".txt", "hit outside\n");
+        }
+    }
+    const std::string d = tree.path("d/RACE/d"), kept = tree.path("d/RACE/kept");
+    const std::string outside = tree.path("d/outside");
+    std::atomic<bool> stop{false};
+    std::thread racer = swapForLinkUntil(d, kept, outside, stop);
+    int found = 0;
+    for (int threads : {1, 4, 8}) {
+        SearchThreads = threads;
+        for (int i = 0; i < 60; ++i) {
+            search("hit", "D:\\RACE\\*.TXT");
+            for (const std::string& r : records()) {
+                EXPECT_EQ(r.find("outside"), std::string::npos) << r;
+                found += r.starts_with("match:");
+            }
+        }
+    }
+    stop = true;
+    racer.join();
+    SearchThreads = 0;
+    EXPECT_GT(found, 0) << "no run found anything at all";
 }
 
 // Files-only: every directory and file of the chain is listed once, also where the paths pass the
