@@ -1,6 +1,7 @@
 // Stands in for DOS find first / find next over POSIX directories: listings sorted and filtered by
 // pattern and attribute mask, with DOS attributes, each directory entered by descriptor and checked
-// to be the one its listing saw; relies on openat, fdopendir/readdir, fstatat and Linux's statfs.
+// to be the one its listing saw; relies on openat (openat2 where it exists), fdopendir/readdir, fstatat
+// and Linux's statfs.
 #include "dosstate.h"
 
 #include <algorithm>
