@@ -282,9 +282,10 @@ int addRecord(SearchSink& sink, std::string_view text, std::int64_t value, const
     } catch (const std::bad_alloc&) {
         return outOfMemory();
     }
-    // Only a match record's line and binary flag are set by the caller.
+    // Only a match record's line, length and binary flag are set by the caller.
     if (!entry || FilesOnly) {
         rec.line = 0;
+        rec.length = 0;
         rec.binary = 0;
         rec.lineStart = kUnknownLineStart;
     }

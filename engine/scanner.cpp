@@ -500,6 +500,11 @@ void commitTally(SearchSink& sink, const MatchTally& tally)
 bool commitDirect(void* context, const BlockMatch& match)
 {
     auto& c = *static_cast<DirectCommit*>(context);
+    if (c.skip > 0) {
+        --c.skip;
+        c.tally.lastLine = match.line;
+        return true;
+    }
     if (TallyOnly && c.found) {
         c.tally.count(match.line);
         return true;

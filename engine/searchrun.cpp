@@ -167,7 +167,7 @@ void runSearch(SearchSink& sink)
         if (!FilesOnly)
             makeSearchPattern(std::strlen(Settings.LastSearch), &pattern);
         try {
-            readAhead = std::make_unique<ReadAhead>(searchThreadCount(), pattern);
+            readAhead = std::make_unique<ReadAhead>(searchThreadCount(), pattern, !sink.keepsRecords());
         } catch (...) {
             // No memory or threads for it: the search scans sequentially.
         }
