@@ -128,12 +128,14 @@ private:
     bool progressShown_ = false;
     long unreadable_ = 0;
     std::string status_;
-    std::string line_;   // the list line being printed, kept for its room
+    std::string line_;   // the line being printed, kept for its room
     std::chrono::steady_clock::time_point lastProgress_{};
 
     // The file whose matches are being printed.
     bool inFile_ = false;
     std::string fileDos_, fileHost_;
+    std::string filePath_;   // the file as its lines name it (--vimgrep, -l, -c)
+    std::string fileJson_;   // its "path" and "dos_path" fields (--json)
     long fileMatches_ = 0, fileLines_ = 0;
     std::uint64_t lastLine_ = 0;
     // Where the line of the last match begins, for the column of the next.
