@@ -37,10 +37,11 @@ namespace {
 constexpr std::size_t kChunk = 512;
 // Matches all readers keep, together, beyond which a reader waits before it keeps more of a file
 // the walk is not committing yet. As many as the store takes when it keeps its records: more would
-// never be listed. A sink that keeps none has no bound: four times that, 16 MiB, so that readers
-// stay ahead of a walk that commits match by match.
+// never be listed. A sink that keeps none has no bound: twice that, 8 MiB, so that readers stay
+// ahead of a walk that commits match by match (four times that was no faster, and each reader's
+// heap arena kept what the walk freed of it).
 constexpr std::size_t kMaxStored = static_cast<std::size_t>(kMaxRecords) + 1;
-constexpr std::size_t kMaxStreamed = 4 * kMaxStored;
+constexpr std::size_t kMaxStreamed = 2 * kMaxStored;
 // Chunks of the file the walk commits that its reader may hand over before the walk takes them.
 constexpr std::size_t kHeadChunks = 16;
 // Files the readers may hold ahead of the walk (listed, not yet committed): beyond it they make no

@@ -40,7 +40,7 @@ class SearchSink;
 extern int SearchThreads;
 
 // Matches the readers of a search keep together before they wait for the walk: 0 (the default)
-// as many as the store takes, four times that when the sink keeps no records. Read by the search
+// as many as the store takes, twice that when the sink keeps no records. Read by the search
 // run when a search starts.
 extern std::size_t ReadAheadKept;
 
