@@ -66,7 +66,7 @@ void makeSearchPattern(std::size_t length, ScanPattern* out)
     makeScanPattern(Settings.LastSearch, std::min(length, kMaxSearchText), Settings.IgnoreCase != 0, out);
     out->wholeWords = Settings.WholeWords != 0;
     out->matcher = ActiveMatcher;
-    out->keepText = TallyOnly == 0;
+    out->keepText = TallyOnly == 0 && NamesOnly == 0;
 }
 
 namespace {
