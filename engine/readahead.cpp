@@ -843,8 +843,10 @@ bool ReadAhead::handOver(Job& job)
     // Until the walk has taken a good part of what the readers keep: readers that went on at
     // each match it took would hand over a match at a time.
     roomWaiters_.fetch_add(1);
+    job.waitsForRoom.store(true);   // before the look at head_, which the walk sets before it looks here
     while (live_.load(std::memory_order_relaxed) && !hasRoom(job, budget_ / 2))
         roomCv_.wait_for(guard, std::chrono::milliseconds(10));
+    job.waitsForRoom.store(false);
     roomWaiters_.fetch_sub(1);
     return live_.load(std::memory_order_relaxed);
 }
@@ -949,8 +951,10 @@ int ReadAhead::commitFile(SearchSink& sink, Listing& listing, std::size_t index,
         }
     }
     // The file committed now may always keep more: its reader never waits for files behind it.
+    // Woken only when it waits: waking every waiting reader at every file cost a search of many
+    // small files with matches a third of its time.
     head_.store(&job);
-    if (roomWaiters_.load() > 0) {
+    if (job.waitsForRoom.load()) {
         std::lock_guard<Lock> guard(lock_);
         roomCv_.notify_all();
     }

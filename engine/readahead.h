@@ -275,6 +275,7 @@ private:
         Chunk* ready = nullptr;
         Chunk** readyTail = &ready;
         std::atomic<std::size_t> readyCount{0};
+        std::atomic<bool> waitsForRoom{false};   // its reader waits for the readers to keep less
         ReadAhead* owner = nullptr;
     };
 public:
