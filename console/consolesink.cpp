@@ -362,15 +362,19 @@ void ConsoleSink::beginFile(const MatchRecord& rec)
     afterUpTo_ = 0;
     contextBuffer_.clear();
     contextAt_ = 0;
+    // Every line of the file names it the same way: made once.
+    filePath_ = forTerminal(shownPath());
+    fileJson_ = "\"path\":";
+    appendJsonBytes(fileJson_, shownName(fileDos_, fileHost_));
+    appendField(fileJson_, "dos_path");
+    appendJsonBytes(fileJson_, shownName(fileDos_, fileDos_));
     std::string out;
     if (config_.form == OutputForm::FilesWithMatches) {
-        out = forTerminal(shownPath());
+        out = filePath_;
         out += config_.null ? '\0' : '\n';
     } else if (config_.form == OutputForm::Json) {
-        out = "{\"type\":\"begin\",\"path\":";
-        appendJsonBytes(out, shownName(fileDos_, fileHost_));
-        appendField(out, "dos_path");
-        appendJsonBytes(out, shownName(fileDos_, fileDos_));
+        out = "{\"type\":\"begin\",";
+        out += fileJson_;
         out += "}\n";
     }
     put(out);
@@ -393,15 +397,13 @@ void ConsoleSink::endFile()
     inFile_ = false;
     std::string out;
     if (config_.form == OutputForm::Count) {
-        out = forTerminal(shownPath());
+        out = filePath_;
         out += config_.null ? '\0' : ':';
         appendNumber(out, static_cast<unsigned long long>(fileLines_));
         out += '\n';
     } else if (config_.form == OutputForm::Json) {
-        out = "{\"type\":\"end\",\"path\":";
-        appendJsonBytes(out, shownName(fileDos_, fileHost_));
-        appendField(out, "dos_path");
-        appendJsonBytes(out, shownName(fileDos_, fileDos_));
+        out = "{\"type\":\"end\",";
+        out += fileJson_;
         appendField(out, "matches");
         appendNumber(out, static_cast<unsigned long long>(fileMatches_));
         appendField(out, "lines");
@@ -501,17 +503,15 @@ void ConsoleSink::printContextLine(std::uint64_t line, std::string_view text)
     }
     std::string out;
     if (config_.form == OutputForm::Vimgrep) {
-        out = forTerminal(shownPath());
+        out = filePath_;
         out += config_.null ? '\0' : '-';
         appendNumber(out, line);
         out += '-';
         out += forTerminal(text);
         out += '\n';
     } else {
-        out = "{\"type\":\"context\",\"path\":";
-        appendJsonBytes(out, shownName(fileDos_, fileHost_));
-        appendField(out, "dos_path");
-        appendJsonBytes(out, shownName(fileDos_, fileDos_));
+        out = "{\"type\":\"context\",";
+        out += fileJson_;
         appendField(out, "line");
         appendNumber(out, line);
         appendField(out, "text");
@@ -622,9 +622,10 @@ void ConsoleSink::print(const MatchRecord& rec, int record)
         ++fileLines_;
     ++fileMatches_;
     lastLine_ = rec.line;
-    std::string out;
+    std::string& out = line_;
+    out.clear();
     if (form == OutputForm::Vimgrep) {
-        out = forTerminal(shownPath());
+        out = filePath_;
         out += config_.null ? '\0' : ':';
         appendNumber(out, rec.line);
         out += ':';
@@ -642,10 +643,8 @@ void ConsoleSink::print(const MatchRecord& rec, int record)
         out += text;
         out += '\n';
     } else if (form == OutputForm::Json) {
-        out = "{\"type\":\"match\",\"path\":";
-        appendJsonBytes(out, shownName(fileDos_, fileHost_));
-        appendField(out, "dos_path");
-        appendJsonBytes(out, shownName(fileDos_, fileDos_));
+        out = "{\"type\":\"match\",";
+        out += fileJson_;
         appendField(out, "line");
         appendNumber(out, rec.line);
         appendField(out, "column");

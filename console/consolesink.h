@@ -64,12 +64,11 @@ public:
     void setStatusText(std::string_view text) override;
     void showWaitPointer(bool wait) override;
     bool keepsRecords() override { return !config_.all; }
-    // The file forms print a file's count or name alone: once every match is printed (--all),
-    // they need no record past a file's first.
-    bool tallies() override
-    {
-        return config_.all && (config_.form == OutputForm::Count || config_.form == OutputForm::FilesWithMatches);
-    }
+    // -c prints a file's count alone: once every match is printed (--all), it needs no record past
+    // a file's first.
+    bool tallies() override { return config_.all && config_.form == OutputForm::Count; }
+    // -l: a file's name is printed at its first match, and nothing more of it is read.
+    bool namesOnly() override { return config_.all && config_.form == OutputForm::FilesWithMatches; }
     void moreMatches(std::uint64_t matches, std::uint64_t lines) override;
     void entryUnreadable(std::string_view path, bool directory, int code) override;
     void entryUnnamed(std::string_view directory, std::string_view name, bool isDirectory) override;
@@ -128,12 +127,14 @@ private:
     bool progressShown_ = false;
     long unreadable_ = 0;
     std::string status_;
-    std::string line_;   // the list line being printed, kept for its room
+    std::string line_;   // the line being printed, kept for its room
     std::chrono::steady_clock::time_point lastProgress_{};
 
     // The file whose matches are being printed.
     bool inFile_ = false;
     std::string fileDos_, fileHost_;
+    std::string filePath_;   // the file as its lines name it (--vimgrep, -l, -c)
+    std::string fileJson_;   // its "path" and "dos_path" fields (--json)
     long fileMatches_ = 0, fileLines_ = 0;
     std::uint64_t lastLine_ = 0;
     // Where the line of the last match begins, for the column of the next.

@@ -88,6 +88,7 @@ struct DirectCommit {
     bool found = false;
     int code = 0;
     MatchTally tally{};
+    std::uint64_t skip = 0;   // the first matches, committed before: passed over
 };
 bool commitDirect(void* context, const BlockMatch& match);
 

@@ -52,7 +52,8 @@ void raiseWidth(std::atomic<std::int32_t>& widest, std::int32_t width)
 void dropListedRecords(std::int16_t n)
 {
     if (n > 0) {
-        MatchTable[0] = std::move(MatchTable[static_cast<std::size_t>(n)]);
+        // Swapped, not moved: the slot keeps the room of its texts for the next record.
+        std::swap(MatchTable[0], MatchTable[static_cast<std::size_t>(n)]);
         StreamedRecords += n;
     }
     MatchTable[0].listPos = 0;
@@ -162,8 +163,20 @@ int addRecord(SearchSink& sink, std::string_view text, std::int64_t value, const
     }
     MatchRecord& rec = MatchTable[static_cast<std::size_t>(n)];
     rec.path = NameTable[static_cast<std::size_t>(NameCount)].get();
+    // A file's later matches have its first one's entry: its name is cut and measured once.
+    const MatchRecord* const prev = n > 0 ? &MatchTable[static_cast<std::size_t>(n - 1)] : nullptr;
+    const bool sameEntry = entry && !FilesOnly && value >= 0 && prev && prev->value >= 0 && prev->path == rec.path &&
+                           prev->size == entry->size && prev->date == entry->date && prev->attr == entry->attr &&
+                           std::string_view(entry->name).starts_with(prev->name) &&
+                           std::string_view(entry->name).substr(prev->name.size()) == prev->ext;
     try {
-        if (entry) {
+        if (sameEntry) {
+            rec.name = prev->name;
+            rec.ext = prev->ext;
+            rec.size = prev->size;
+            rec.date = prev->date;
+            rec.attr = prev->attr;
+        } else if (entry) {
             splitEntryName(entry->name, &rec.name, &rec.ext);
             rec.size = entry->size;
             rec.date = entry->date;
@@ -179,13 +192,14 @@ int addRecord(SearchSink& sink, std::string_view text, std::int64_t value, const
     } catch (const std::bad_alloc&) {
         return outOfMemory();
     }
-    // Only a match record's line and binary flag are set by the caller.
+    // Only a match record's line, length and binary flag are set by the caller.
     if (!entry || FilesOnly) {
         rec.line = 0;
+        rec.length = 0;
         rec.binary = 0;
         rec.lineStart = kUnknownLineStart;
     }
-    if (entry) {
+    if (entry && !sameEntry) {
         raiseWidth(NameWidth, static_cast<std::int32_t>(std::min<std::size_t>(utf8::displayWidth(entry->name), INT32_MAX)));
         raiseWidth(SizeWidth, static_cast<std::int32_t>(std::to_string(entry->size).size()));
     }

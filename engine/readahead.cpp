@@ -27,20 +27,23 @@
 #include <unistd.h>
 
 int SearchThreads = 0;
+std::size_t ReadAheadKept = 0;
 ReadAhead* ActiveReadAhead = nullptr;
 
 namespace {
 
-// A reader keeps at most this many matches of one file; the request worker scans the rest of
-// such a file itself, so that one file with matches everywhere does not take all that the readers
-// may keep together (kMaxStored). Files of a few thousand matches, common in source trees, are
-// scanned once: scanning them again on the request worker made it the slowest part of a search.
-constexpr std::size_t kPauseMatches = 4096;
-// Matches all readers keep, together (about 120 bytes each): beyond it a reader pauses each file
-// at its first match, so a search with matches everywhere holds little however far ahead the
-// readers are. As many as the store takes: a lower bound only moves scanning onto the request
-// worker, which is the search's critical path.
+// Matches a reader hands over to the walk at once while it goes on scanning a file: a lock and a
+// wake-up per chunk cost little beside the commit of its matches (about 128 bytes each: 64 KiB).
+constexpr std::size_t kChunk = 512;
+// Matches all readers keep, together, beyond which a reader waits before it keeps more of a file
+// the walk is not committing yet. As many as the store takes when it keeps its records: more would
+// never be listed. A sink that keeps none has no bound: twice that, 8 MiB, so that readers stay
+// ahead of a walk that commits match by match (four times that was no faster, and each reader's
+// heap arena kept what the walk freed of it).
 constexpr std::size_t kMaxStored = static_cast<std::size_t>(kMaxRecords) + 1;
+constexpr std::size_t kMaxStreamed = 2 * kMaxStored;
+// Chunks of the file the walk commits that its reader may hand over before the walk takes them.
+constexpr std::size_t kHeadChunks = 16;
 // Files the readers may hold ahead of the walk (listed, not yet committed): beyond it they make no
 // more listings until the walk catches up, so a huge tree costs no more memory. Levels foreseen
 // beyond the second bound are listed by the walk itself.
@@ -278,9 +281,17 @@ std::uint64_t ReadAhead::Listing::newSerial()
 ReadAhead::Listing::~Listing()
 {
     // Matches of files the walk never committed.
-    for (std::size_t i = 0; i < jobCount; ++i)
-        if (!jobs[i].matches.empty())
-            jobs[i].stored->fetch_sub(jobs[i].matches.size(), std::memory_order_relaxed);
+    for (std::size_t i = 0; i < jobCount; ++i) {
+        Job& job = jobs[i];
+        std::size_t left = job.matches.size();
+        while (Chunk* c = job.ready) {
+            job.ready = c->next;
+            left += c->matches.size();
+            delete c;
+        }
+        if (left > 0)
+            job.owner->stored_.fetch_sub(left, std::memory_order_relaxed);
+    }
     // The levels it holds go one after the other, not by recursion: after a stop they can be a
     // chain thousands deep, and a reader's stack is small.
     thread_local std::vector<std::shared_ptr<Listing>>* going = nullptr;
@@ -332,8 +343,9 @@ bool ReadAhead::hasWork() const
     return !work_.empty() || (!toMake_.empty() && mayList());
 }
 
-ReadAhead::ReadAhead(int threads, const ScanPattern& pattern)
-    : pattern_(pattern), firstOnly_(FirstOnly != 0), tallies_(TallyOnly != 0)
+ReadAhead::ReadAhead(int threads, const ScanPattern& pattern, bool streams)
+    : pattern_(pattern), firstOnly_(FirstOnly != 0), tallies_(TallyOnly != 0),
+      budget_(ReadAheadKept > 0 ? ReadAheadKept : streams ? kMaxStreamed : kMaxStored)
 {
     const std::size_t readers = readersThatFit(static_cast<std::size_t>(std::max(threads, 1)));
     // The walk shares its table with the program, and with readers that cannot have their own.
@@ -419,6 +431,7 @@ ReadAhead::~ReadAhead()
         quit_ = true;
     }
     workCv_.notify_all();
+    roomCv_.notify_all();
     for (pthread_t t : readers_)
         pthread_join(t, nullptr);
     for (std::size_t i = 0; i < releasedCount_; ++i)
@@ -590,7 +603,8 @@ bool ReadAhead::readJob(const Listing& listing, Job& job, unsigned char* buffer,
         job.failed = true;
         job.paused = false;
         job.error = 0;
-        job.stored->fetch_sub(job.matches.size(), std::memory_order_relaxed);
+        // What it handed over stays the walk's; the rest is found again.
+        stored_.fetch_sub(job.matches.size(), std::memory_order_relaxed);
         job.matches.clear();
         job.matches.shrink_to_fit();
         memory = false;
@@ -664,7 +678,7 @@ void ReadAhead::makeListing(Listing& listing, bool foreseen)
                 listing.jobs[k].index = pass[k];
                 listing.jobs[k].firstOnly = firstOnly_;
                 listing.jobs[k].tallies = tallies_;
-                listing.jobs[k].stored = &stored_;
+                listing.jobs[k].owner = this;
             }
         }
         if (spec.recurse && listing.key.size() < kDeepest) {
@@ -914,7 +928,7 @@ std::shared_ptr<ReadAhead::Listing> ReadAhead::enterLevel(const Key& key, LevelS
 bool ReadAhead::storeMatch(void* context, const BlockMatch& match)
 {
     Job& job = *static_cast<Job*>(context);
-    if (job.tallies && !job.matches.empty()) {
+    if (job.tallies && job.kept > 0) {
         job.tally.count(match.line);
         return true;
     }
@@ -928,8 +942,82 @@ bool ReadAhead::storeMatch(void* context, const BlockMatch& match)
     s.keptLength = static_cast<std::uint8_t>(match.keptLength);
     std::memcpy(s.kept, match.kept, match.keptLength);
     job.matches.push_back(s);
-    const std::size_t all = job.stored->fetch_add(1, std::memory_order_relaxed) + 1;
-    return job.matches.size() < (job.firstOnly ? 1 : kPauseMatches) && all < kMaxStored;
+    ++job.kept;
+    ReadAhead& self = *job.owner;
+    const std::size_t all = self.stored_.fetch_add(1, std::memory_order_relaxed) + 1;
+    if (job.firstOnly)
+        return false;
+    if (job.matches.size() < kChunk &&
+        (all < self.budget_ || self.head_.load(std::memory_order_relaxed) == &job))
+        return true;
+    // The walk takes over where it pauses, with its own matches committed as it scans.
+    return !job.walkScans && self.handOver(job);
+}
+
+bool ReadAhead::hasRoom(const Job& job, std::size_t bound) const
+{
+    if (head_.load() == &job)
+        return job.readyCount.load() < kHeadChunks;
+    return stored_.load() < bound;
+}
+
+bool ReadAhead::handOver(Job& job)
+{
+    // A copy of its own size: a chunk handed over early (the readers at their bound) holds a few.
+    auto* chunk = new (std::nothrow) Chunk;
+    if (!chunk)
+        return false;
+    try {
+        chunk->matches.assign(job.matches.begin(), job.matches.end());
+    } catch (const std::bad_alloc&) {
+        delete chunk;
+        return false;
+    }
+    job.matches.clear();
+    std::unique_lock<Lock> guard(lock_);
+    *job.readyTail = chunk;
+    job.readyTail = &chunk->next;
+    job.readyCount.fetch_add(1);
+    if (waitingFor_.load() == &job)
+        done_.notify_all();
+    if (hasRoom(job, budget_))
+        return true;
+    // Until the walk has taken a good part of what the readers keep: readers that went on at
+    // each match it took would hand over a match at a time.
+    roomWaiters_.fetch_add(1);
+    job.waitsForRoom.store(true);   // before the look at head_, which the walk sets before it looks here
+    while (live_.load(std::memory_order_relaxed) && !hasRoom(job, budget_ / 2))
+        roomCv_.wait_for(guard, std::chrono::milliseconds(10));
+    job.waitsForRoom.store(false);
+    roomWaiters_.fetch_sub(1);
+    return live_.load(std::memory_order_relaxed);
+}
+
+ReadAhead::Chunk* ReadAhead::takeReady(Job& job)
+{
+    if (job.readyCount.load(std::memory_order_acquire) == 0)
+        return nullptr;
+    Chunk* taken;
+    {
+        std::lock_guard<Lock> guard(lock_);
+        taken = job.ready;
+        job.ready = nullptr;
+        job.readyTail = &job.ready;
+        // The head's reader waits only with all the chunks it may hand over not taken.
+        if (job.readyCount.exchange(0) >= kHeadChunks && roomWaiters_.load() > 0)
+            roomCv_.notify_all();
+    }
+    return taken;
+}
+
+void ReadAhead::released(std::size_t matches)
+{
+    if (matches == 0)
+        return;
+    if (stored_.fetch_sub(matches) - matches < budget_ / 2 && roomWaiters_.load() > 0) {
+        std::lock_guard<Lock> guard(lock_);
+        roomCv_.notify_all();
+    }
 }
 
 void ReadAhead::scanJob(const Listing& listing, Job& job, unsigned char* buffer, std::string& host,
@@ -945,14 +1033,14 @@ void ReadAhead::scanJob(const Listing& listing, Job& job, unsigned char* buffer,
     job.openCode = directory < 0 ? dos::kPathNotFound
                                  : dos::openListedFile(host, &entry, &job.file, &size, directory);
     job.opened = job.openCode == 0;
-    job.state.store(Opened, std::memory_order_release);
-    job.scan.fileSize = size;
-    if (!job.opened)
-        return;
     job.attr = entry.attr;
     job.date = entry.date;
     job.time = entry.time;
     job.size = entry.size;
+    job.scan.fileSize = size;
+    job.state.store(Opened, std::memory_order_release);
+    if (!job.opened)
+        return;
     const bool reader = buffer != ReadBuffer;
     if (vindex::indexRulesOut(job.file)) {
         // Proven by its index to hold no match: counted as searched, never read.
@@ -966,7 +1054,7 @@ void ReadAhead::scanJob(const Listing& listing, Job& job, unsigned char* buffer,
         } else if (rc == kScanStopped) {
             // FirstOnly ends the file at its first match; anything else is a pause the request
             // worker resumes.
-            job.paused = !(job.firstOnly && !job.matches.empty());
+            job.paused = !(job.firstOnly && job.kept > 0);
         }
     }
     // Readers hold no descriptor between files, so paused files cannot use them up: the request
@@ -979,19 +1067,15 @@ void ReadAhead::scanJob(const Listing& listing, Job& job, unsigned char* buffer,
 
 bool ReadAhead::waitFor(const Job& job)
 {
-    // A stop does not wait for the rest of a long file: the sequential scan would have stopped in
-    // it too, and what it found after the stop is never committed.
+    // Its reader has opened it (or failed to) within the time of an open: waited for without a
+    // stop, as the sequential scan would have opened it too.
     return awaitReader(
-        &job, [&] { return job.state.load(std::memory_order_acquire) == Done; },
-        [&] {
-            return !RequestRun.Running.load(std::memory_order_relaxed) &&
-                   job.state.load(std::memory_order_acquire) >= Opened;
-        });
+        &job, [&] { return job.state.load(std::memory_order_acquire) >= Opened; }, [] { return false; });
 }
 
 // The sequential scan of one file, replayed from what its reader found: the progress notice,
-// each match with the scanner's running check before it, the rest of a paused file scanned here,
-// the read error, the counters.
+// each match with the scanner's running check before it, taken chunk by chunk while the reader
+// goes on, the rest of a paused file scanned here, the read error, the counters.
 int ReadAhead::commitFile(SearchSink& sink, Listing& listing, std::size_t index, const std::string& path,
                           dos::FindEntry& entry)
 {
@@ -1008,10 +1092,24 @@ int ReadAhead::commitFile(SearchSink& sink, Listing& listing, std::size_t index,
             }
         }
     }
+    // The file committed now may always keep more: its reader never waits for files behind it.
+    // Woken only when it waits: waking every waiting reader at every file cost a search of many
+    // small files with matches a third of its time.
+    head_.store(&job);
+    if (job.waitsForRoom.load()) {
+        std::lock_guard<Lock> guard(lock_);
+        roomCv_.notify_all();
+    }
     if (own) {
+        job.walkScans = true;
         job.state.store(Taken, std::memory_order_relaxed);
         scanJob(listing, job, ReadBuffer, host_, scratch_);
-    } else if (!waitFor(job)) {
+        job.state.store(Done, std::memory_order_relaxed);
+    } else {
+        waitFor(job);
+    }
+    bool done = job.state.load(std::memory_order_acquire) == Done;
+    if (!done && !RequestRun.Running.load(std::memory_order_relaxed)) {
         // Stopped while its reader scans it: counted as the sequential scan would have, with
         // nothing more found.
         if (!job.opened)
@@ -1020,17 +1118,18 @@ int ReadAhead::commitFile(SearchSink& sink, Listing& listing, std::size_t index,
         ++App.FileCount;
         return 0;
     }
-    // The job is the request worker's from here on.
+    // Once it is done, the job is the request worker's.
     struct CloseAtEnd {
-        Job& job;
+        Job* job = nullptr;
         ~CloseAtEnd()
         {
-            if (job.file != dos::kNoFile)
-                dos::closeFile(job.file);
-            job.file = dos::kNoFile;
+            if (job && job->file != dos::kNoFile)
+                dos::closeFile(job->file);
         }
-    } closeAtEnd{job};
-    if (job.failed) {
+    } closeAtEnd;
+    if (done)
+        closeAtEnd.job = &job;
+    if (done && job.failed) {
         const int directory = directoryOf(listing);
         if (directory == dos::kNoDescriptor) {
             RequestRun.Running = false;
@@ -1054,29 +1153,65 @@ int ReadAhead::commitFile(SearchSink& sink, Listing& listing, std::size_t index,
     entry.pending = false;
     sink.postProgress(App.MatchCount, path);
 
-    FileScanState state = job.scan;
+    FileScanState state;
     DirectCommit commit{&sink, path, &entry, &state};
-    commit.tally = job.tally;
     int code = 0;
-    stored_.fetch_sub(job.matches.size(), std::memory_order_relaxed);
-    const std::vector<Stored> matches = std::move(job.matches);
-    job.matches.clear();
-    for (const Stored& s : matches) {
-        if (!RequestRun.Running.load(std::memory_order_relaxed))
+    std::uint64_t committed = 0;   // matches handed over and committed
+    const auto replay = [&](const std::vector<Stored>& matches) {
+        for (const Stored& s : matches) {
+            if (code != 0 || !RequestRun.Running.load(std::memory_order_relaxed))
+                break;
+            BlockMatch m;
+            m.line = s.line;
+            m.lineStart = s.lineStart;
+            m.length = s.length;
+            m.binary = s.binary;
+            m.keptLength = s.keptLength;
+            std::memcpy(m.kept, s.kept, s.keptLength);
+            code = commitMatch(sink, path, entry, s.offset, m, &commit.found);
+            ++committed;
+        }
+    };
+    // The chunks its reader hands over while it scans, until it is done.
+    for (;;) {
+        done = done || job.state.load(std::memory_order_acquire) == Done;
+        for (Chunk* c = takeReady(job); c;) {
+            replay(c->matches);
+            released(c->matches.size());
+            Chunk* next = c->next;
+            delete c;
+            c = next;
+        }
+        if (done)
             break;
-        BlockMatch m;
-        m.line = s.line;
-        m.lineStart = s.lineStart;
-        m.length = s.length;
-        m.binary = s.binary;
-        m.keptLength = s.keptLength;
-        std::memcpy(m.kept, s.kept, s.keptLength);
-        code = commitMatch(sink, path, entry, s.offset, m, &commit.found);
-        if (code != 0)
+        if (code != 0 || !RequestRun.Running.load(std::memory_order_relaxed))
             break;
+        awaitReader(
+            &job,
+            [&] {
+                return job.readyCount.load(std::memory_order_acquire) > 0 ||
+                       job.state.load(std::memory_order_acquire) == Done;
+            },
+            [] { return !RequestRun.Running.load(std::memory_order_relaxed); });
     }
-    if (code == 0 && RequestRun.Running.load(std::memory_order_relaxed)) {
-        if (job.paused) {
+    if (done) {
+        const std::vector<Stored> matches = std::move(job.matches);
+        job.matches.clear();
+        replay(matches);
+        stored_.fetch_sub(matches.size(), std::memory_order_relaxed);
+        state = job.scan;
+        commit.tally = job.tally;
+    }
+    if (done && code == 0 && RequestRun.Running.load(std::memory_order_relaxed)) {
+        if (job.failed) {
+            // Its reader failed after it handed matches over: scanned again from the start here,
+            // past those.
+            state = FileScanState{};
+            state.fileSize = job.scan.fileSize;
+            commit.tally = MatchTally{};
+            commit.skip = committed;
+        }
+        if (job.paused || job.failed) {
             int rc = 0;
             if (job.file == dos::kNoFile) {
                 // The reader closed it; the state says where it stopped.

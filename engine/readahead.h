@@ -41,6 +41,11 @@ class SearchSink;
 // three (one core: none), 1 the sequential search on the request worker alone. Read by the search run when a search starts.
 extern int SearchThreads;
 
+// Matches the readers of a search keep together before they wait for the walk: 0 (the default)
+// as many as the store takes, twice that when the sink keeps no records. Read by the search
+// run when a search starts.
+extern std::size_t ReadAheadKept;
+
 // The threads the next search uses: SearchThreads resolved (at least 1).
 int searchThreadCount();
 // The cores this process may use: those of its affinity mask, at most as many as its control
@@ -65,10 +70,12 @@ public:
     using Key = std::vector<std::uint32_t>;
 
     // Starts `threads` readers for the pattern of this search; a pattern of length 0 (files-only
-    // mode) makes listings only. FirstOnly and TallyOnly are read now. Fewer start when the address space is
-    // limited or the system gives no more threads; a reader that runs out of memory hands what
-    // it took back to the walk and ends. No exception leaves a reader.
-    ReadAhead(int threads, const ScanPattern& pattern);
+    // mode) makes listings only. FirstOnly and TallyOnly are read now. `streams`: the sink keeps
+    // no records (keepsRecords), so the store has no bound and the readers may keep more matches
+    // ahead. Fewer start when the address space is limited or the system gives no more threads; a
+    // reader that runs out of memory hands what it took back to the walk and ends. No exception
+    // leaves a reader.
+    ReadAhead(int threads, const ScanPattern& pattern, bool streams = false);
     ~ReadAhead();
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
@@ -242,7 +249,13 @@ private:
         std::uint8_t keptLength;
         char kept[kKeptMax];
     };
-    // Opened: the reader knows whether the file opens (`opened`), and scans it.
+    // Matches of a file handed over to the walk while its reader goes on, in the file's order.
+    struct Chunk {
+        std::vector<Stored> matches;
+        Chunk* next = nullptr;
+    };
+    // Opened: the reader knows whether the file opens (`opened`, and the entry as opening it
+    // completed it), and scans it.
     enum JobState : std::uint8_t { Queued, Taken, Opened, Done };
     struct Job {
         std::uint32_t index = 0;   // the file's entry in the level's listing
@@ -255,14 +268,23 @@ private:
         bool opened = false;
         int openCode = 0;      // why it could not be opened
         bool paused = false;   // stopped early: the request worker goes on from there
-        bool failed = false;   // the reader could not scan it: the request worker scans it whole
+        bool walkScans = false;   // the request worker scans it: it pauses where a reader hands over
+        // The reader could not scan it: the request worker scans it again, past the matches it
+        // was handed.
+        bool failed = false;
         int error = 0;         // a failed read or seek after the stored matches
         std::uint32_t attr = 0;   // the entry as opening the file completed it
         std::uint16_t date = 0, time = 0;
         std::uint64_t size = 0;
         FileScanState scan;
-        std::vector<Stored> matches;
-        std::atomic<std::size_t>* stored = nullptr;   // the matches all readers keep
+        std::uint64_t kept = 0;        // matches stored, handed over or not
+        std::vector<Stored> matches;   // the reader's, until it hands them over or is done
+        // Under the lock: chunks handed over, the oldest first, that the walk has not taken.
+        Chunk* ready = nullptr;
+        Chunk** readyTail = &ready;
+        std::atomic<std::size_t> readyCount{0};
+        std::atomic<bool> waitsForRoom{false};   // its reader waits for the readers to keep less
+        ReadAhead* owner = nullptr;
     };
 public:
     // Foreseen: waits to be made; it is made by whoever takes it from there first, a reader or the
@@ -354,6 +376,18 @@ private:
     bool readJob(const Listing& listing, Job& job, unsigned char* buffer, std::string& host, dos::FindEntry& scratch,
                  std::unique_lock<Lock>& guard);
     static bool storeMatch(void* context, const BlockMatch& match);
+    // A reader hands the matches it holds of `job` over to the walk, then waits while the readers
+    // keep more than their bound (the file the walk commits: while the walk has not taken its
+    // chunks). False when the search ends meanwhile or no memory is left for the chunk: the
+    // job then pauses, and the walk goes on from there.
+    bool handOver(Job& job);
+    // Under the lock: whether the reader of `job` may keep more matches, the readers keeping
+    // fewer than `bound` (the head's reader: while the walk takes its chunks).
+    bool hasRoom(const Job& job, std::size_t bound) const;
+    // The walk: takes the chunks handed over of `job`, oldest first (null: none).
+    Chunk* takeReady(Job& job);
+    // The walk has taken `matches` of the readers' matches: readers that wait for room go on.
+    void released(std::size_t matches);
     // Waits for the job's reader; false when the search was stopped meanwhile (the job is then
     // at least Opened and still the reader's).
     bool waitFor(const Job& job);
@@ -361,11 +395,14 @@ private:
     ScanPattern pattern_;
     bool firstOnly_;
     bool tallies_;
+    std::size_t budget_;   // matches the readers keep together, beyond which they wait
     std::uint32_t nextWalk_ = 0;
     bool quit_ = false;
     std::atomic<std::size_t> held_{0};   // jobs of listings made and not yet left
     std::atomic<bool> blocked_{false};   // readers wait for held_ to fall
     std::atomic<std::size_t> stored_{0};   // matches kept by all jobs; outlives the listings
+    std::atomic<const Job*> head_{nullptr};  // the job the walk commits, which always has room
+    std::atomic<int> roomWaiters_{0};        // readers waiting for room (roomCv_)
     std::size_t sharedRoom_ = 1;           // directories a thread keeps open in a shared table
     OpenLevels walkLevels_;                // the walk's, on the request worker
     // Readers may make another listing: the files held are below their bound.
@@ -391,6 +428,7 @@ private:
     Lock lock_;
     std::condition_variable_any workCv_;
     std::condition_variable_any done_;
+    std::condition_variable_any roomCv_;
     std::vector<pthread_t> readers_;
 };
 

@@ -18,7 +18,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
+#include <new>
 
 const Matcher* ActiveMatcher = nullptr;
 
@@ -129,11 +131,23 @@ bool sameForBytes(std::string_view p)
     return true;
 }
 
+// Names each matcher built, for what a thread keeps of it: an address may be a later matcher's.
+std::atomic<std::uint64_t> lastSerial{0};
+
+// One thread's copies of the RE2 objects of the matcher `serial`. An RE2 object takes a lock of its
+// own at every match, for its automaton's cache: shared by the readers, matching line after line,
+// they spent a quarter of their time on it.
+struct ThreadRegexes {
+    std::uint64_t serial = 0;
+    std::unique_ptr<RE2> line, inner, lines;
+};
+thread_local ThreadRegexes threadRegexes;
+
 #if defined(VDL_HAVE_HYPERSCAN)
 // One thread's Hyperscan scratch, grown for every database the thread scans with.
 struct ThreadScratch {
     hs_scratch_t* scratch = nullptr;
-    const void* sizedFor = nullptr;
+    std::uint64_t sizedFor = 0;   // the serial of the matcher it was last grown for
     ~ThreadScratch()
     {
         if (scratch)
@@ -204,6 +218,7 @@ public:
                    const BlockSource*) const override
     {
         MatchStep step;
+        const Regexes re = regexesOfThread();
         // Only whole lines are tested: the rest of the block is left for the next one.
         std::size_t limit = n;
         if (!endsFile) {
@@ -215,17 +230,17 @@ public:
             // Inside a line, after a match of it: the rest of that line.
             const std::size_t ls = lineStart(block, p);
             const std::size_t le = lineEnd(block, p, limit);
-            if (matchLine(block, ls, le, p, &step))
+            if (matchLine(re, block, ls, le, p, &step))
                 return step;
             p = le + 1;
         }
         while (p < limit) {
             std::size_t candidate = 0;
-            if (!nextCandidate(block, p, limit, &candidate))
+            if (!nextCandidate(re, block, p, limit, &candidate))
                 break;
             const std::size_t ls = lineStart(block, candidate, p);
             const std::size_t le = lineEnd(block, candidate, limit);
-            if (matchLine(block, ls, le, ls, &step))
+            if (matchLine(re, block, ls, le, ls, &step))
                 return step;
             p = le + 1;
         }
@@ -243,6 +258,41 @@ public:
     std::size_t shortest() const override { return 1; }
 
 private:
+    // The RE2 objects a thread matches with.
+    struct Regexes {
+        const RE2* line;
+        const RE2* inner;
+        const RE2* lines;
+    };
+
+    // The calling thread's copies, made at its first match with this matcher; the shared objects
+    // when there is no memory for them.
+    Regexes regexesOfThread() const
+    {
+        const Regexes shared{lineRe_.get(), innerRe_.get(), linesRe_.get()};
+        ThreadRegexes& t = threadRegexes;
+        if (t.serial != serial_) {
+            t.line.reset();
+            t.inner.reset();
+            t.lines.reset();
+            t.serial = 0;
+            try {
+                const auto copy = [](const std::unique_ptr<RE2>& re) {
+                    return re ? std::make_unique<RE2>(re->pattern(), re->options()) : nullptr;
+                };
+                t.line = copy(lineRe_);
+                t.inner = copy(innerRe_);
+                t.lines = copy(linesRe_);
+            } catch (const std::bad_alloc&) {
+                return shared;
+            }
+            if ((t.line && !t.line->ok()) || (t.inner && !t.inner->ok()) || (t.lines && !t.lines->ok()))
+                return shared;
+            t.serial = serial_;
+        }
+        return Regexes{t.line.get(), t.inner.get(), t.lines.get()};
+    }
+
     static std::size_t lineStart(const unsigned char* block, std::size_t at, std::size_t floor = 0)
     {
         if (at <= floor)
@@ -261,15 +311,16 @@ private:
 
     // A position in the first line at or after p (a line start) that may hold a match; false when
     // no line before `limit` does.
-    bool nextCandidate(const unsigned char* block, std::size_t p, std::size_t limit, std::size_t* at) const
+    bool nextCandidate(const Regexes& re, const unsigned char* block, std::size_t p, std::size_t limit,
+                       std::size_t* at) const
     {
 #if defined(VDL_HAVE_HYPERSCAN)
         if (database_) {
             ThreadScratch& ts = threadScratch;
-            if (ts.sizedFor != this) {
+            if (ts.sizedFor != serial_) {
                 if (hs_alloc_scratch(database_, &ts.scratch) != HS_SUCCESS)
-                    return fallbackCandidate(block, p, limit, at);
-                ts.sizedFor = this;
+                    return fallbackCandidate(re, block, p, limit, at);
+                ts.sizedFor = serial_;
             }
             unsigned long long end = ~0ull;
             hs_scan(database_, reinterpret_cast<const char*>(block + p), static_cast<unsigned int>(limit - p), 0,
@@ -283,10 +334,11 @@ private:
             return true;
         }
 #endif
-        return fallbackCandidate(block, p, limit, at);
+        return fallbackCandidate(re, block, p, limit, at);
     }
 
-    bool fallbackCandidate(const unsigned char* block, std::size_t p, std::size_t limit, std::size_t* at) const
+    bool fallbackCandidate(const Regexes& re, const unsigned char* block, std::size_t p, std::size_t limit,
+                           std::size_t* at) const
     {
         if (everyLine_) {
             *at = p;
@@ -294,7 +346,7 @@ private:
         }
         const re2::StringPiece text(reinterpret_cast<const char*>(block), limit);
         re2::StringPiece m;
-        if (!linesRe_->Match(text, p, limit, RE2::UNANCHORED, &m, 1))
+        if (!re.lines->Match(text, p, limit, RE2::UNANCHORED, &m, 1))
             return false;
         *at = static_cast<std::size_t>(m.data() - text.data());
         if (*at >= limit)
@@ -304,7 +356,7 @@ private:
 
     // RE2's first match of the line [ls, le) that starts at or after `from`. An empty match counts
     // only at the line's start, as its first: elsewhere the search goes on one byte later.
-    bool matchLine(const unsigned char* block, std::size_t ls, std::size_t le, std::size_t from,
+    bool matchLine(const Regexes& re, const unsigned char* block, std::size_t ls, std::size_t le, std::size_t from,
                    MatchStep* step) const
     {
         const re2::StringPiece line(reinterpret_cast<const char*>(block + ls), le - ls);
@@ -313,13 +365,13 @@ private:
             re2::StringPiece m[2];
             bool hit;
             if (!wholeWords_) {
-                hit = lineRe_->Match(line, start, line.size(), RE2::UNANCHORED, m, 1);
+                hit = re.line->Match(line, start, line.size(), RE2::UNANCHORED, m, 1);
             } else if (start == 0) {
-                hit = lineRe_->Match(line, 0, line.size(), RE2::UNANCHORED, m, 2);
+                hit = re.line->Match(line, 0, line.size(), RE2::UNANCHORED, m, 2);
                 m[0] = m[1];
             } else {
                 // The byte before `start` may be the non-word byte in front of a match.
-                hit = innerRe_->Match(line, start - 1, line.size(), RE2::UNANCHORED, m, 2);
+                hit = re.inner->Match(line, start - 1, line.size(), RE2::UNANCHORED, m, 2);
                 m[0] = m[1];
             }
             if (!hit)
@@ -367,6 +419,7 @@ private:
     std::unique_ptr<RE2> linesRe_;   // the line finder over many lines, when RE2 alone finds them
     bool everyLine_ = false;         // no line finder: every line is tested
     bool wholeWords_ = false;
+    const std::uint64_t serial_ = lastSerial.fetch_add(1) + 1;
 };
 
 }  // namespace

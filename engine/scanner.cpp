@@ -66,7 +66,7 @@ void makeSearchPattern(std::size_t length, ScanPattern* out)
     makeScanPattern(Settings.LastSearch, std::min(length, kMaxSearchText), Settings.IgnoreCase != 0, out);
     out->wholeWords = Settings.WholeWords != 0;
     out->matcher = ActiveMatcher;
-    out->keepText = TallyOnly == 0;
+    out->keepText = TallyOnly == 0 && NamesOnly == 0;
 }
 
 namespace {
@@ -499,6 +499,11 @@ void commitTally(SearchSink& sink, const MatchTally& tally)
 bool commitDirect(void* context, const BlockMatch& match)
 {
     auto& c = *static_cast<DirectCommit*>(context);
+    if (c.skip > 0) {
+        --c.skip;
+        c.tally.lastLine = match.line;
+        return true;
+    }
     if (TallyOnly && c.found) {
         c.tally.count(match.line);
         return true;

@@ -102,7 +102,8 @@ void runSearch(SearchSink& sink)
     }
     Settings.Recurse = sink.isChecked(SearchSink::kSubdirsCheck) ? 1 : 0;
     Settings.IgnoreCase = sink.isChecked(SearchSink::kIgnoreCaseCheck) ? 1 : 0;
-    FirstOnly = sink.isChecked(SearchSink::kFirstOnlyCheck) ? 1 : 0;
+    NamesOnly = sink.namesOnly() ? 1 : 0;
+    FirstOnly = NamesOnly || sink.isChecked(SearchSink::kFirstOnlyCheck) ? 1 : 0;
     TallyOnly = sink.tallies() ? 1 : 0;
     Settings.RegularExpression = sink.isChecked(SearchSink::kRegexCheck) ? 1 : 0;
     Settings.WholeWords = sink.isChecked(SearchSink::kWholeWordsCheck) ? 1 : 0;
@@ -167,7 +168,7 @@ void runSearch(SearchSink& sink)
         if (!FilesOnly)
             makeSearchPattern(std::strlen(Settings.LastSearch), &pattern);
         try {
-            readAhead = std::make_unique<ReadAhead>(searchThreadCount(), pattern);
+            readAhead = std::make_unique<ReadAhead>(searchThreadCount(), pattern, !sink.keepsRecords());
         } catch (...) {
             // No memory or threads for it: the search scans sequentially.
         }
@@ -284,7 +285,9 @@ std::string statusText()
         text += formatCounts(engineText(IDS_FILESFOUND), {App.RecordCount + StreamedRecords});
     } else {
         text += formatCounts(engineText(IDS_FILESSEARCHED), {App.FileCount});
-        if (App.MatchCount != 0)
+        if (App.MatchCount != 0 && NamesOnly)
+            text += formatCounts(engineText(IDS_FILESMATCHED), {NameCount + StreamedNames});
+        else if (App.MatchCount != 0)
             text += formatCounts(engineText(IDS_MATCHESFOUND), {App.MatchCount, NameCount + StreamedNames});
         else
             text += engineText(IDS_NOMATCHES);

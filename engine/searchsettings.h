@@ -58,6 +58,9 @@ extern std::int32_t FirstOnly;     // stop searching a file at its first match
 // Set by the search run from the sink (tallies): after each file's first match the others are
 // only counted, with the lines they are on, and told to the sink once the file is done.
 extern std::int32_t TallyOnly;
+// Set by the search run from the sink (namesOnly): FirstOnly holds, matches come without kept
+// texts, and the status counts files.
+extern std::int32_t NamesOnly;
 extern std::int32_t FilesOnly;
 // Texts searched for as well as LastSearch, each of at most 79 characters (the console's further
 // -e and -f texts); none in the windows, where an alternation serves.

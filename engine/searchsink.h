@@ -70,6 +70,10 @@ public:
     // its first match's record and how many matches and lines with matches it has: a record per
     // match is then never made, only the first (without its text); moreMatches tells the rest.
     virtual bool tallies() { return false; }
+    // Sent once, when a search starts. Whether the front end needs of each file with matches only
+    // its name: the scan of each file then ends at its first match, as with 1st occurence only,
+    // and the status counts the files with matches, not their matches.
+    virtual bool namesOnly() { return false; }
     // Sent, when the sink tallies, after the last record of a file with more than one match:
     // `matches` more matches on `lines` lines other than the first match's.
     virtual void moreMatches(std::uint64_t matches, std::uint64_t lines)

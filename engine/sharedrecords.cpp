@@ -11,6 +11,7 @@ char StartDir[256] = "";
 std::int32_t EntireDrive = 0;
 std::int32_t FirstOnly = 0;
 std::int32_t TallyOnly = 0;
+std::int32_t NamesOnly = 0;
 std::int32_t FilesOnly = 0;
 std::vector<std::string> MoreTexts;
 std::int32_t SearchEndCode = 0;
@@ -46,6 +47,7 @@ void resetSharedRecords()
     EntireDrive = 0;
     FirstOnly = 0;
     TallyOnly = 0;
+    NamesOnly = 0;
     FilesOnly = 0;
     MoreTexts.clear();
     SearchEndCode = 0;

@@ -413,6 +413,24 @@ TEST_F(FormsTest, AllPrintsPastTheListsBound)
     }
 }
 
+// -l needs a file's first match only: the statistics count the files with matches, as nothing past
+// each first match is looked for.
+TEST_F(FormsTest, FilesWithMatchesCountFilesNotMatches)
+{
+    std::string many;
+    for (int i = 0; i < 5000; ++i)
+        many += "hit hit\n";
+    tree.file("l/many.txt", many);
+    tree.file("l/one.txt", "a hit\n");
+    tree.file("l/none.txt", "miss\n");
+    const std::string l = tree.path("l");
+    ProgramResult all = vdlc({"--all", "-l", "--stats", "/I-", l, "hit"});
+    EXPECT_EQ(all.status, 0) << all.err;
+    EXPECT_EQ(all.out, tree.path("l/many.txt") + "\n" + tree.path("l/one.txt") + "\n");
+    EXPECT_EQ(all.err, "3 files searched. Matches found in 2 files.\n");
+    EXPECT_EQ(vdlc({"--all", "-c", "--stats", "/I-", l, "hit"}).err, "3 files searched. 10001 matches found in 2 files.\n");
+}
+
 TEST_F(FormsTest, AllGivesTheSameLinesBelowTheBound)
 {
     tree.file("s/a.txt", "x x\nx\n");

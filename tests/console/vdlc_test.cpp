@@ -264,7 +264,7 @@ const CommandLineCase kCommandLines[] = {
     {"QuietFoundAfterAnError", {"-q", "-e", "hello", "/nonexistent", "notes.txt"}, "",
      "vdlc: /nonexistent: No such file or directory\n", 0},
     {"StatsOnlyWhenAsked", {"-l", "--stats", "/S-", "*.txt", "hello"}, "@/d/notes.txt\n",
-     "1 files searched. 3 matches found in 1 files.\n", 0},
+     "1 files searched. Matches found in 1 files.\n", 0},
     {"StatsWhenTheSearchEndedEarly", {"-l", "@/d/nope/*.txt", "hello"}, "",
      "Directory not found: D:\\nope. 0 files searched. No matches found.\n", 2},
     {"MaxCountAFile", {"--vimgrep", "-m1", "/S", "*.txt", "hello"}, "@/d/notes.txt:1:5:say hello\n@/d/sub/deep.txt:1:1:hello there\n",

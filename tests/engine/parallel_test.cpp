@@ -111,19 +111,22 @@ protected:
         s.checks[RecordingSink::kWholeWordsCheck] = words;
         s.refuseFrom = refuseFrom;
         s.tally = tally;
+        s.keeps = keeps;
         Outcome o;
         s.onMoreMatches = [&o](std::uint64_t matches, std::uint64_t lines) {
             auto& counts = o.perFile[MatchTable[static_cast<std::size_t>(App.RecordCount - 1)].path];
             counts.first += matches;
             counts.second += lines;
         };
-        if (stopAt >= 0 || watch)
-            s.onInsert = [this, stopAt](int index) {
-                if (watch)
-                    watch();
-                if (index == stopAt)
-                    RequestRun.Running = false;
-            };
+        s.onInsert = [this, stopAt, &o](int index) {
+            // A sink that keeps no records sees each once, as it is appended.
+            if (!keeps)
+                o.records.push_back(describe(MatchTable[static_cast<std::size_t>(IndexTable[static_cast<std::size_t>(App.ListCount - 1)])]));
+            if (watch)
+                watch();
+            if (index == stopAt)
+                RequestRun.Running = false;
+        };
         Settings.OnePerLine = onePerLine;
         setStart("D:\\");
         std::strcpy(DriveList, "D");
@@ -142,11 +145,7 @@ protected:
                 counts.second += sameLine ? 0 : 1;
                 o.lastPath = r.path;
             }
-            std::ostringstream line;
-            line << r.value << '+' << r.length << '|' << r.text << '|' << r.name << '|' << r.ext << '|' << (r.path ? r.path : "-")
-                 << '|' << r.binary << '|' << r.line << '|' << r.attr << '|' << r.date << '|' << r.size << '|'
-                 << r.listPos;
-            o.records.push_back(line.str());
+            o.records.push_back(describe(r));
         }
         for (int k = 0; k < App.ListCount; ++k)
             o.records.push_back("list " + std::to_string(IndexTable[static_cast<std::size_t>(k)]));
@@ -160,7 +159,17 @@ protected:
         return o;
     }
 
+    static std::string describe(const MatchRecord& r)
+    {
+        std::ostringstream line;
+        line << r.value << '+' << r.length << '|' << r.text << '|' << r.name << '|' << r.ext << '|'
+             << (r.path ? r.path : "-") << '|' << r.binary << '|' << r.line << '|' << r.attr << '|' << r.date << '|'
+             << r.size << '|' << r.listPos;
+        return line.str();
+    }
+
     std::function<void()> watch;   // called at each list insertion
+    bool keeps = true;             // the sink keeps its records
     bool regex = false;            // the text is a regular expression
     bool words = false;            // whole words
     bool tally = false;            // the sink tallies
@@ -265,6 +274,55 @@ TEST_F(Parallel, SameStoreListCountersAndTextsAsTheSequentialRun)
             App.MinSize = 0;
         }
     }
+}
+
+// A sink that keeps no records has every match streamed to it in walk order, as the sequential
+// run finds them, however few matches the readers may keep ahead of the walk: files of many
+// chunks, files the walk reaches while their readers wait for room, a stop and a refused line in
+// the middle of such a file.
+TEST_F(Parallel, StreamedMatchesAreTheSequentialOnesWhateverTheReadersKeep)
+{
+    generate(77);
+    std::string dense;
+    for (int i = 0; i < 700; ++i)
+        dense += i % 3 ? "a needle, another needle\n" : "hay\r\n";
+    for (int i = 0; i < 9; ++i)
+        file("P/d" + std::to_string(i % 3) + "/dense" + std::to_string(i) + ".txt", dense);
+    keeps = false;
+    struct Variant {
+        const char* name;
+        const char* text;
+        bool regex, firstOnly;
+        int refuseFrom, stopAt;
+    };
+    const Variant variants[] = {
+        {"literal", "needle", false, false, -1, -1},
+        {"pattern", "ne+dle|st[a-z]+k", true, false, -1, -1},
+        {"first only", "needle", false, true, -1, -1},
+        {"stopped", "needle", false, false, -1, 2500},
+        {"list full", "ne+dle", true, false, 3100, -1},
+    };
+    for (const Variant& v : variants) {
+        regex = v.regex;
+        const Outcome sequential = run(1, v.text, true, v.firstOnly, false, v.refuseFrom, v.stopAt);
+        ASSERT_GT(sequential.records.size(), v.firstOnly ? 100u : 1000u) << v.name;
+        for (std::size_t kept : {std::size_t{1}, std::size_t{700}, std::size_t{0}})
+            for (int threads : {2, 5}) {
+                SCOPED_TRACE(std::string(v.name) + ", " + std::to_string(threads) + " threads, keeping " +
+                             std::to_string(kept));
+                ReadAheadKept = kept;
+                const Outcome parallel =
+                    run(threads, v.text, true, v.firstOnly, false, v.refuseFrom, v.stopAt);
+                ReadAheadKept = 0;
+                ASSERT_EQ(parallel.counters, sequential.counters);
+                ASSERT_EQ(parallel.status, sequential.status);
+                ASSERT_EQ(firstDifference(parallel.records, sequential.records), "");
+                ASSERT_EQ(parallel.progress, sequential.progress);
+                ASSERT_EQ(parallel.calls, sequential.calls);
+            }
+    }
+    regex = false;
+    keeps = true;
 }
 
 // A failed read ends the file (counted) and the listing of its directory; subdirectories are

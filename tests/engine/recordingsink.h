@@ -25,6 +25,7 @@ public:
     int refuseFrom = -1;            // list index from which insertListItem answers LIT_MEMERROR
     std::function<void(int)> onInsert;   // called with each accepted index
     bool tally = false;                  // answered by tallies()
+    bool keeps = true;                   // answered by keepsRecords()
     std::function<void(std::uint64_t, std::uint64_t)> onMoreMatches;
 
     // What the engine did.
@@ -100,6 +101,7 @@ public:
         status = t;
     }
     bool tallies() override { return tally; }
+    bool keepsRecords() override { return keeps; }
     void moreMatches(std::uint64_t matches, std::uint64_t lines) override
     {
         calls.push_back("moreMatches " + std::to_string(matches) + " " + std::to_string(lines));

@@ -626,7 +626,7 @@ TEST_F(HostileTree, ThreeThousandLevelsWithALeafAtEach)
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), hostDir + "/e/x.txt\n");
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), kLevels);
-    EXPECT_EQ(r.err, "3000 files searched. 3000 matches found in 3000 files.\n");
+    EXPECT_EQ(r.err, "3000 files searched. Matches found in 3000 files.\n");
 }
 
 // The file grows and shrinks while it is read: the scan reads what is there, never more. Files
