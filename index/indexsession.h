@@ -47,10 +47,10 @@ public:
     bool used() const { return !indexes_.empty(); }
 
 private:
-    // Reads and prepares the index `file` for the tree `tree`; makes it active, or notes why not.
-    // On the loader thread or the caller's; nothing else touches the session meanwhile but
-    // ActiveIndex.
-    void load(const std::string& file, const std::string& tree);
+    // Reads and prepares the index `file` for the walk of `top` in the tree `tree`; makes it
+    // active, or notes why not. On the loader thread or the caller's; nothing else touches the
+    // session meanwhile but ActiveIndex.
+    void load(const std::string& file, const std::string& tree, const std::string& top);
 
     IndexQuery query_;
     std::thread loader_;

@@ -39,7 +39,7 @@ protected:
         file = tree.path("cache/src.vdx");
         std::string why;
         EXPECT_EQ(vindex::writeIndexFile(file, data, &why), 0) << why;
-        auto index = vindex::TreeIndex::open(file, tree.path("src"), &why);
+        auto index = vindex::TreeIndex::open(file, tree.path("src"), tree.path("src"), &why);
         EXPECT_TRUE(index) << why;
         return index;
     }
@@ -50,12 +50,9 @@ protected:
     {
         EXPECT_EQ(index.prepare(query), expected);
         std::vector<std::string> out;
-        for (const char* name : {"plain.txt", "Upper.TXT", "kelvin.txt", "binary.dat", "utf16.txt", "deep/other.txt"}) {
-            const int fd = open(tree.path(std::string("src/") + name).c_str(), O_RDONLY);
-            if (index.rulesOut(fd))
+        for (const char* name : {"plain.txt", "Upper.TXT", "kelvin.txt", "binary.dat", "utf16.txt", "deep/other.txt"})
+            if (index.rulesOut(AT_FDCWD, tree.path(std::string("src/") + name).c_str(), false))
                 out.push_back(name);
-            close(fd);
-        }
         return out;
     }
 
@@ -135,7 +132,7 @@ TEST_F(IndexLayer, AnUpdateReadsOnlyWhatChangedAndMergesWhenTheDeltaGrows)
     std::string why;
     file = tree.path("cache/src.vdx");
     ASSERT_EQ(vindex::writeIndexFile(file, data, &why), 0);
-    auto index = vindex::TreeIndex::open(file, tree.path("src"), &why);
+    auto index = vindex::TreeIndex::open(file, tree.path("src"), tree.path("src"), &why);
     ASSERT_TRUE(index);
     EXPECT_EQ(ruledOut(*index, {{"size_t"}, false, false}), Names{"kelvin.txt"});
 }
@@ -173,9 +170,7 @@ TEST_F(IndexLayer, AnIndexReadBesideTheWalkIsActiveOnceReadAndGoneAfterTheWalk)
         vindex::IndexSession session({{"size_t"}, false, false});
         session.enterTree(tree.path("src"), "");
         // The walk asks meanwhile: never a wrong answer, whether or not the index is in yet.
-        const int fd = open(tree.path("src/plain.txt").c_str(), O_RDONLY);
-        EXPECT_FALSE(vindex::indexRulesOut(fd));
-        close(fd);
+        EXPECT_FALSE(vindex::indexRulesOut(AT_FDCWD, tree.path("src/plain.txt").c_str(), false));
         session.endTree();
         EXPECT_EQ(vindex::ActiveIndex.load(), nullptr);
         EXPECT_TRUE(session.used());
