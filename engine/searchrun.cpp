@@ -14,6 +14,7 @@
 #include "scanner.h"
 #include "searchsink.h"
 #include "sharedrecords.h"
+#include "textdecode.h"
 #include "walker.h"
 
 #include <cstring>
@@ -182,9 +183,12 @@ void runSearch(SearchSink& sink)
             readAhead.reset();
     }
     ActiveReadAhead = readAhead.get();
-    // A content search asks the index of each tree it walks, if the tree has one.
+    // A content search asks the index of each tree it walks, if the tree has one. The index holds
+    // the trigrams of the files' bytes, which a code page turns into other text: through one,
+    // every file is searched in full.
     std::unique_ptr<vindex::IndexSession> indexes;
-    if (!FilesOnly && Settings.UseIndexes) {
+    const bool bytesAsIndexed = FileEncoding == TextEncoding::Auto || FileEncoding == TextEncoding::None;
+    if (!FilesOnly && Settings.UseIndexes && bytesAsIndexed) {
         const MatchRequest request = searchRequest(typed);
         indexes = std::make_unique<vindex::IndexSession>(
             vindex::IndexQuery{request.texts, request.regex, request.ignoreCase});

@@ -52,6 +52,8 @@ protected:
             tree->file(base + "target.txt", std::string(d) == "deleted" ? "needle to go\n" : "plain words\n");
         }
         tree->file("swapped/inner/old.txt", "plain words\n");
+        // "caf\x82" is "café" in code page 437, and holds none of the trigrams of its UTF-8 form.
+        tree->file("codepage/keep.txt", "un caf\x82 noir\n");
         tree->file("elsewhere/hit.txt", "needle behind a link\n");
         // Contents must have settled before the build to be answered from the index.
         std::this_thread::sleep_for(std::chrono::milliseconds(2100));
@@ -150,6 +152,20 @@ TEST_F(IndexExactness, EveryEditAfterTheBuildGivesTheFullSearchsAnswer)
     const ProgramResult counted = vdlc({"--verbose", "/S", tree->root() + "/*.*", "needle"});
     EXPECT_NE(counted.err.find(" files answered by the index"), std::string::npos) << counted.err;
     EXPECT_EQ(counted.err.find("\n0 files answered"), std::string::npos) << counted.err;
+}
+
+TEST_F(IndexExactness, FilesReadThroughACodePageAreSearchedInFull)
+{
+    for (const char* threads : {"-j1", "-j4"}) {
+        const std::vector<std::string> args = {threads, "--encoding=cp437", "/S", tree->path("codepage") + "/*.*",
+                                               "caf\xc3\xa9"};
+        std::vector<std::string> without = {"--no-index"};
+        without.insert(without.end(), args.begin(), args.end());
+        const ProgramResult a = vdlc(args), b = vdlc(without);
+        EXPECT_NE(a.out.find("keep.txt"), std::string::npos) << threads;
+        EXPECT_EQ(a.out, b.out) << threads;
+        EXPECT_EQ(a.err, b.err) << threads;
+    }
 }
 
 TEST_F(IndexExactness, ADamagedOrForeignIndexIsRefusedAndTheSearchRunsWithoutIt)
