@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using testsupport::TempTree;
@@ -44,14 +46,17 @@ protected:
         return index;
     }
 
-    // The files of src/ the index rules out for `query`.
+    // The files of src/ (those of SetUp, or `names`) the index rules out for `query`.
     std::vector<std::string> ruledOut(vindex::TreeIndex& index, const vindex::IndexQuery& query,
-                                      vindex::QueryUse expected = vindex::QueryUse::Used)
+                                      vindex::QueryUse expected = vindex::QueryUse::Used,
+                                      const std::vector<std::string>& names = {"plain.txt", "Upper.TXT", "kelvin.txt",
+                                                                               "binary.dat", "utf16.txt",
+                                                                               "deep/other.txt"})
     {
         EXPECT_EQ(index.prepare(query), expected);
         std::vector<std::string> out;
-        for (const char* name : {"plain.txt", "Upper.TXT", "kelvin.txt", "binary.dat", "utf16.txt", "deep/other.txt"})
-            if (index.rulesOut(AT_FDCWD, tree.path(std::string("src/") + name).c_str(), false))
+        for (const std::string& name : names)
+            if (index.rulesOut(AT_FDCWD, tree.path("src/" + name).c_str(), false))
                 out.push_back(name);
         return out;
     }
@@ -159,6 +164,71 @@ TEST_F(IndexLayer, ASmallChangeGoesToTheDeltaPart)
     for (const vindex::IndexedFile& f : data.files)
         gone += (f.flags & vindex::kGone) != 0;
     EXPECT_EQ(gone, 1u);
+}
+
+TEST_F(IndexLayer, ASubtreeIsAnsweredFromItsOwnRecordsOnlyInBothParts)
+{
+    // Names that sort next to "a/" on either side, so that its range is cut exactly.
+    const Names names = {"edges/a.txt", "edges/a/x.txt", "edges/a/b/y.txt", "edges/a0/w.txt", "edges/ab/z.txt",
+                         "edges/a/new.txt", "deep/other.txt"};
+    for (const std::string& name : names)
+        if (name != "edges/a/new.txt" && name != "deep/other.txt")
+            tree.file("src/" + name, "nothing here\n");
+    for (int i = 0; i < 40; ++i)
+        tree.file("src/many/f" + std::to_string(i) + ".txt", "file number " + std::to_string(i) + " of many words\n");
+    vindex::IndexData data;
+    vindex::BuildReport report;
+    ASSERT_EQ(vindex::buildIndex(tree.path("src"), &data, 2, nullptr, &report), 0);
+    data.builtNs += 10 * vindex::kSettleNs;
+    tree.file("src/edges/a/new.txt", "fresh words\n");
+    ASSERT_EQ(vindex::updateIndex(&data, 1, nullptr, &report), 0);
+    ASSERT_FALSE(report.merged);
+    ASSERT_EQ(data.mainCount + 1, data.files.size());
+    data.builtNs += 10 * vindex::kSettleNs;
+    file = tree.path("cache/src.vdx");
+    std::string why;
+    ASSERT_EQ(vindex::writeIndexFile(file, data, &why), 0) << why;
+    const vindex::IndexQuery query{{"size_t"}, false, false};
+    auto whole = vindex::TreeIndex::open(file, tree.path("src"), tree.path("src"), &why);
+    ASSERT_TRUE(whole) << why;
+    EXPECT_EQ(ruledOut(*whole, query, vindex::QueryUse::Used, names), names);
+    auto sub = vindex::TreeIndex::open(file, tree.path("src"), tree.path("src/edges/a"), &why);
+    ASSERT_TRUE(sub) << why;
+    EXPECT_EQ(ruledOut(*sub, query, vindex::QueryUse::Used, names),
+              (Names{"edges/a/x.txt", "edges/a/b/y.txt", "edges/a/new.txt"}));
+}
+
+TEST_F(IndexLayer, AFileTheSearcherCannotOpenIsNeverRuledOut)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root, to ask as another user in a child";
+    const std::string secret = tree.file("src/deep/secret.txt", "nothing of the kind either\n");
+    ASSERT_EQ(chmod(secret.c_str(), 0600), 0);
+    auto index = built();
+    ASSERT_TRUE(index);
+    for (const char* dir : {"", "src", "src/deep", "cache"})
+        ASSERT_EQ(chmod(tree.path(dir).c_str(), 0755), 0);
+    ASSERT_EQ(chmod(file.c_str(), 0644), 0);
+    const vindex::IndexQuery query{{"size_t"}, false, false};
+    // Its owner may open it, and is answered for it.
+    EXPECT_EQ(ruledOut(*index, query, vindex::QueryUse::Used, {"deep/other.txt", "deep/secret.txt"}),
+              (Names{"deep/other.txt", "deep/secret.txt"}));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(10);
+        std::string why;
+        auto mine = vindex::TreeIndex::open(file, tree.path("src"), tree.path("src"), &why);
+        if (!mine || mine->prepare(query) != vindex::QueryUse::Used)
+            _exit(11);
+        _exit((mine->rulesOut(AT_FDCWD, tree.path("src/deep/other.txt").c_str(), false) ? 1 : 0)
+              | (mine->rulesOut(AT_FDCWD, secret.c_str(), false) ? 2 : 0));
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1) << "1: the readable file ruled out, 2: the unreadable one";
 }
 
 TEST_F(IndexLayer, AnIndexReadBesideTheWalkIsActiveOnceReadAndGoneAfterTheWalk)
