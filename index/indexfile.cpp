@@ -365,18 +365,28 @@ bool IndexView::checkAll()
     return bytes(fields_[kRecordsAt], fields_[kSumsAt] - fields_[kRecordsAt]) != nullptr;
 }
 
-bool IndexView::record(std::uint32_t id, IndexedFile* out, bool withPath)
+bool IndexView::checkRecords(std::uint32_t lo, std::uint32_t hi)
 {
-    const char* b = id < fileCount() ? bytes(fields_[kRecordsAt] + std::uint64_t(id) * kRecordBytes, kRecordBytes)
-                                     : nullptr;
-    if (!b)
-        return false;
+    return lo <= hi && hi <= fileCount()
+           && bytes(fields_[kRecordsAt] + std::uint64_t(lo) * kRecordBytes, std::uint64_t(hi - lo) * kRecordBytes);
+}
+
+void IndexView::recordIn(std::uint32_t id, IndexedFile* out) const
+{
+    const char* b = file_.data() + fields_[kRecordsAt] + std::uint64_t(id) * kRecordBytes;
     std::memcpy(&out->size, b, 8);
     std::memcpy(&out->mtimeNs, b + 8, 8);
     std::memcpy(&out->ctimeNs, b + 16, 8);
     std::memcpy(&out->inode, b + 24, 8);
     std::memcpy(&out->device, b + 32, 8);
     out->flags = static_cast<std::uint8_t>(b[52]);
+}
+
+bool IndexView::record(std::uint32_t id, IndexedFile* out, bool withPath)
+{
+    if (!checkRecords(id, id + 1))
+        return false;
+    recordIn(id, out);
     if (!withPath)
         return true;
     std::string_view path;

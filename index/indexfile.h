@@ -114,6 +114,10 @@ public:
 
     // Each false when a page it reads is damaged (and then for good).
     bool record(std::uint32_t id, IndexedFile* out, bool withPath);
+    // Checks the pages of the records [lo, hi), which recordIn may then read from any thread.
+    bool checkRecords(std::uint32_t lo, std::uint32_t hi);
+    // The record `id` (without its path) of a range checkRecords has checked.
+    void recordIn(std::uint32_t id, IndexedFile* out) const;
     bool pathOf(std::uint32_t id, std::string_view* path);
     // The list of `trigram` in the main (part 0) or the delta part (1), cut to `fileCount`; empty
     // when the part has no such list.

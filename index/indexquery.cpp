@@ -111,7 +111,7 @@ bool TreeIndex::holdingAll(std::string_view bytes, bool (*usable)(std::uint32_t,
 QueryUse TreeIndex::prepare(const IndexQuery& query)
 {
     prepared_ = false;
-    held_.clear();
+    held_ = 0;
     slots_.clear();
     const std::uint32_t n = view_.fileCount(), mainCount = view_.mainCount();
     if (!view_.subtree(prefix_, 0, mainCount, &ranges_[0][0], &ranges_[0][1])
@@ -165,45 +165,50 @@ QueryUse TreeIndex::prepare(const IndexQuery& query)
             candidate[k] = it->second;
         });
     }
-    // Only the records that can rule a file out are kept, by inode.
-    IndexedFile f;
-    bool sound = true;
-    const std::int64_t settled = view_.builtNs() - kSettleNs;
-    forSubtree([&](std::uint32_t k) {
-        if (candidate[k] || !sound)
-            return;
-        sound = view_.record(k, &f, false);
-        if (sound && (f.flags & kIndexed) && !(f.flags & kGone) && f.ctimeNs <= settled)
-            held_.push_back(f);
-    });
-    if (!sound)
-        return QueryUse::Damaged;
+    // Only the records that can rule a file out are looked up, by inode.
+    std::size_t most = 0;
+    for (const auto& range : ranges_) {
+        if (!view_.checkRecords(range[0], range[1]))
+            return QueryUse::Damaged;
+        most += range[1] - range[0];
+    }
     std::size_t size = 16;
-    while (size < 2 * held_.size())
+    while (size < 2 * most)
         size *= 2;
     slots_.assign(size, UINT32_MAX);
-    for (std::uint32_t i = 0; i < held_.size(); ++i) {
-        std::size_t s = slotOf(held_[i].inode);
+    IndexedFile f;
+    const std::int64_t settled = view_.builtNs() - kSettleNs;
+    forSubtree([&](std::uint32_t k) {
+        if (candidate[k])
+            return;
+        view_.recordIn(k, &f);
+        if (!(f.flags & kIndexed) || (f.flags & kGone) || f.ctimeNs > settled)
+            return;
+        std::size_t s = slotOf(f.inode);
         while (slots_[s] != UINT32_MAX)
             s = (s + 1) & (slots_.size() - 1);
-        slots_[s] = i;
-    }
+        slots_[s] = k;
+        ++held_;
+    });
     prepared_ = true;
     return QueryUse::Used;
 }
 
 bool TreeIndex::rulesOut(int directory, const char* name, bool throughLinks) const
 {
-    if (!prepared_ || held_.empty())
+    if (!prepared_ || held_ == 0)
         return false;
     struct stat st;
     if (fstatat(directory, name, &st, throughLinks ? 0 : AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
         return false;
     const std::uint64_t device = st.st_dev == deviceNow_ ? view_.rootDevice() : st.st_dev;
     bool holds = false;
-    for (std::size_t s = slotOf(st.st_ino); slots_[s] != UINT32_MAX && !holds; s = (s + 1) & (slots_.size() - 1))
-        holds = recordHolds(held_[slots_[s]], view_.builtNs(), device, static_cast<std::uint64_t>(st.st_size),
-                            nsOf(st.st_mtim), nsOf(st.st_ctim), st.st_ino);
+    IndexedFile f;
+    for (std::size_t s = slotOf(st.st_ino); slots_[s] != UINT32_MAX && !holds; s = (s + 1) & (slots_.size() - 1)) {
+        view_.recordIn(slots_[s], &f);
+        holds = recordHolds(f, view_.builtNs(), device, static_cast<std::uint64_t>(st.st_size), nsOf(st.st_mtim),
+                            nsOf(st.st_ctim), st.st_ino);
+    }
     if (!holds || !openable(directory, name, throughLinks, st))
         return false;
     answered_.fetch_add(1, std::memory_order_relaxed);

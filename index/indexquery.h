@@ -74,8 +74,10 @@ private:
     std::uint32_t ranges_[2][2] = {};   // its records in the main and the delta run
     std::uint64_t deviceNow_ = 0;     // the root's device now, which the index knows as rootDevice
     unsigned euid_ = 0;
-    std::vector<IndexedFile> held_;   // the records that may answer: settled, indexed, no candidates
-    std::vector<std::uint32_t> slots_;   // held_ by inode, open addressing; UINT32_MAX empty
+    // The records that may answer (settled, indexed, no candidates) by inode, open addressing;
+    // UINT32_MAX empty.
+    std::vector<std::uint32_t> slots_;
+    std::size_t held_ = 0;
     bool prepared_ = false;
     mutable std::atomic<std::uint64_t> answered_{0};
 };

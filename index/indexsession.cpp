@@ -1,12 +1,10 @@
 #include "indexsession.h"
 
 #include <cstdlib>
-#include <sys/stat.h>
 
 namespace vindex {
 
 std::string IndexFileOverride;
-std::uint64_t LoadAsideBytes = std::uint64_t(4) << 20;
 
 namespace {
 
@@ -43,24 +41,13 @@ void IndexSession::enterTree(const std::string& dir, const std::string& named)
     // A named index may have been made where the tree has another path (on its file server):
     // only the files' identities tie it to the tree, and those are checked file by file.
     const std::string tree = root.empty() ? top : root;
-    // A large index is prepared beside the walk, which reads every file in full until it is
-    // ready: the answers are the same, and the walk does not wait for it.
-    struct stat st;
-    if (stat(file.c_str(), &st) == 0 && static_cast<std::uint64_t>(st.st_size) > LoadAsideBytes) {
-        try {
-            loader_ = std::thread([this, file, tree, top] { load(file, tree, top); });
-            return;
-        } catch (...) {
-            // No thread for it: read here.
-        }
-    }
+    // Prepared before the walk begins: reading only the subtree's records and the query's lists
+    // takes a few milliseconds, and a file the walk met meanwhile would be read in full.
     load(file, tree, top);
 }
 
 void IndexSession::endTree()
 {
-    if (loader_.joinable())
-        loader_.join();
     ActiveIndex.store(nullptr, std::memory_order_release);
 }
 

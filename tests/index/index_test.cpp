@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <fstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -231,32 +232,76 @@ TEST_F(IndexLayer, AFileTheSearcherCannotOpenIsNeverRuledOut)
     EXPECT_EQ(WEXITSTATUS(status), 1) << "1: the readable file ruled out, 2: the unreadable one";
 }
 
-TEST_F(IndexLayer, AnIndexReadBesideTheWalkIsActiveOnceReadAndGoneAfterTheWalk)
+TEST_F(IndexLayer, DamageIsFoundWhereASearchReadsAndRefusesTheIndexThere)
+{
+    // Records over several checked pages of 64 KiB: those of a/ and the middle of many/ (which a
+    // search of a/ reads to find its range) in the first three, a record of z/ in the fifth,
+    // damaged, and the paths from the sixth on.
+    tree.file("src/a/one.txt", "nothing here\n");
+    for (int i = 0; i < 3000; ++i) {
+        tree.file("src/many/f" + std::to_string(10000 + i) + ".txt", "file " + std::to_string(i) + "\n");
+        tree.file("src/z/f" + std::to_string(10000 + i) + ".txt", "nothing here\n");
+    }
+    vindex::IndexData data;
+    vindex::BuildReport report;
+    ASSERT_EQ(vindex::buildIndex(tree.path("src"), &data, 2, nullptr, &report), 0);
+    data.builtNs += 10 * vindex::kSettleNs;
+    file = tree.path("cache/src.vdx");
+    std::string why;
+    ASSERT_EQ(vindex::writeIndexFile(file, data, &why), 0) << why;
+    constexpr std::uint64_t kDamaged = 5200, kRecord = 56, kPage = 65536;
+    ASSERT_EQ(data.files[kDamaged].path.substr(0, 2), "z/");
+    std::uint64_t recordsAt = 0, pathsAt = 0;
+    {
+        std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekg(48);   // the header's fields, after the magic and the version
+        f.read(reinterpret_cast<char*>(&recordsAt), 8);
+        f.read(reinterpret_cast<char*>(&pathsAt), 8);
+        f.seekp(static_cast<std::streamoff>(recordsAt + kDamaged * kRecord + 10));
+        f.put('\x55');
+    }
+    ASSERT_EQ(kDamaged * kRecord / kPage, 4u);
+    ASSERT_LE(3001 * kRecord / kPage, 2u);
+    ASSERT_EQ((pathsAt - recordsAt) / kPage, 5u);
+    const vindex::IndexQuery query{{"size_t"}, false, false};
+    auto sub = vindex::TreeIndex::open(file, tree.path("src"), tree.path("src/a"), &why);
+    ASSERT_TRUE(sub) << why;
+    EXPECT_EQ(ruledOut(*sub, query, vindex::QueryUse::Used, {"a/one.txt"}), Names{"a/one.txt"});
+    auto whole = vindex::TreeIndex::open(file, tree.path("src"), tree.path("src"), &why);
+    ASSERT_TRUE(whole) << why;
+    EXPECT_EQ(ruledOut(*whole, query, vindex::QueryUse::Damaged, {"a/one.txt"}), Names{});
+    EXPECT_NE(vindex::readIndexFile(file, &data, &why), 0);
+    EXPECT_EQ(why, "damaged or truncated");
+}
+
+TEST_F(IndexLayer, AnIndexIsActiveForItsWalkOnlyAndADamagedOneIsRefused)
 {
     ASSERT_TRUE(built());
     vindex::IndexFileOverride = file;
-    vindex::LoadAsideBytes = 0;
+    const std::string other = tree.path("src/deep/other.txt"), plain = tree.path("src/plain.txt");
     {
         vindex::IndexSession session({{"size_t"}, false, false});
         session.enterTree(tree.path("src"), "");
-        // The walk asks meanwhile: never a wrong answer, whether or not the index is in yet.
-        EXPECT_FALSE(vindex::indexRulesOut(AT_FDCWD, tree.path("src/plain.txt").c_str(), false));
+        EXPECT_TRUE(vindex::indexRulesOut(AT_FDCWD, other.c_str(), false));
+        EXPECT_FALSE(vindex::indexRulesOut(AT_FDCWD, plain.c_str(), false));
         session.endTree();
         EXPECT_EQ(vindex::ActiveIndex.load(), nullptr);
+        EXPECT_FALSE(vindex::indexRulesOut(AT_FDCWD, other.c_str(), false));
         EXPECT_TRUE(session.used());
+        EXPECT_EQ(session.answered(), 1u);
         EXPECT_EQ(session.note(), vindex::IndexSession::Note::None);
     }
     tree.file("cache/src.vdx", "not an index at all");
     {
         vindex::IndexSession session({{"size_t"}, false, false});
         session.enterTree(tree.path("src"), "");
+        EXPECT_EQ(vindex::ActiveIndex.load(), nullptr);
         session.endTree();
         EXPECT_FALSE(session.used());
         EXPECT_EQ(session.note(), vindex::IndexSession::Note::Refused);
         EXPECT_EQ(session.refusedWhy(), "not an index");
     }
     vindex::IndexFileOverride.clear();
-    vindex::LoadAsideBytes = std::uint64_t(4) << 20;
 }
 
 }  // namespace
