@@ -509,7 +509,8 @@ int readIndexFile(const std::string& host, IndexData* data, std::string* why)
             return false;
         out->trigrams.resize(n);
         out->starts.resize(n + 1);
-        std::memcpy(out->trigrams.data(), table, 4 * n);
+        if (n > 0)
+            std::memcpy(out->trigrams.data(), table, 4 * n);
         std::memcpy(out->starts.data(), starts, 8 * (n + 1));
         for (std::uint64_t i = 0; i < n; ++i)
             if (out->trigrams[i] > 0xffffff || (i > 0 && out->trigrams[i] <= out->trigrams[i - 1])
