@@ -32,13 +32,26 @@ protected:
     }
     void TearDown() override { unsetenv("XDG_CACHE_HOME"); }
 
+    // Builds src/ into *data, and moves the build on past the settling time.
+    void buildSettled(vindex::IndexData* data, int threads = 2)
+    {
+        vindex::BuildReport report;
+        EXPECT_EQ(vindex::buildIndex(tree.path("src"), data, threads, nullptr, &report), 0);
+        data->builtNs += 10 * vindex::kSettleNs;
+    }
+
+    // Forty more files: enough that one changed file makes a delta part too small to merge.
+    void addMany()
+    {
+        for (int i = 0; i < 40; ++i)
+            tree.file("src/many/f" + std::to_string(i) + ".txt", "file number " + std::to_string(i) + " of many words\n");
+    }
+
     // Builds, moves the build on past the settling time, writes and opens it.
     std::unique_ptr<vindex::TreeIndex> built()
     {
         vindex::IndexData data;
-        vindex::BuildReport report;
-        EXPECT_EQ(vindex::buildIndex(tree.path("src"), &data, 2, nullptr, &report), 0);
-        data.builtNs += 10 * vindex::kSettleNs;
+        buildSettled(&data);
         file = tree.path("cache/src.vdx");
         std::string why;
         EXPECT_EQ(vindex::writeIndexFile(file, data, &why), 0) << why;
@@ -145,12 +158,10 @@ TEST_F(IndexLayer, AnUpdateReadsOnlyWhatChangedAndMergesWhenTheDeltaGrows)
 
 TEST_F(IndexLayer, ASmallChangeGoesToTheDeltaPart)
 {
-    for (int i = 0; i < 40; ++i)
-        tree.file("src/many/f" + std::to_string(i) + ".txt", "file number " + std::to_string(i) + " of many words\n");
+    addMany();
     vindex::IndexData data;
+    buildSettled(&data, 3);
     vindex::BuildReport report;
-    ASSERT_EQ(vindex::buildIndex(tree.path("src"), &data, 3, nullptr, &report), 0);
-    data.builtNs += 10 * vindex::kSettleNs;
     tree.file("src/many/f7.txt", "file number 7 says size_t\n");
     ASSERT_EQ(vindex::updateIndex(&data, 1, nullptr, &report), 0);
     EXPECT_EQ(report.read, 1u);
@@ -175,12 +186,10 @@ TEST_F(IndexLayer, ASubtreeIsAnsweredFromItsOwnRecordsOnlyInBothParts)
     for (const std::string& name : names)
         if (name != "edges/a/new.txt" && name != "deep/other.txt")
             tree.file("src/" + name, "nothing here\n");
-    for (int i = 0; i < 40; ++i)
-        tree.file("src/many/f" + std::to_string(i) + ".txt", "file number " + std::to_string(i) + " of many words\n");
+    addMany();
     vindex::IndexData data;
+    buildSettled(&data);
     vindex::BuildReport report;
-    ASSERT_EQ(vindex::buildIndex(tree.path("src"), &data, 2, nullptr, &report), 0);
-    data.builtNs += 10 * vindex::kSettleNs;
     tree.file("src/edges/a/new.txt", "fresh words\n");
     ASSERT_EQ(vindex::updateIndex(&data, 1, nullptr, &report), 0);
     ASSERT_FALSE(report.merged);
