@@ -535,10 +535,11 @@ int scanFile(SearchSink& sink, const std::string& path, std::size_t length, cons
 
 bool indexRulesOutListed(const std::string& host, const dos::FindEntry& entry, int directory)
 {
-    // What openListedFile refuses unopened is reported as it would be.
-    return !(entry.attr & (dos::kAttrDirectory | dos::kAttrSystem))
+    // What openListedFile refuses unopened is reported as it would be; a link is opened through
+    // /proc, where one is, and its answer is the open's own.
+    return !(entry.attr & (dos::kAttrDirectory | dos::kAttrSystem)) && !entry.link
            && vindex::indexRulesOut(directory >= 0 ? directory : AT_FDCWD,
-                                    directory >= 0 ? entry.name.c_str() : host.c_str(), entry.link);
+                                    directory >= 0 ? entry.name.c_str() : host.c_str());
 }
 
 int scanListedFile(SearchSink& sink, const std::string& path, const std::string& host, std::size_t length,

@@ -194,12 +194,12 @@ QueryUse TreeIndex::prepare(const IndexQuery& query)
     return QueryUse::Used;
 }
 
-bool TreeIndex::rulesOut(int directory, const char* name, bool throughLinks) const
+bool TreeIndex::rulesOut(int directory, const char* name) const
 {
     if (!prepared_ || held_ == 0)
         return false;
     struct stat st;
-    if (fstatat(directory, name, &st, throughLinks ? 0 : AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+    if (fstatat(directory, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
         return false;
     const std::uint64_t device = st.st_dev == deviceNow_ ? view_.rootDevice() : st.st_dev;
     bool holds = false;
@@ -209,20 +209,20 @@ bool TreeIndex::rulesOut(int directory, const char* name, bool throughLinks) con
         holds = recordHolds(f, view_.builtNs(), device, static_cast<std::uint64_t>(st.st_size), nsOf(st.st_mtim),
                             nsOf(st.st_ctim), st.st_ino);
     }
-    if (!holds || !openable(directory, name, throughLinks, st))
+    if (!holds || !openable(directory, name, st))
         return false;
     answered_.fetch_add(1, std::memory_order_relaxed);
     return true;
 }
 
-bool TreeIndex::openable(int directory, const char* name, bool throughLinks, const struct stat& st) const
+bool TreeIndex::openable(int directory, const char* name, const struct stat& st) const
 {
     // The owner's access is the owner's bits alone. Anyone else's may rest on group entries or an
     // access list, which the system is asked about for this very file: an index made by another
     // user (on a file server) must not answer for a file this one could not open.
     if (st.st_uid == euid_)
         return (st.st_mode & S_IRUSR) != 0;
-    const int fd = openat(directory, name, O_PATH | O_CLOEXEC | (throughLinks ? 0 : O_NOFOLLOW));
+    const int fd = openat(directory, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return false;
     struct stat now;

@@ -51,9 +51,9 @@ public:
     QueryUse prepare(const IndexQuery& query);
 
     // Whether the regular file `name` (in the open directory `directory`, or a host path when
-    // that is AT_FDCWD), as the search would open it (through links or not), is proven to hold no
-    // match of the prepared query. Called by any thread, in place of opening the file.
-    bool rulesOut(int directory, const char* name, bool throughLinks) const;
+    // that is AT_FDCWD; never through a link) is proven to hold no match of the prepared query.
+    // Called by any thread, in place of opening the file.
+    bool rulesOut(int directory, const char* name) const;
 
     // Files ruled out so far.
     std::uint64_t answered() const { return answered_.load(std::memory_order_relaxed); }
@@ -66,7 +66,7 @@ private:
     bool listOf(std::uint32_t trigram, std::vector<std::uint32_t>* ids);
     template <class F>
     void forSubtree(F&& each) const;
-    bool openable(int directory, const char* name, bool throughLinks, const struct stat& st) const;
+    bool openable(int directory, const char* name, const struct stat& st) const;
     std::size_t slotOf(std::uint64_t inode) const { return (inode * 0x9e3779b97f4a7c15ull >> 24) & (slots_.size() - 1); }
 
     IndexView view_;
@@ -87,10 +87,10 @@ private:
 extern std::atomic<const TreeIndex*> ActiveIndex;
 
 // The walk's one question, asked where it would open a listed file (see TreeIndex::rulesOut).
-inline bool indexRulesOut(int directory, const char* name, bool throughLinks)
+inline bool indexRulesOut(int directory, const char* name)
 {
     const TreeIndex* index = ActiveIndex.load(std::memory_order_acquire);
-    return index && index->rulesOut(directory, name, throughLinks);
+    return index && index->rulesOut(directory, name);
 }
 
 }  // namespace vindex

@@ -45,7 +45,7 @@ protected:
         // One directory per edit; each holds a file the edit concerns and others that stay, so
         // an index that answered wrongly would lose or add a line.
         for (const char* d : {"append", "sameSize", "renamed", "deleted", "newFile", "newDir", "swapped",
-                              "unreadable", "damaged"}) {
+                              "unreadable", "damaged", "linked"}) {
             const std::string base = std::string(d) + "/";
             tree->file(base + "keep.txt", "a needle stays here\n");
             tree->file(base + "other.txt", "nothing to see\n");
@@ -55,6 +55,9 @@ protected:
         // "caf\x82" is "café" in code page 437, and holds none of the trigrams of its UTF-8 form.
         tree->file("codepage/keep.txt", "un caf\x82 noir\n");
         tree->file("elsewhere/hit.txt", "needle behind a link\n");
+        // Links to files: one beside its file, one to a file elsewhere in the tree.
+        fs::create_symlink("target.txt", tree->path("linked/alias.txt"));
+        fs::create_symlink("../elsewhere/hit.txt", tree->path("linked/far.txt"));
         // Contents must have settled before the build to be answered from the index.
         std::this_thread::sleep_for(std::chrono::milliseconds(2100));
         ProgramResult built = vdlc({"--index-build=" + tree->root()});
@@ -143,7 +146,8 @@ std::string IndexExactness::cache, IndexExactness::indexFile;
 
 TEST_F(IndexExactness, EveryEditAfterTheBuildGivesTheFullSearchsAnswer)
 {
-    for (const char* d : {"append", "sameSize", "renamed", "deleted", "newFile", "newDir", "swapped", "unreadable"}) {
+    for (const char* d :
+         {"append", "sameSize", "renamed", "deleted", "newFile", "newDir", "swapped", "unreadable", "linked"}) {
         SCOPED_TRACE(d);
         expectSameAnswers(d);
     }

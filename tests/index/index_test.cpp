@@ -70,7 +70,7 @@ protected:
         EXPECT_EQ(index.prepare(query), expected);
         std::vector<std::string> out;
         for (const std::string& name : names)
-            if (index.rulesOut(AT_FDCWD, tree.path("src/" + name).c_str(), false))
+            if (index.rulesOut(AT_FDCWD, tree.path("src/" + name).c_str()))
                 out.push_back(name);
         return out;
     }
@@ -232,8 +232,8 @@ TEST_F(IndexLayer, AFileTheSearcherCannotOpenIsNeverRuledOut)
         auto mine = vindex::TreeIndex::open(file, tree.path("src"), tree.path("src"), &why);
         if (!mine || mine->prepare(query) != vindex::QueryUse::Used)
             _exit(11);
-        _exit((mine->rulesOut(AT_FDCWD, tree.path("src/deep/other.txt").c_str(), false) ? 1 : 0)
-              | (mine->rulesOut(AT_FDCWD, secret.c_str(), false) ? 2 : 0));
+        _exit((mine->rulesOut(AT_FDCWD, tree.path("src/deep/other.txt").c_str()) ? 1 : 0)
+              | (mine->rulesOut(AT_FDCWD, secret.c_str()) ? 2 : 0));
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -291,11 +291,11 @@ TEST_F(IndexLayer, AnIndexIsActiveForItsWalkOnlyAndADamagedOneIsRefused)
     {
         vindex::IndexSession session({{"size_t"}, false, false});
         session.enterTree(tree.path("src"), "");
-        EXPECT_TRUE(vindex::indexRulesOut(AT_FDCWD, other.c_str(), false));
-        EXPECT_FALSE(vindex::indexRulesOut(AT_FDCWD, plain.c_str(), false));
+        EXPECT_TRUE(vindex::indexRulesOut(AT_FDCWD, other.c_str()));
+        EXPECT_FALSE(vindex::indexRulesOut(AT_FDCWD, plain.c_str()));
         session.endTree();
         EXPECT_EQ(vindex::ActiveIndex.load(), nullptr);
-        EXPECT_FALSE(vindex::indexRulesOut(AT_FDCWD, other.c_str(), false));
+        EXPECT_FALSE(vindex::indexRulesOut(AT_FDCWD, other.c_str()));
         EXPECT_TRUE(session.used());
         EXPECT_EQ(session.answered(), 1u);
         EXPECT_EQ(session.note(), vindex::IndexSession::Note::None);
