@@ -183,15 +183,13 @@ void runSearch(SearchSink& sink)
             readAhead.reset();
     }
     ActiveReadAhead = readAhead.get();
-    // A content search asks the index of each tree it walks, if the tree has one. The index holds
-    // the trigrams of the files' bytes, which a code page turns into other text: through one,
-    // every file is searched in full.
+    // A content search asks the index of each tree it walks, if the tree has one.
     std::unique_ptr<vindex::IndexSession> indexes;
-    const bool bytesAsIndexed = FileEncoding == TextEncoding::Auto || FileEncoding == TextEncoding::None;
-    if (!FilesOnly && Settings.UseIndexes && bytesAsIndexed) {
+    if (!FilesOnly && Settings.UseIndexes) {
         const MatchRequest request = searchRequest(typed);
+        const bool codePage = FileEncoding != TextEncoding::Auto && FileEncoding != TextEncoding::None;
         indexes = std::make_unique<vindex::IndexSession>(
-            vindex::IndexQuery{request.texts, request.regex, request.ignoreCase});
+            vindex::IndexQuery{request.texts, request.regex, request.ignoreCase, codePage});
     }
 
     const std::uint32_t start = DosQueryMsCount();
@@ -319,7 +317,9 @@ std::string statusText()
             text += refused.substr(0, a) + SearchEnd.indexFile + refused.substr(a + 2, b - a - 2) + SearchEnd.indexWhy
                     + refused.substr(b + 2);
         } else {
-            text += engineText(note == vindex::IndexSession::Note::TooShort ? MSG_INDEXSHORT : MSG_INDEXNOATOMS);
+            text += engineText(note == vindex::IndexSession::Note::TooShort  ? MSG_INDEXSHORT
+                               : note == vindex::IndexSession::Note::NoAtoms ? MSG_INDEXNOATOMS
+                                                                             : MSG_INDEXCODEPAGE);
         }
     }
     return text;

@@ -113,6 +113,8 @@ QueryUse TreeIndex::prepare(const IndexQuery& query)
     prepared_ = false;
     held_ = 0;
     slots_.clear();
+    if (query.codePage)
+        return QueryUse::CodePage;
     const std::uint32_t n = view_.fileCount(), mainCount = view_.mainCount();
     if (!view_.subtree(prefix_, 0, mainCount, &ranges_[0][0], &ranges_[0][1])
         || !view_.subtree(prefix_, mainCount, n, &ranges_[1][0], &ranges_[1][1]))

@@ -26,6 +26,9 @@ struct IndexQuery {
     std::vector<std::string> texts;   // any of them matches
     bool regex = false;               // RE2 patterns
     bool ignoreCase = false;
+    // The files are read through a code page: the text searched is not their bytes, whose
+    // trigrams the index holds.
+    bool codePage = false;
 };
 
 // How a query uses the index.
@@ -33,6 +36,7 @@ enum class QueryUse {
     Used,       // files are ruled out by its trigrams
     TooShort,   // a text shorter than three bytes: every file is searched in full
     NoAtoms,    // a pattern without a literal part of three bytes: likewise
+    CodePage,   // files read through a code page: likewise
     Damaged,    // a page the query needed is damaged: the index is not used
 };
 
@@ -67,7 +71,10 @@ private:
     template <class F>
     void forSubtree(F&& each) const;
     bool openable(int directory, const char* name, const struct stat& st) const;
-    std::size_t slotOf(std::uint64_t inode) const { return (inode * 0x9e3779b97f4a7c15ull >> 24) & (slots_.size() - 1); }
+    std::size_t slotOf(std::uint64_t inode) const
+    {
+        return (inode * 0x9e3779b97f4a7c15ull >> 24) & (slots_.size() - 1);
+    }
 
     IndexView view_;
     std::string prefix_;              // the walk's subtree in the index's tree: "" or "a/b/"

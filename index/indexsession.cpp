@@ -74,7 +74,9 @@ void IndexSession::load(const std::string& file, const std::string& tree, const 
     }
     if (use != QueryUse::Used) {
         if (note_ == Note::None)
-            note_ = use == QueryUse::TooShort ? Note::TooShort : Note::NoAtoms;
+            note_ = use == QueryUse::TooShort ? Note::TooShort
+                    : use == QueryUse::NoAtoms ? Note::NoAtoms
+                                               : Note::CodePage;
         return;
     }
     indexes_.push_back(std::move(index));

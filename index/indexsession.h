@@ -33,7 +33,7 @@ public:
 
     // What the status line says of the indexes, after the walks: the first refusal (with its
     // file and reason) or the first query that could not use one.
-    enum class Note { None, Refused, TooShort, NoAtoms };
+    enum class Note { None, Refused, TooShort, NoAtoms, CodePage };
     Note note() const { return note_; }
     const std::string& refusedFile() const { return refusedFile_; }
     const std::string& refusedWhy() const { return refusedWhy_; }

@@ -168,7 +168,9 @@ TEST_F(IndexExactness, FilesReadThroughACodePageAreSearchedInFull)
         const ProgramResult a = vdlc(args), b = vdlc(without);
         EXPECT_NE(a.out.find("keep.txt"), std::string::npos) << threads;
         EXPECT_EQ(a.out, b.out) << threads;
-        EXPECT_EQ(a.err, b.err) << threads;
+        std::string err = b.err;
+        err.insert(err.size() - 1, " No index for a search through a code page.");
+        EXPECT_EQ(a.err, err) << threads;
     }
 }
 

@@ -44,7 +44,8 @@ protected:
     void addMany()
     {
         for (int i = 0; i < 40; ++i)
-            tree.file("src/many/f" + std::to_string(i) + ".txt", "file number " + std::to_string(i) + " of many words\n");
+            tree.file("src/many/f" + std::to_string(i) + ".txt",
+                      "file number " + std::to_string(i) + " of many words\n");
     }
 
     // Builds, moves the build on past the settling time, writes and opens it.
