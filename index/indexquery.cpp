@@ -113,24 +113,17 @@ QueryUse TreeIndex::prepare(const IndexQuery& query)
     prepared_ = false;
     held_ = 0;
     slots_.clear();
+    // What the query cannot use the index for is known before any of the index is read.
     if (query.codePage)
         return QueryUse::CodePage;
-    const std::uint32_t n = view_.fileCount(), mainCount = view_.mainCount();
-    if (!view_.subtree(prefix_, 0, mainCount, &ranges_[0][0], &ranges_[0][1])
-        || !view_.subtree(prefix_, mainCount, n, &ranges_[1][0], &ranges_[1][1]))
-        return QueryUse::Damaged;
-    std::vector<bool> candidate(n, false), in;
+    re2::FilteredRE2 filter(3);
+    std::vector<std::string> atoms;
+    std::vector<int> potential;
     if (!query.regex) {
         for (const std::string& text : query.texts)
             if (text.size() < 3)
                 return QueryUse::TooShort;
-        for (const std::string& text : query.texts) {
-            if (!holdingAll(text, anyTrigram, query.ignoreCase, &in))
-                return QueryUse::Damaged;
-            forSubtree([&](std::uint32_t k) { candidate[k] = candidate[k] || in[k]; });
-        }
     } else {
-        re2::FilteredRE2 filter(3);
         RE2::Options options;
         options.set_log_errors(false);
         options.set_case_sensitive(!query.ignoreCase);
@@ -141,12 +134,23 @@ QueryUse TreeIndex::prepare(const IndexQuery& query)
         }
         if (query.texts.empty())
             return QueryUse::NoAtoms;
-        std::vector<std::string> atoms;
         filter.Compile(&atoms);
-        std::vector<int> potential;
         filter.AllPotentials({}, &potential);
         if (atoms.empty() || !potential.empty())
             return QueryUse::NoAtoms;   // some text matches files that hold none of the atoms
+    }
+    const std::uint32_t n = view_.fileCount(), mainCount = view_.mainCount();
+    if (!view_.subtree(prefix_, 0, mainCount, &ranges_[0][0], &ranges_[0][1])
+        || !view_.subtree(prefix_, mainCount, n, &ranges_[1][0], &ranges_[1][1]))
+        return QueryUse::Damaged;
+    std::vector<bool> candidate(n, false), in;
+    if (!query.regex) {
+        for (const std::string& text : query.texts) {
+            if (!holdingAll(text, anyTrigram, query.ignoreCase, &in))
+                return QueryUse::Damaged;
+            forSubtree([&](std::uint32_t k) { candidate[k] = candidate[k] || in[k]; });
+        }
+    } else {
         // The atoms each record holds, as far as trigrams tell; records of one set share an answer.
         std::vector<std::vector<bool>> holds(atoms.size());
         for (std::size_t a = 0; a < atoms.size(); ++a)
