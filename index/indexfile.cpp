@@ -66,6 +66,7 @@ void put(std::string& out, T v)
 }
 
 constexpr std::uint64_t kPage = 64 * 1024;
+constexpr std::uint32_t kPathFence = 256, kTrigramFence = 1024;
 constexpr std::size_t kRecordBytes = 56;
 constexpr std::size_t kHeaderFixed = sizeof kMagic + 8 + IndexView::kFieldCount * 8;
 const char kDamaged[] = "damaged or truncated";
@@ -209,6 +210,23 @@ int writeIndexFile(const std::string& host, const IndexData& data, std::string* 
     putPart(out, data.main, &fields[IndexView::kMainTableAt], &fields[IndexView::kMainListsAt]);
     putPart(out, data.delta, &fields[IndexView::kDeltaTableAt], &fields[IndexView::kDeltaListsAt]);
     align8(out);
+    fields[IndexView::kFencesAt] = out.size();
+    const auto pathFences = static_cast<std::uint32_t>((data.mainCount + kPathFence - 1) / kPathFence);
+    const auto trigramFences = static_cast<std::uint32_t>((data.main.trigrams.size() + kTrigramFence - 1) / kTrigramFence);
+    put<std::uint32_t>(out, pathFences);
+    put<std::uint32_t>(out, trigramFences);
+    for (std::uint32_t j = 0; j < trigramFences; ++j)
+        put<std::uint32_t>(out, data.main.trigrams[std::size_t(j) * kTrigramFence]);
+    std::uint32_t fenceAt = 0;
+    for (std::uint32_t j = 0; j < pathFences; ++j) {
+        put<std::uint32_t>(out, fenceAt);
+        fenceAt += static_cast<std::uint32_t>(data.files[std::size_t(j) * kPathFence].path.size());
+    }
+    put<std::uint32_t>(out, fenceAt);
+    for (std::uint32_t j = 0; j < pathFences; ++j)
+        out += data.files[std::size_t(j) * kPathFence].path;
+    fields[IndexView::kFencesBytes] = out.size() - fields[IndexView::kFencesAt];
+    align8(out);
     fields[IndexView::kSumsAt] = out.size();
     // The pages begin after the header, which its own checksum covers.
     const std::uint64_t body = fields[IndexView::kRecordsAt];
@@ -265,8 +283,14 @@ int IndexView::open(const std::string& host, std::string* why)
     // records and of its query's lists, not the whole file.
     void* map = MAP_FAILED;
     const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    if (regular && static_cast<std::uint64_t>(st.st_size) < kMostBytes && st.st_size > 0)
+    if (regular && static_cast<std::uint64_t>(st.st_size) < kMostBytes && st.st_size > 0) {
         map = mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+        // A fault reads only its own page: the read-ahead of a fault in a mapping (8 MiB on this
+        // kind of disk) read 40 MB of a 62 MB index for a search of one subtree. What is read
+        // is asked for a checked page at a time (bytes).
+        if (map != MAP_FAILED)
+            (void)madvise(map, static_cast<std::size_t>(st.st_size), MADV_RANDOM);
+    }
     close(fd);
     if (map == MAP_FAILED && !(regular && st.st_size == 0)) {
         *why = "cannot be read";
@@ -318,6 +342,7 @@ int IndexView::open(const std::string& host, std::string* why)
         || !fits(fields_[kMainListsAt], fields_[kMainListsBytes], 1)
         || !fits(fields_[kDeltaTableAt], fields_[kDeltaTrigrams], 4)
         || !fits(fields_[kDeltaListsAt], fields_[kDeltaListsBytes], 1)
+        || !fits(fields_[kFencesAt], fields_[kFencesBytes], 1)
         || !fits(startsAt(fields_[kMainTableAt], fields_[kMainTrigrams]), fields_[kMainTrigrams] + 1, 8)
         || !fits(startsAt(fields_[kDeltaTableAt], fields_[kDeltaTrigrams]), fields_[kDeltaTrigrams] + 1, 8))
         return dos::kReadFault;
@@ -341,8 +366,11 @@ const char* IndexView::bytes(std::uint64_t at, std::uint64_t n)
             continue;
         std::uint64_t sum;
         std::memcpy(&sum, file_.data() + sumsAt + 8 * p, 8);
-        const std::uint64_t from = body + p * kPage;
-        if (checksum(file_.substr(from, std::min(kPage, sumsAt - from))) != sum) {
+        const std::uint64_t from = body + p * kPage, n = std::min(kPage, sumsAt - from);
+        // The whole page in one read from disk, not one for each of its 4 KiB.
+        const std::uint64_t aligned = from & ~std::uint64_t(4095);
+        (void)madvise(const_cast<char*>(file_.data()) + aligned, from + n - aligned, MADV_WILLNEED);
+        if (checksum(file_.substr(from, n)) != sum) {
             damaged_ = true;
             return nullptr;
         }
@@ -358,6 +386,49 @@ bool IndexView::get(std::uint64_t at, T* out)
     if (b)
         std::memcpy(out, b, sizeof(T));
     return b != nullptr;
+}
+
+bool IndexView::fences()
+{
+    if (fences_)
+        return true;
+    const std::uint64_t n = fields_[kFencesBytes];
+    const char* b = bytes(fields_[kFencesAt], n);
+    if (!b || n < 8)
+        return damaged_ = true, false;
+    std::memcpy(&pathFences_, b, 4);
+    std::memcpy(&trigramFences_, b + 4, 4);
+    const std::uint64_t offsets = 8 + 4 * std::uint64_t(trigramFences_);
+    std::uint32_t last = 0;
+    if (pathFences_ != (fields_[kMainCount] + kPathFence - 1) / kPathFence
+        || trigramFences_ != (fields_[kMainTrigrams] + kTrigramFence - 1) / kTrigramFence
+        || offsets + 4 * (std::uint64_t(pathFences_) + 1) > n)
+        return damaged_ = true, false;
+    std::memcpy(&last, b + offsets + 4 * std::uint64_t(pathFences_), 4);
+    if (last > n - offsets - 4 * (std::uint64_t(pathFences_) + 1))
+        return damaged_ = true, false;
+    fencePathBytes_ = last;
+    fences_ = b + 8;
+    return true;
+}
+
+template <class F>
+void IndexView::narrow(std::uint32_t count, std::uint32_t every, F&& before, std::uint64_t* lo, std::uint64_t* hi) const
+{
+    // The first fence j for which `before` is false: the first item for which it is false lies
+    // after fence j - 1 and at or before fence j.
+    std::uint32_t a = 0, b = count;
+    while (a < b) {
+        const std::uint32_t mid = a + (b - a) / 2;
+        if (before(mid))
+            a = mid + 1;
+        else
+            b = mid;
+    }
+    if (a > 0)
+        *lo = std::max<std::uint64_t>(*lo, std::uint64_t(a - 1) * every + 1);
+    if (a < count)
+        *hi = std::min<std::uint64_t>(*hi, std::uint64_t(a) * every);
 }
 
 bool IndexView::checkAll()
@@ -425,6 +496,15 @@ bool IndexView::listOf(int part, std::uint32_t trigram, std::vector<std::uint32_
     const std::uint64_t listsBytes = fields_[part == 0 ? kMainListsBytes : kDeltaListsBytes];
     // The first trigram not below the one asked for.
     std::uint64_t lo = 0, hi = count;
+    if (part == 0) {
+        if (!fences())
+            return false;
+        narrow(trigramFences_, kTrigramFence, [&](std::uint32_t j) {
+            std::uint32_t t;
+            std::memcpy(&t, fences_ + 4 * std::uint64_t(j), 4);
+            return t < trigram;
+        }, &lo, &hi);
+    }
     while (lo < hi) {
         const std::uint64_t mid = lo + (hi - lo) / 2;
         std::uint32_t t;
@@ -463,19 +543,36 @@ bool IndexView::subtree(std::string_view prefix, std::uint32_t first, std::uint3
     }
     // Under paths compared as bytes, those with the prefix lie together: from the first not
     // below the prefix to the first whose beginning is above it.
+    auto before = [&](bool past, std::string_view path) {
+        return past ? path.substr(0, prefix.size()) <= prefix : path < prefix;
+    };
     auto bound = [&](bool past, std::uint32_t* at) {
-        std::uint32_t a = first, b = end;
+        std::uint64_t a = first, b = end;
+        if (first == 0 && end == mainCount()) {
+            if (!fences())
+                return false;
+            const char* offsets = fences_ + 4 * std::uint64_t(trigramFences_);
+            const char* paths = offsets + 4 * (std::uint64_t(pathFences_) + 1);
+            narrow(pathFences_, kPathFence, [&](std::uint32_t j) {
+                std::uint32_t from, to;
+                std::memcpy(&from, offsets + 4 * std::uint64_t(j), 4);
+                std::memcpy(&to, offsets + 4 * (std::uint64_t(j) + 1), 4);
+                if (from > to || to > fencePathBytes_)
+                    from = to = 0;
+                return before(past, std::string_view(paths + from, to - from));
+            }, &a, &b);
+        }
         while (a < b) {
-            const std::uint32_t mid = a + (b - a) / 2;
+            const auto mid = static_cast<std::uint32_t>(a + (b - a) / 2);
             std::string_view path;
             if (!pathOf(mid, &path))
                 return false;
-            if (past ? path.substr(0, prefix.size()) <= prefix : path < prefix)
+            if (before(past, path))
                 a = mid + 1;
             else
                 b = mid;
         }
-        *at = a;
+        *at = static_cast<std::uint32_t>(a);
         return true;
     };
     return bound(false, lo) && bound(true, hi);

@@ -134,7 +134,7 @@ public:
     enum Field {
         kBuilt, kRootDevice, kFiles, kMainCount, kRecordsAt, kPathsAt, kPathsBytes, kMainTableAt, kMainTrigrams,
         kMainListsAt, kMainListsBytes, kDeltaTableAt, kDeltaTrigrams, kDeltaListsAt, kDeltaListsBytes, kSumsAt,
-        kFileBytes, kRootBytes, kFieldCount
+        kFileBytes, kRootBytes, kFencesAt, kFencesBytes, kFieldCount
     };
 
 private:
@@ -143,12 +143,22 @@ private:
     const char* bytes(std::uint64_t at, std::uint64_t n);
     template <class T>
     bool get(std::uint64_t at, T* out);
+    // The fences of the main part: every kPathFence-th record's path and every kTrigramFence-th
+    // trigram, together in one place, so that a binary search begins there and ends within a
+    // page or two of the records, paths or trigrams; false when damaged.
+    bool fences();
+    // The range of [*lo, *hi) (a run of records or of trigrams, `every` apart at the fences) in
+    // which the first of them for which `before` is false lies, from the fences `count` of them.
+    template <class F>
+    void narrow(std::uint32_t count, std::uint32_t every, F&& before, std::uint64_t* lo, std::uint64_t* hi) const;
 
     std::shared_ptr<const void> mapping_;
     std::string_view file_;
     std::uint64_t fields_[kFieldCount] = {};
     std::string root_;
     std::vector<std::uint8_t> checked_;   // per page: 0 not yet, 1 sound
+    const char* fences_ = nullptr;        // once read: trigrams, then path offsets, then paths
+    std::uint32_t pathFences_ = 0, trigramFences_ = 0, fencePathBytes_ = 0;
     bool damaged_ = false;
 
     friend int readIndexFile(const std::string&, IndexData*, std::string*);

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+
 #include <fcntl.h>
 #include <fstream>
 #include <sys/stat.h>
@@ -207,6 +210,55 @@ TEST_F(IndexLayer, ASubtreeIsAnsweredFromItsOwnRecordsOnlyInBothParts)
     ASSERT_TRUE(sub) << why;
     EXPECT_EQ(ruledOut(*sub, query, vindex::QueryUse::Used, names),
               (Names{"edges/a/x.txt", "edges/a/b/y.txt", "edges/a/new.txt"}));
+}
+
+TEST_F(IndexLayer, EverySubtreeOfALargeIndexIsItsOwnRecordsAndEveryListIsFound)
+{
+    // Enough records and trigrams that lookups go through the fences first: 1,400 files in
+    // seven directories, each with words of hexadecimal digits; one holds "size_t".
+    Names all, texts;
+    char word[32];
+    for (unsigned k = 0; k < 1400; ++k) {
+        const std::string name = "d" + std::to_string(k % 7) + "/f" + std::to_string(k) + ".txt";
+        std::snprintf(word, sizeof word, "%08x %08x", k * 2654435761u, k * 40503u);
+        texts.push_back(std::string(word) + (k == 999 ? " size_t\n" : "\n"));
+        tree.file("src/" + name, texts.back());
+        all.push_back(name);
+    }
+    vindex::IndexData data;
+    buildSettled(&data);
+    ASSERT_GT(data.main.trigrams.size(), 2048u);
+    file = tree.path("cache/src.vdx");
+    std::string why;
+    ASSERT_EQ(vindex::writeIndexFile(file, data, &why), 0) << why;
+    const vindex::IndexQuery query{{"size_t"}, false, false};
+    for (int d = 0; d < 7; ++d) {
+        const std::string dir = "d" + std::to_string(d) + "/";
+        auto sub = vindex::TreeIndex::open(file, tree.path("src"), tree.path("src/" + dir.substr(0, 2)), &why);
+        ASSERT_TRUE(sub) << why;
+        Names expected;
+        for (const std::string& name : all)
+            if (name.compare(0, dir.size(), dir) == 0 && name != "d5/f999.txt")
+                expected.push_back(name);
+        EXPECT_EQ(ruledOut(*sub, query, vindex::QueryUse::Used, all), expected) << dir;
+    }
+    // Words found through the trigram fences: a file is ruled out exactly when it lacks one of
+    // the word's trigrams.
+    auto whole = vindex::TreeIndex::open(file, tree.path("src"), tree.path("src"), &why);
+    ASSERT_TRUE(whole) << why;
+    for (unsigned k : {0u, 1u, 513u, 1023u, 1024u, 1399u}) {
+        std::snprintf(word, sizeof word, "%08x", k * 2654435761u);
+        const std::string w = word;
+        Names expected;
+        for (std::size_t i = 0; i < all.size(); ++i)
+            for (std::size_t at = 0; at + 3 <= w.size(); ++at)
+                if (texts[i].find(w.substr(at, 3)) == std::string::npos) {
+                    expected.push_back(all[i]);
+                    break;
+                }
+        EXPECT_EQ(ruledOut(*whole, {{w}, false, false}, vindex::QueryUse::Used, all), expected) << w;
+        EXPECT_EQ(std::find(expected.begin(), expected.end(), all[k]), expected.end()) << w;
+    }
 }
 
 TEST_F(IndexLayer, AFileTheSearcherCannotOpenIsNeverRuledOut)
