@@ -433,6 +433,9 @@ void IndexView::narrow(std::uint32_t count, std::uint32_t every, F&& before, std
 
 bool IndexView::checkAll()
 {
+    // Asked for whole at once, as one stream, not a page at a time.
+    if (!file_.empty())
+        (void)madvise(const_cast<char*>(file_.data()), file_.size(), MADV_WILLNEED);
     return bytes(fields_[kRecordsAt], fields_[kSumsAt] - fields_[kRecordsAt]) != nullptr;
 }
 
