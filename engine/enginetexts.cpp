@@ -27,6 +27,7 @@ constexpr Text kTexts[] = {
     {MSG_INDEXREFUSED, "Index %s not used (%s)."},
     {MSG_INDEXSHORT, "No index for a text shorter than 3 bytes."},
     {MSG_INDEXNOATOMS, "No index for a pattern without a literal part."},
+    {MSG_INDEXCODEPAGE, "No index for a search through a code page."},
     {IDS_INDEXCOUNTS, "%d files answered by the index, %d searched in full."},
     {IDS_FILESMATCHED, "Matches found in %d files."},
     {IDS_DRIVEOPENERROR, "Drive open error: %d"},

@@ -21,6 +21,7 @@ constexpr int MSG_INDEXREFUSED = 790;    // "Index %s not used (%s)." (ours)
 constexpr int MSG_INDEXSHORT = 791;      // "No index for a text shorter than 3 bytes." (ours)
 constexpr int MSG_INDEXNOATOMS = 792;    // "No index for a pattern without a literal part." (ours)
 constexpr int IDS_INDEXCOUNTS = 793;     // "%d files answered by the index, %d searched in full." (ours)
+constexpr int MSG_INDEXCODEPAGE = 802;   // "No index for a search through a code page." (ours)
 constexpr int IDS_FILESMATCHED = 803;    // "Matches found in %d files." (ours)
 constexpr int IDS_DRIVEOPENERROR = 960;  // "Drive open error: %d"
 

@@ -92,6 +92,10 @@ struct DirectCommit {
 };
 bool commitDirect(void* context, const BlockMatch& match);
 
+// Whether the index of the walk proves the listed file (a regular file by its own name, as
+// scanListedFile would open it) to hold no match: it is then counted as searched, never opened.
+bool indexRulesOutListed(const std::string& host, const dos::FindEntry& entry, int directory);
+
 // Scans the file `path`, the entry `entry` of a listing of the open directory `directory`, opened
 // by its name there (`host` names it); otherwise as scanFile. A pending entry is completed from
 // the opened file.

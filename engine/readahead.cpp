@@ -1,7 +1,6 @@
 #include "readahead.h"
 
 #include "exclude.h"
-#include "indexquery.h"
 #include "matchstore.h"
 #include "pathspec.h"
 #include "scanner.h"
@@ -1030,7 +1029,9 @@ void ReadAhead::scanJob(const Listing& listing, Job& job, unsigned char* buffer,
     if (directory == dos::kNoDescriptor)
         throw std::bad_alloc();   // a reader gives way; the walk ends the search as out of memory
     // A directory that is no longer the one listed there: its files are not opened by their path.
+    const bool ruledOut = directory >= 0 && indexRulesOutListed(host, entry, directory);
     job.openCode = directory < 0 ? dos::kPathNotFound
+                   : ruledOut    ? 0
                                  : dos::openListedFile(host, &entry, &job.file, &size, directory);
     job.opened = job.openCode == 0;
     job.attr = entry.attr;
@@ -1042,8 +1043,8 @@ void ReadAhead::scanJob(const Listing& listing, Job& job, unsigned char* buffer,
     if (!job.opened)
         return;
     const bool reader = buffer != ReadBuffer;
-    if (vindex::indexRulesOut(job.file)) {
-        // Proven by its index to hold no match: counted as searched, never read.
+    if (ruledOut) {
+        // Proven by its index to hold no match: counted as searched, never opened.
     } else if (!buffer) {
         job.paused = true;   // without a buffer of its own the request worker scans the file
     } else {

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fcntl.h>
 #include <new>
 #include <string_view>
 #include <vector>
@@ -43,8 +44,7 @@ int scanOpened(SearchSink& sink, dos::HFILE file, const std::string& path, std::
     state.fileSize = fileSize;
     DirectCommit commit{&sink, path, &entry, &state};
     int code = 0;
-    // A file its index proves to hold no match is counted as searched and not read.
-    if ((pattern.length > 0 || pattern.matcher) && !vindex::indexRulesOut(file)) {
+    if (pattern.length > 0 || pattern.matcher) {
         const int rc = scanOpenFile(file, ReadBuffer, block, pattern, &state, commitDirect, &commit, &RequestRun.Running);
         code = commit.code != 0 ? commit.code : rc > 0 ? rc : 0;
     }
@@ -537,9 +537,23 @@ int scanFile(SearchSink& sink, const std::string& path, std::size_t length, cons
     return scanOpened(sink, file, path, length, entry, blockSize);
 }
 
+bool indexRulesOutListed(const std::string& host, const dos::FindEntry& entry, int directory)
+{
+    // What openListedFile refuses unopened is reported as it would be; a link is opened through
+    // /proc, where one is, and its answer is the open's own.
+    return !(entry.attr & (dos::kAttrDirectory | dos::kAttrSystem)) && !entry.link
+           && vindex::indexRulesOut(directory >= 0 ? directory : AT_FDCWD,
+                                    directory >= 0 ? entry.name.c_str() : host.c_str());
+}
+
 int scanListedFile(SearchSink& sink, const std::string& path, const std::string& host, std::size_t length,
                    dos::FindEntry& entry, int directory)
 {
+    if (indexRulesOutListed(host, entry, directory)) {
+        sink.postProgress(App.MatchCount, path);
+        ++App.FileCount;
+        return 0;
+    }
     dos::HFILE file = dos::kNoFile;
     std::uint64_t size = 0;
     if (const int rc = dos::openListedFile(host, &entry, &file, &size, directory); rc != 0) {

@@ -14,6 +14,7 @@
 #include "scanner.h"
 #include "searchsink.h"
 #include "sharedrecords.h"
+#include "textdecode.h"
 #include "walker.h"
 
 #include <cstring>
@@ -187,8 +188,9 @@ void runSearch(SearchSink& sink)
     std::unique_ptr<vindex::IndexSession> indexes;
     if (!FilesOnly && Settings.UseIndexes) {
         const MatchRequest request = searchRequest(typed);
+        const bool codePage = FileEncoding != TextEncoding::Auto && FileEncoding != TextEncoding::None;
         indexes = std::make_unique<vindex::IndexSession>(
-            vindex::IndexQuery{request.texts, request.regex, request.ignoreCase});
+            vindex::IndexQuery{request.texts, request.regex, request.ignoreCase, codePage});
     }
 
     const std::uint32_t start = DosQueryMsCount();
@@ -318,7 +320,9 @@ std::string statusText()
             text += refused.substr(0, a) + SearchEnd.indexFile + refused.substr(a + 2, b - a - 2) + SearchEnd.indexWhy
                     + refused.substr(b + 2);
         } else {
-            text += engineText(note == vindex::IndexSession::Note::TooShort ? MSG_INDEXSHORT : MSG_INDEXNOATOMS);
+            text += engineText(note == vindex::IndexSession::Note::TooShort  ? MSG_INDEXSHORT
+                               : note == vindex::IndexSession::Note::NoAtoms ? MSG_INDEXNOATOMS
+                                                                             : MSG_INDEXCODEPAGE);
         }
     }
     return text;

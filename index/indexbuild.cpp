@@ -83,6 +83,12 @@ void walkFiles(int top, std::vector<Found>* out, const std::atomic<bool>* runnin
     }
 }
 
+// Records are kept in the order of their paths, so that a subtree's are a range.
+void sortByPath(std::vector<Found>* files)
+{
+    std::sort(files->begin(), files->end(), [](const Found& a, const Found& b) { return a.path < b.path; });
+}
+
 // What reading one file gave.
 struct ReadFile {
     bool opened = false;
@@ -234,12 +240,13 @@ bool readAll(const std::string& root, const std::vector<Found>& files, std::vect
     return !(running && !running->load());
 }
 
-// The lists of the parts `parts` and of the files `read` (numbered from `firstId`), joined: the
-// ids of the parts all lie below firstId, and those of each part below the next's. `renumber`,
-// when given, maps an id of the parts to its new one (UINT32_MAX: left out). A counting sort over
-// all 2^24 trigrams: two passes over the postings, no per-trigram allocation.
+// The lists of the parts `parts` and of the files `read` (the file read[i] numbered readIds[i];
+// UINT32_MAX: left out), joined. `renumber`, when given, maps an id of the parts to its new one
+// (UINT32_MAX: left out). A counting sort over all 2^24 trigrams: two passes over the postings,
+// no per-trigram allocation.
 TrigramPart joinLists(const std::vector<const TrigramPart*>& parts, std::uint32_t fileCount,
-                      const std::vector<ReadFile>* read, std::uint32_t firstId, const std::vector<std::uint32_t>* renumber)
+                      const std::vector<ReadFile>* read, const std::vector<std::uint32_t>* readIds,
+                      const std::vector<std::uint32_t>* renumber)
 {
     constexpr std::size_t kTrigrams = std::size_t(1) << 24;
     std::vector<std::uint32_t> at(kTrigrams + 1, 0);
@@ -254,16 +261,11 @@ TrigramPart joinLists(const std::vector<const TrigramPart*>& parts, std::uint32_
                         take(t, mapped);
                 }
             }
-        if (read) {
-            std::uint32_t id = firstId;
-            for (const ReadFile& f : *read) {
-                if (!f.opened)
-                    continue;
-                for (std::uint32_t t : f.trigrams)
-                    take(t, id);
-                ++id;
-            }
-        }
+        if (read)
+            for (std::size_t i = 0; i < read->size(); ++i)
+                if ((*readIds)[i] != UINT32_MAX)
+                    for (std::uint32_t t : (*read)[i].trigrams)
+                        take(t, (*readIds)[i]);
     };
     forEach([&](std::uint32_t t, std::uint32_t) { ++at[t + 1]; });
     for (std::size_t t = 0; t < kTrigrams; ++t)
@@ -316,11 +318,11 @@ void count(const IndexData& data, BuildReport* report)
 
 }  // namespace
 
-bool recordHolds(const IndexedFile& f, const IndexData& data, std::uint64_t device, std::uint64_t size,
+bool recordHolds(const IndexedFile& f, std::int64_t builtNs, std::uint64_t device, std::uint64_t size,
                  std::int64_t mtimeNs, std::int64_t ctimeNs, std::uint64_t inode)
 {
     return !(f.flags & kGone) && f.device == device && f.inode == inode && f.size == size && f.mtimeNs == mtimeNs
-           && f.ctimeNs == ctimeNs && ctimeNs <= data.builtNs - kSettleNs;
+           && f.ctimeNs == ctimeNs && ctimeNs <= builtNs - kSettleNs;
 }
 
 int filesSearchedInFull(const IndexData& data, std::uint64_t* full, std::uint64_t* total)
@@ -341,7 +343,7 @@ int filesSearchedInFull(const IndexData& data, std::uint64_t* full, std::uint64_
     for (const Found& f : found) {
         const auto it = byInode.find(f.st.st_ino);
         const bool holds = it != byInode.end() && (data.files[it->second].flags & kIndexed)
-                           && recordHolds(data.files[it->second], data, f.st.st_dev,
+                           && recordHolds(data.files[it->second], data.builtNs, f.st.st_dev,
                                           static_cast<std::uint64_t>(f.st.st_size), nsOf(f.st.st_mtim),
                                           nsOf(f.st.st_ctim), f.st.st_ino);
         *full += !holds;
@@ -361,17 +363,21 @@ int buildIndex(const std::string& root, IndexData* data, int threads, const std:
     d.rootDevice = st.st_dev;
     std::vector<Found> found;
     walkFiles(top, &found, running);
+    sortByPath(&found);
     std::vector<ReadFile> read;
     if (!readAll(d.root, found, &read, threads, running, progress))
         return kBuildStopped;
     *report = BuildReport{};
-    for (const ReadFile& f : read)
-        if (f.opened) {
-            d.files.push_back(f.record);
-            report->textBytes += f.record.size;
+    std::vector<std::uint32_t> ids(read.size(), UINT32_MAX);
+    for (std::size_t i = 0; i < read.size(); ++i)
+        if (read[i].opened) {
+            ids[i] = static_cast<std::uint32_t>(d.files.size());
+            d.files.push_back(read[i].record);
+            report->textBytes += read[i].record.size;
         }
     report->read = d.files.size();
-    d.main = joinLists({}, 0, &read, 0, nullptr);
+    d.mainCount = static_cast<std::uint32_t>(d.files.size());
+    d.main = joinLists({}, 0, &read, &ids, nullptr);
     d.delta.starts.push_back(0);
     count(d, report);
     *data = std::move(d);
@@ -403,7 +409,7 @@ int updateIndex(IndexData* data, int threads, const std::atomic<bool>* running, 
         bool kept = false;
         if (auto it = byInode.find(f.st.st_ino); it != byInode.end())
             for (std::uint32_t i : it->second)
-                if (recordHolds(d.files[i], d, f.st.st_dev, static_cast<std::uint64_t>(f.st.st_size),
+                if (recordHolds(d.files[i], d.builtNs, f.st.st_dev, static_cast<std::uint64_t>(f.st.st_size),
                                 nsOf(f.st.st_mtim), nsOf(f.st.st_ctim), f.st.st_ino)) {
                     seen[i] = true;   // another name of a file already kept keeps it too
                     kept = true;
@@ -416,18 +422,48 @@ int updateIndex(IndexData* data, int threads, const std::atomic<bool>* running, 
         if (!seen[i])
             d.files[i].flags |= kGone;
 
+    sortByPath(&changed);
     std::vector<ReadFile> read;
     if (!readAll(d.root, changed, &read, threads, running, progress))
         return kBuildStopped;
     *report = BuildReport{};
-    const auto firstId = static_cast<std::uint32_t>(d.files.size());
     for (const ReadFile& f : read)
         if (f.opened) {
-            d.files.push_back(f.record);
             ++report->read;
             report->textBytes += f.record.size;
         }
-    d.delta = joinLists({&data->delta}, firstId, &read, firstId, nullptr);
+    // The delta part is made again: its records that stay and the new ones, sorted by path as one
+    // run after the main part's.
+    const std::uint32_t mainCount = d.mainCount;
+    std::vector<std::uint32_t> renumber(d.files.size(), UINT32_MAX), readIds(read.size(), UINT32_MAX);
+    for (std::uint32_t i = 0; i < mainCount; ++i)
+        renumber[i] = i;
+    struct Later {
+        std::string_view path;
+        std::uint32_t old;    // its id in the delta part, or UINT32_MAX
+        std::size_t read;     // else its place in `read`
+    };
+    std::vector<Later> later;
+    for (std::uint32_t i = mainCount; i < d.files.size(); ++i)
+        if (!(d.files[i].flags & kGone))
+            later.push_back({d.files[i].path, i, 0});
+    for (std::size_t i = 0; i < read.size(); ++i)
+        if (read[i].opened)
+            later.push_back({read[i].record.path, UINT32_MAX, i});
+    std::stable_sort(later.begin(), later.end(), [](const Later& a, const Later& b) { return a.path < b.path; });
+    std::vector<IndexedFile> files(d.files.begin(), d.files.begin() + mainCount);
+    for (const Later& l : later) {
+        const auto id = static_cast<std::uint32_t>(files.size());
+        if (l.old != UINT32_MAX) {
+            renumber[l.old] = id;
+            files.push_back(d.files[l.old]);
+        } else {
+            readIds[l.read] = id;
+            files.push_back(read[l.read].record);
+        }
+    }
+    d.delta = joinLists({&data->delta}, static_cast<std::uint32_t>(d.files.size()), &read, &readIds, &renumber);
+    d.files = std::move(files);
     d.builtNs = started;
     d.rootDevice = st.st_dev;
 
@@ -435,18 +471,24 @@ int updateIndex(IndexData* data, int threads, const std::atomic<bool>* running, 
     for (const IndexedFile& f : d.files)
         gone += (f.flags & kGone) != 0;
     if (d.delta.bytes() * 10 > d.main.bytes() || gone * 10 > d.files.size()) {
-        // Merged: gone records leave the table, and the ids close up.
-        std::vector<std::uint32_t> renumber(d.files.size(), UINT32_MAX);
-        std::vector<IndexedFile> files;
+        // Merged: gone records leave the table, and the rest is one run sorted by path again.
+        std::vector<std::uint32_t> order;
         for (std::uint32_t i = 0; i < d.files.size(); ++i)
-            if (!(d.files[i].flags & kGone)) {
-                renumber[i] = static_cast<std::uint32_t>(files.size());
-                files.push_back(std::move(d.files[i]));
-            }
-        d.main = joinLists({&d.main, &d.delta}, static_cast<std::uint32_t>(renumber.size()), nullptr, 0, &renumber);
+            if (!(d.files[i].flags & kGone))
+                order.push_back(i);
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::uint32_t a, std::uint32_t b) { return d.files[a].path < d.files[b].path; });
+        std::vector<std::uint32_t> merged(d.files.size(), UINT32_MAX);
+        std::vector<IndexedFile> kept;
+        for (std::uint32_t i : order) {
+            merged[i] = static_cast<std::uint32_t>(kept.size());
+            kept.push_back(std::move(d.files[i]));
+        }
+        d.main = joinLists({&d.main, &d.delta}, static_cast<std::uint32_t>(merged.size()), nullptr, nullptr, &merged);
         d.delta = TrigramPart{};
         d.delta.starts.push_back(0);
-        d.files = std::move(files);
+        d.files = std::move(kept);
+        d.mainCount = static_cast<std::uint32_t>(d.files.size());
         report->merged = true;
     }
     count(d, report);

@@ -54,9 +54,9 @@ int updateIndex(IndexData* data, int threads, const std::atomic<bool>* running, 
 // root cannot be listed.
 int filesSearchedInFull(const IndexData& data, std::uint64_t* full, std::uint64_t* total);
 
-// Whether the record can answer for a file with the status `st`: same identity and contents
-// settled before the build. `device` is the file's device as the index knows it.
-bool recordHolds(const IndexedFile& f, const IndexData& data, std::uint64_t device, std::uint64_t size,
+// Whether the record can answer for a file with this status: same identity, and contents settled
+// before the build (begun at `builtNs`). `device` is the file's device as the index knows it.
+bool recordHolds(const IndexedFile& f, std::int64_t builtNs, std::uint64_t device, std::uint64_t size,
                  std::int64_t mtimeNs, std::int64_t ctimeNs, std::uint64_t inode);
 
 }  // namespace vindex

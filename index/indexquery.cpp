@@ -2,12 +2,16 @@
 
 #include "indexbuild.h"
 
+#include "dos.h"
+
 #include <re2/filtered_re2.h>
 #include <re2/re2.h>
 
 #include <algorithm>
+#include <fcntl.h>
 #include <map>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace vindex {
 
@@ -36,11 +40,12 @@ bool asciiTrigram(std::uint32_t t, bool)
 
 }  // namespace
 
-std::unique_ptr<TreeIndex> TreeIndex::open(const std::string& file, const std::string& tree, std::string* why)
+std::unique_ptr<TreeIndex> TreeIndex::open(const std::string& file, const std::string& tree, const std::string& top,
+                                           std::string* why)
 {
     auto index = std::unique_ptr<TreeIndex>(new TreeIndex);
-    if (const int rc = readIndexFile(file, &index->data_, why); rc != 0) {
-        if (rc == 2)
+    if (const int rc = index->view_.open(file, why); rc != 0) {
+        if (rc == dos::kFileNotFound)
             *why = "missing";
         return nullptr;
     }
@@ -50,117 +55,187 @@ std::unique_ptr<TreeIndex> TreeIndex::open(const std::string& file, const std::s
         return nullptr;
     }
     index->deviceNow_ = st.st_dev;
-    for (std::uint32_t i = 0; i < index->data_.files.size(); ++i)
-        if (!(index->data_.files[i].flags & kGone))
-            index->byInode_[index->data_.files[i].inode] = i;
+    index->euid_ = geteuid();
+    // Records are named relative to the root; a walk of a directory below it needs only theirs.
+    const std::string& root = index->view_.root();
+    const std::string base = root == "/" ? root : root + "/";
+    if (top.size() > base.size() && top.compare(0, base.size(), base) == 0)
+        index->prefix_ = top.substr(base.size()) + "/";
     return index;
 }
 
-std::vector<std::uint32_t> TreeIndex::listOf(std::uint32_t trigram) const
+bool TreeIndex::listOf(std::uint32_t trigram, std::vector<std::uint32_t>* ids)
 {
-    const auto n = static_cast<std::uint32_t>(data_.files.size());
-    std::vector<std::uint32_t> ids, more;
-    data_.main.listOf(trigram, n, &ids);
-    data_.delta.listOf(trigram, n, &more);
-    ids.insert(ids.end(), more.begin(), more.end());   // delta ids follow the main part's
-    return ids;
+    std::vector<std::uint32_t> more;
+    if (!view_.listOf(0, trigram, ids) || !view_.listOf(1, trigram, &more))
+        return false;
+    ids->insert(ids->end(), more.begin(), more.end());   // delta ids follow the main part's
+    return true;
 }
 
-std::vector<bool> TreeIndex::holdingAll(std::string_view bytes, bool (*usable)(std::uint32_t, bool),
-                                        bool ignoreCase) const
+template <class F>
+void TreeIndex::forSubtree(F&& each) const
 {
-    const std::size_t n = data_.files.size();
-    std::vector<bool> in(n, true);
-    std::vector<std::uint32_t> seen;
+    for (const auto& range : ranges_)
+        for (std::uint32_t k = range[0]; k < range[1]; ++k)
+            each(k);
+}
+
+bool TreeIndex::holdingAll(std::string_view bytes, bool (*usable)(std::uint32_t, bool), bool ignoreCase,
+                           std::vector<bool>* in)
+{
+    const std::size_t n = view_.fileCount();
+    in->assign(n, false);
+    forSubtree([&](std::uint32_t k) { (*in)[k] = true; });
+    std::vector<std::uint32_t> seen, ids;
+    std::vector<bool> has(n, false);
     for (std::size_t i = 0; i + 3 <= bytes.size(); ++i) {
         const std::uint32_t t = trigramOf(bytes[i], bytes[i + 1], bytes[i + 2]);
         if (!usable(t, ignoreCase) || std::find(seen.begin(), seen.end(), t) != seen.end())
             continue;
         seen.push_back(t);
-        std::vector<bool> has(n, false);
-        for (std::uint32_t id : listOf(t))
+        if (!listOf(t, &ids))
+            return false;
+        for (std::uint32_t id : ids)
             has[id] = true;
-        for (std::size_t k = 0; k < n; ++k)
-            in[k] = in[k] && has[k];
+        forSubtree([&](std::uint32_t k) {
+            (*in)[k] = (*in)[k] && has[k];
+            has[k] = false;
+        });
+        for (std::uint32_t id : ids)
+            has[id] = false;
     }
-    return in;
+    return true;
 }
 
 QueryUse TreeIndex::prepare(const IndexQuery& query)
 {
     prepared_ = false;
-    const std::size_t n = data_.files.size();
-    candidate_.assign(n, false);
+    held_ = 0;
+    slots_.clear();
+    // What the query cannot use the index for is known before any of the index is read.
+    if (query.codePage)
+        return QueryUse::CodePage;
+    re2::FilteredRE2 filter(3);
+    std::vector<std::string> atoms;
+    std::vector<int> potential;
     if (!query.regex) {
         for (const std::string& text : query.texts)
             if (text.size() < 3)
                 return QueryUse::TooShort;
+    } else {
+        RE2::Options options;
+        options.set_log_errors(false);
+        options.set_case_sensitive(!query.ignoreCase);
         for (const std::string& text : query.texts) {
-            const std::vector<bool> in = holdingAll(text, anyTrigram, query.ignoreCase);
-            for (std::size_t k = 0; k < n; ++k)
-                if (in[k])
-                    candidate_[k] = true;
+            int id = 0;
+            if (filter.Add(text, options, &id) != RE2::NoError)
+                return QueryUse::NoAtoms;   // refused by the search before it walks; never half used
         }
-        prepared_ = true;
-        return QueryUse::Used;
+        if (query.texts.empty())
+            return QueryUse::NoAtoms;
+        filter.Compile(&atoms);
+        filter.AllPotentials({}, &potential);
+        if (atoms.empty() || !potential.empty())
+            return QueryUse::NoAtoms;   // some text matches files that hold none of the atoms
     }
-    re2::FilteredRE2 filter(3);
-    RE2::Options options;
-    options.set_log_errors(false);
-    options.set_case_sensitive(!query.ignoreCase);
-    for (const std::string& text : query.texts) {
-        int id = 0;
-        if (filter.Add(text, options, &id) != RE2::NoError)
-            return QueryUse::NoAtoms;   // refused by the search before it walks; never half used
-    }
-    if (query.texts.empty())
-        return QueryUse::NoAtoms;
-    std::vector<std::string> atoms;
-    filter.Compile(&atoms);
-    std::vector<int> potential;
-    filter.AllPotentials({}, &potential);
-    if (atoms.empty() || !potential.empty())
-        return QueryUse::NoAtoms;   // some text matches files that hold none of the atoms
-    // The atoms each record holds, as far as trigrams tell; records of one set share an answer.
-    std::vector<std::vector<bool>> holds;
-    for (const std::string& atom : atoms)
-        holds.push_back(holdingAll(atom, asciiTrigram, query.ignoreCase));
-    std::map<std::vector<int>, bool> answers;
-    std::vector<int> matched;
-    for (std::size_t k = 0; k < n; ++k) {
-        matched.clear();
+    const std::uint32_t n = view_.fileCount(), mainCount = view_.mainCount();
+    if (!view_.subtree(prefix_, 0, mainCount, &ranges_[0][0], &ranges_[0][1])
+        || !view_.subtree(prefix_, mainCount, n, &ranges_[1][0], &ranges_[1][1]))
+        return QueryUse::Damaged;
+    std::vector<bool> candidate(n, false), in;
+    if (!query.regex) {
+        for (const std::string& text : query.texts) {
+            if (!holdingAll(text, anyTrigram, query.ignoreCase, &in))
+                return QueryUse::Damaged;
+            forSubtree([&](std::uint32_t k) { candidate[k] = candidate[k] || in[k]; });
+        }
+    } else {
+        // The atoms each record holds, as far as trigrams tell; records of one set share an answer.
+        std::vector<std::vector<bool>> holds(atoms.size());
         for (std::size_t a = 0; a < atoms.size(); ++a)
-            if (holds[a][k])
-                matched.push_back(static_cast<int>(a));
-        auto it = answers.find(matched);
-        if (it == answers.end()) {
-            filter.AllPotentials(matched, &potential);
-            it = answers.emplace(matched, !potential.empty()).first;
-        }
-        candidate_[k] = it->second;
+            if (!holdingAll(atoms[a], asciiTrigram, query.ignoreCase, &holds[a]))
+                return QueryUse::Damaged;
+        std::map<std::vector<int>, bool> answers;
+        std::vector<int> matched;
+        forSubtree([&](std::uint32_t k) {
+            matched.clear();
+            for (std::size_t a = 0; a < atoms.size(); ++a)
+                if (holds[a][k])
+                    matched.push_back(static_cast<int>(a));
+            auto it = answers.find(matched);
+            if (it == answers.end()) {
+                filter.AllPotentials(matched, &potential);
+                it = answers.emplace(matched, !potential.empty()).first;
+            }
+            candidate[k] = it->second;
+        });
     }
+    // Only the records that can rule a file out are looked up, by inode.
+    std::size_t most = 0;
+    for (const auto& range : ranges_) {
+        if (!view_.checkRecords(range[0], range[1]))
+            return QueryUse::Damaged;
+        most += range[1] - range[0];
+    }
+    std::size_t size = 16;
+    while (size < 2 * most)
+        size *= 2;
+    slots_.assign(size, UINT32_MAX);
+    IndexedFile f;
+    const std::int64_t settled = view_.builtNs() - kSettleNs;
+    forSubtree([&](std::uint32_t k) {
+        if (candidate[k])
+            return;
+        view_.recordIn(k, &f);
+        if (!(f.flags & kIndexed) || (f.flags & kGone) || f.ctimeNs > settled)
+            return;
+        std::size_t s = slotOf(f.inode);
+        while (slots_[s] != UINT32_MAX)
+            s = (s + 1) & (slots_.size() - 1);
+        slots_[s] = k;
+        ++held_;
+    });
     prepared_ = true;
     return QueryUse::Used;
 }
 
-bool TreeIndex::rulesOut(int fd) const
+bool TreeIndex::rulesOut(int directory, const char* name) const
 {
-    if (!prepared_)
+    if (!prepared_ || held_ == 0)
         return false;
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    if (fstatat(directory, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
         return false;
-    const auto it = byInode_.find(st.st_ino);
-    if (it == byInode_.end())
-        return false;
-    const IndexedFile& f = data_.files[it->second];
-    const std::uint64_t device = st.st_dev == deviceNow_ ? data_.rootDevice : st.st_dev;
-    if (!(f.flags & kIndexed) || candidate_[it->second]
-        || !recordHolds(f, data_, device, static_cast<std::uint64_t>(st.st_size), nsOf(st.st_mtim), nsOf(st.st_ctim),
-                        st.st_ino))
+    const std::uint64_t device = st.st_dev == deviceNow_ ? view_.rootDevice() : st.st_dev;
+    bool holds = false;
+    IndexedFile f;
+    for (std::size_t s = slotOf(st.st_ino); slots_[s] != UINT32_MAX && !holds; s = (s + 1) & (slots_.size() - 1)) {
+        view_.recordIn(slots_[s], &f);
+        holds = recordHolds(f, view_.builtNs(), device, static_cast<std::uint64_t>(st.st_size), nsOf(st.st_mtim),
+                            nsOf(st.st_ctim), st.st_ino);
+    }
+    if (!holds || !openable(directory, name, st))
         return false;
     answered_.fetch_add(1, std::memory_order_relaxed);
     return true;
+}
+
+bool TreeIndex::openable(int directory, const char* name, const struct stat& st) const
+{
+    // The owner's access is the owner's bits alone. Anyone else's may rest on group entries or an
+    // access list, which the system is asked about for this very file: an index made by another
+    // user (on a file server) must not answer for a file this one could not open.
+    if (st.st_uid == euid_)
+        return (st.st_mode & S_IRUSR) != 0;
+    const int fd = openat(directory, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat now;
+    const bool ok = fstat(fd, &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino
+                    && faccessat(fd, "", R_OK, AT_EACCESS | AT_EMPTY_PATH) == 0;
+    close(fd);
+    return ok;
 }
 
 }  // namespace vindex

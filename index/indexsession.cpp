@@ -1,12 +1,10 @@
 #include "indexsession.h"
 
 #include <cstdlib>
-#include <sys/stat.h>
 
 namespace vindex {
 
 std::string IndexFileOverride;
-std::uint64_t LoadAsideBytes = std::uint64_t(4) << 20;
 
 namespace {
 
@@ -43,31 +41,20 @@ void IndexSession::enterTree(const std::string& dir, const std::string& named)
     // A named index may have been made where the tree has another path (on its file server):
     // only the files' identities tie it to the tree, and those are checked file by file.
     const std::string tree = root.empty() ? top : root;
-    // A large index is read beside the walk, which reads every file in full until it is ready:
-    // the answers are the same, and the walk does not wait for the load.
-    struct stat st;
-    if (stat(file.c_str(), &st) == 0 && static_cast<std::uint64_t>(st.st_size) > LoadAsideBytes) {
-        try {
-            loader_ = std::thread([this, file, tree] { load(file, tree); });
-            return;
-        } catch (...) {
-            // No thread for it: read here.
-        }
-    }
-    load(file, tree);
+    // Prepared before the walk begins: reading only the subtree's records and the query's lists
+    // takes a few milliseconds, and a file the walk met meanwhile would be read in full.
+    load(file, tree, top);
 }
 
 void IndexSession::endTree()
 {
-    if (loader_.joinable())
-        loader_.join();
     ActiveIndex.store(nullptr, std::memory_order_release);
 }
 
-void IndexSession::load(const std::string& file, const std::string& tree)
+void IndexSession::load(const std::string& file, const std::string& tree, const std::string& top)
 {
     std::string why;
-    std::unique_ptr<TreeIndex> index = TreeIndex::open(file, tree, &why);
+    std::unique_ptr<TreeIndex> index = TreeIndex::open(file, tree, top, &why);
     if (!index) {
         if (note_ == Note::None) {
             note_ = Note::Refused;
@@ -77,9 +64,19 @@ void IndexSession::load(const std::string& file, const std::string& tree)
         return;
     }
     const QueryUse use = index->prepare(query_);
+    if (use == QueryUse::Damaged) {
+        if (note_ == Note::None) {
+            note_ = Note::Refused;
+            refusedFile_ = file;
+            refusedWhy_ = "damaged or truncated";
+        }
+        return;
+    }
     if (use != QueryUse::Used) {
         if (note_ == Note::None)
-            note_ = use == QueryUse::TooShort ? Note::TooShort : Note::NoAtoms;
+            note_ = use == QueryUse::TooShort ? Note::TooShort
+                    : use == QueryUse::NoAtoms ? Note::NoAtoms
+                                               : Note::CodePage;
         return;
     }
     indexes_.push_back(std::move(index));

@@ -9,14 +9,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace vindex {
 
-// An index file larger than this is read on a thread of its own while the walk begins (4 MiB; a
-// smaller one loads in about the time a thread takes to start). Tests set 0 to read every one so.
-extern std::uint64_t LoadAsideBytes;
 // An index file to use instead of the one in the cache (an index beside a shared tree), read only;
 // "" for none. Used for the trees at or below its root.
 extern std::string IndexFileOverride;
@@ -32,12 +28,12 @@ public:
     // `named` is not empty, may be its subdirectory of that name, as a filespec without
     // wildcards names a directory): finds, reads and prepares its index and makes it ActiveIndex.
     void enterTree(const std::string& dir, const std::string& named);
-    // After the walk: no index is active (one still being read is waited for).
+    // After the walk: no index is active.
     void endTree();
 
     // What the status line says of the indexes, after the walks: the first refusal (with its
     // file and reason) or the first query that could not use one.
-    enum class Note { None, Refused, TooShort, NoAtoms };
+    enum class Note { None, Refused, TooShort, NoAtoms, CodePage };
     Note note() const { return note_; }
     const std::string& refusedFile() const { return refusedFile_; }
     const std::string& refusedWhy() const { return refusedWhy_; }
@@ -47,13 +43,11 @@ public:
     bool used() const { return !indexes_.empty(); }
 
 private:
-    // Reads and prepares the index `file` for the tree `tree`; makes it active, or notes why not.
-    // On the loader thread or the caller's; nothing else touches the session meanwhile but
-    // ActiveIndex.
-    void load(const std::string& file, const std::string& tree);
+    // Reads and prepares the index `file` for the walk of `top` in the tree `tree`; makes it
+    // active, or notes why not.
+    void load(const std::string& file, const std::string& tree, const std::string& top);
 
     IndexQuery query_;
-    std::thread loader_;
     std::vector<std::unique_ptr<TreeIndex>> indexes_;
     Note note_ = Note::None;
     std::string refusedFile_, refusedWhy_;

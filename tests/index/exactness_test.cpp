@@ -45,14 +45,19 @@ protected:
         // One directory per edit; each holds a file the edit concerns and others that stay, so
         // an index that answered wrongly would lose or add a line.
         for (const char* d : {"append", "sameSize", "renamed", "deleted", "newFile", "newDir", "swapped",
-                              "unreadable", "damaged"}) {
+                              "unreadable", "damaged", "linked"}) {
             const std::string base = std::string(d) + "/";
             tree->file(base + "keep.txt", "a needle stays here\n");
             tree->file(base + "other.txt", "nothing to see\n");
             tree->file(base + "target.txt", std::string(d) == "deleted" ? "needle to go\n" : "plain words\n");
         }
         tree->file("swapped/inner/old.txt", "plain words\n");
+        // "caf\x82" is "café" in code page 437, and holds none of the trigrams of its UTF-8 form.
+        tree->file("codepage/keep.txt", "un caf\x82 noir\n");
         tree->file("elsewhere/hit.txt", "needle behind a link\n");
+        // Links to files: one beside its file, one to a file elsewhere in the tree.
+        fs::create_symlink("target.txt", tree->path("linked/alias.txt"));
+        fs::create_symlink("../elsewhere/hit.txt", tree->path("linked/far.txt"));
         // Contents must have settled before the build to be answered from the index.
         std::this_thread::sleep_for(std::chrono::milliseconds(2100));
         ProgramResult built = vdlc({"--index-build=" + tree->root()});
@@ -141,7 +146,8 @@ std::string IndexExactness::cache, IndexExactness::indexFile;
 
 TEST_F(IndexExactness, EveryEditAfterTheBuildGivesTheFullSearchsAnswer)
 {
-    for (const char* d : {"append", "sameSize", "renamed", "deleted", "newFile", "newDir", "swapped", "unreadable"}) {
+    for (const char* d :
+         {"append", "sameSize", "renamed", "deleted", "newFile", "newDir", "swapped", "unreadable", "linked"}) {
         SCOPED_TRACE(d);
         expectSameAnswers(d);
     }
@@ -150,6 +156,22 @@ TEST_F(IndexExactness, EveryEditAfterTheBuildGivesTheFullSearchsAnswer)
     const ProgramResult counted = vdlc({"--verbose", "/S", tree->root() + "/*.*", "needle"});
     EXPECT_NE(counted.err.find(" files answered by the index"), std::string::npos) << counted.err;
     EXPECT_EQ(counted.err.find("\n0 files answered"), std::string::npos) << counted.err;
+}
+
+TEST_F(IndexExactness, FilesReadThroughACodePageAreSearchedInFull)
+{
+    for (const char* threads : {"-j1", "-j4"}) {
+        const std::vector<std::string> args = {threads, "--encoding=cp437", "/S", tree->path("codepage") + "/*.*",
+                                               "caf\xc3\xa9"};
+        std::vector<std::string> without = {"--no-index"};
+        without.insert(without.end(), args.begin(), args.end());
+        const ProgramResult a = vdlc(args), b = vdlc(without);
+        EXPECT_NE(a.out.find("keep.txt"), std::string::npos) << threads;
+        EXPECT_EQ(a.out, b.out) << threads;
+        std::string err = b.err;
+        err.insert(err.size() - 1, " No index for a search through a code page.");
+        EXPECT_EQ(a.err, err) << threads;
+    }
 }
 
 TEST_F(IndexExactness, ADamagedOrForeignIndexIsRefusedAndTheSearchRunsWithoutIt)
