@@ -1,9 +1,10 @@
 // The UTF-16 loop of the decoder, compiled once for each vector width it narrows ASCII with: in
 // textdecode.cpp with SSE2, in textdecode_avx2.cpp with AVX2. All of it has internal linkage and
-// calls nothing inline from a library header, so no AVX2 copy can stand in for another file's.
+// so has what it calls inline (utf8::encode), so no AVX2 copy can stand in for another file's.
 #pragma once
 
 #include "textdecode.h"
+#include "utf8.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -23,30 +24,6 @@ constexpr std::size_t kLongRun = 256;
 constexpr std::size_t utf16CheckpointsFor(std::size_t n)
 {
     return n / (2 * kLongRun) + n / (2 * kCheckpointEvery) + 4;
-}
-
-inline std::size_t putUtf8(unsigned cp, unsigned char* out)
-{
-    if (cp < 0x80) {
-        out[0] = static_cast<unsigned char>(cp);
-        return 1;
-    }
-    if (cp < 0x800) {
-        out[0] = static_cast<unsigned char>(0xC0 | (cp >> 6));
-        out[1] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
-        return 2;
-    }
-    if (cp < 0x10000) {
-        out[0] = static_cast<unsigned char>(0xE0 | (cp >> 12));
-        out[1] = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
-        out[2] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
-        return 3;
-    }
-    out[0] = static_cast<unsigned char>(0xF0 | (cp >> 18));
-    out[1] = static_cast<unsigned char>(0x80 | ((cp >> 12) & 0x3F));
-    out[2] = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
-    out[3] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
-    return 4;
 }
 
 // Narrow(in, units, big, out) narrows the leading UTF-16 units of `in` (at most `units`) that are
@@ -104,20 +81,20 @@ std::size_t decodeUtf16(const unsigned char* in, std::size_t n, std::uint64_t at
             }
             ++since;
             if (u < 0xD800 || u >= 0xE000) {
-                o += putUtf8(u, out + o);
+                o += utf8::encode(u, out + o);
                 i += 2;
             } else if (u < 0xDC00 && i + 3 < n && unit(i + 2) >= 0xDC00 && unit(i + 2) < 0xE000) {
-                o += putUtf8(0x10000 + ((u - 0xD800) << 10) + (unit(i + 2) - 0xDC00), out + o);
+                o += utf8::encode(0x10000 + ((u - 0xD800) << 10) + (unit(i + 2) - 0xDC00), out + o);
                 i += 4;
             } else {
-                o += putUtf8(kReplacement, out + o);   // a lone half
+                o += utf8::encode(kReplacement, out + o);   // a lone half
                 i += 2;
             }
         }
     }
     if (last && i < n) {
         checkpoint(outBase + o, at + i, 0);
-        o += putUtf8(kReplacement, out + o);
+        o += utf8::encode(kReplacement, out + o);
         i = n;
     }
     *count = c;

@@ -29,9 +29,10 @@ inline std::size_t sequenceLength(std::string_view text)
 bool isCutShort(std::string_view text);
 
 // Writes the UTF-8 form of `cp` (at most U+10FFFF, not a surrogate) to out, which has room for
-// four bytes; answers its length. Inline: the decoders of UTF-16 files call it for every
-// character outside ASCII.
-inline std::size_t encode(char32_t cp, unsigned char* out)
+// four bytes; answers its length. Inline, as the decoders of UTF-16 files call it for every
+// character outside ASCII; static, so that a file compiled for wider vectors keeps its copy to
+// itself and none stands in for another file's.
+static inline std::size_t encode(char32_t cp, unsigned char* out)
 {
     if (cp < 0x80) {
         out[0] = static_cast<unsigned char>(cp);
