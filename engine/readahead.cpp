@@ -35,8 +35,6 @@ constexpr std::size_t kMaxStreamed = 2 * kMaxStored;
 
 }  // namespace
 
-thread_local ReadAhead::OpenLevels* ReadAhead::threadLevels_ = nullptr;
-
 bool ReadAhead::mayList() const
 {
     return held_ < kMaxHeld;
@@ -94,8 +92,6 @@ void* ReadAhead::readerMain(void* self)
     }
     return nullptr;
 }
-
-thread_local int ReadAhead::readerIndex_ = -1;
 
 void ReadAhead::release(std::shared_ptr<Listing>&& listing)
 {

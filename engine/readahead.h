@@ -238,7 +238,7 @@ private:
     // What a thread may keep open in a table whose limit it shares with `sharers` threads in all:
     // an eighth of it, shared out.
     static std::size_t keptDirectories(std::size_t sharers);
-    static thread_local OpenLevels* threadLevels_;   // the calling thread's
+    static inline thread_local OpenLevels* threadLevels_ = nullptr;   // the calling thread's
 
     struct Stored {
         std::uint64_t offset;
@@ -422,7 +422,7 @@ private:
     std::unique_ptr<Released[]> released_;
     std::size_t releasedCount_ = 0;
     std::atomic<int> nextReader_{0};
-    static thread_local int readerIndex_;   // the calling reader's, -1 on the walk
+    static inline thread_local int readerIndex_ = -1;   // the calling reader's, -1 on the walk
     std::string host_;                                // the request worker's host path and entry
     dos::FindEntry scratch_;
     Lock lock_;
