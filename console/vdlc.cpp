@@ -15,12 +15,14 @@
 #include "matchstore.h"
 #include "nationalsettings.h"
 #include "options.h"
+#include "os2prf.h"
 #include "output.h"
 #include "pathspec.h"
 #include "profilesettings.h"
 #include "searchrun.h"
 #include "sharedrecords.h"
 #include "sortandrefill.h"
+#include "store.h"
 #include "walker.h"
 
 #include <cerrno>
@@ -67,6 +69,19 @@ void printUsage(std::FILE* to)
 {
     for (int i = 0; i < kUsageLines; ++i)
         std::fprintf(to, "%s\n", consoleText(IDS_USAGE + i));
+}
+
+// Says on stderr why the settings file `host` is not used, when it may not be.
+void warnIfNotUsed(const std::string& host)
+{
+    const dos::StoreFault fault = dos::settingsFileFault(host);
+    if (fault == dos::StoreFault::None)
+        return;
+    std::string shown;
+    if (dos::dosPathFromHost(host, &shown) != dos::kOk)
+        shown = host;
+    const int cause = IDS_STOREFAULTFIRST + static_cast<int>(fault) - 1;
+    std::fprintf(stderr, "vdlc: %s\n", consoleFormat(IDS_PROFILENOTUSED, shown.c_str(), consoleText(cause)).c_str());
 }
 
 // The end of a text printed through stdio (help, usage): a write error says why, a closed pipe
@@ -284,8 +299,17 @@ int main(int argc, char** argv)
     }
 
     readNationalSettings();
-    if (!options.noProfile && readIniPath(kAppName))
-        loadSettings(nullptr, kAppName, true);
+    if (!options.noProfile) {
+        // A profile that may not be used leaves the defaults, as in vdl2, which says so in a box:
+        // said here, so that a search run with other settings than the user's is never silent.
+        warnIfNotUsed(os2::userProfilePath());
+        if (readIniPath(kAppName)) {
+            std::string host;
+            if (dos::hostPath(ProfilePath, &host) == dos::kOk)
+                warnIfNotUsed(host);
+            loadSettings(nullptr, kAppName, true);
+        }
+    }
 
     int drive = dos::kDriveC;
     dos::queryCurrentDisk(&drive, nullptr);

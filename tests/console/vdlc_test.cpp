@@ -188,6 +188,28 @@ TEST_F(VdlcTest, ProfilesAreOnlyRead)
     EXPECT_EQ(readBytes(os2::userProfilePath()), systemAfter);
 }
 
+// A profile others may write is not used, by vdlc as by vdl2: the search runs with the defaults
+// and stderr says why, for the private profile and for the system one that names it.
+TEST_F(VdlcTest, AProfileOthersMayWriteIsNotUsedAndSaysWhy)
+{
+    const std::string why = " are not used: it or its directory belongs to another user or may be written by others\n";
+    profile({{"IgnoreCase", "0"}});
+    ASSERT_EQ(vdlc({"/S-", "*.txt", "HELLO"}).status, 1) << "IgnoreCase 0 from the profile";
+
+    ASSERT_EQ(chmod(tree.path("prof/VDL2.INI").c_str(), 0664), 0);
+    ProgramResult r = vdlc({"/S-", "*.txt", "HELLO"});
+    EXPECT_EQ(r.status, 0) << "the default, case-blind";
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1),
+              "vdlc: the settings in " + tree.dosPath("prof") + "\\VDL2.INI" + why);
+
+    ASSERT_EQ(chmod(os2::userProfilePath().c_str(), 0666), 0);
+    r = vdlc({"/S-", "*.txt", "HELLO"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.err.find(why), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("VDL2.INI"), std::string::npos) << "the system profile names no other";
+    EXPECT_EQ(vdlc({"--no-profile", "/S-", "*.txt", "HELLO"}).err.find("not used"), std::string::npos);
+}
+
 // Short names cut most Linux names (CHANGELOG_V1.2.md showed as CHANGELOG_V*), cut UTF-8
 // sequences in two and were padded by bytes.
 TEST_F(VdlcTest, WholeNamesInAnAlignedColumn)
