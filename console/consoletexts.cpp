@@ -181,15 +181,6 @@ constexpr Text kTexts[] = {
     {IDS_VIMGREPONLY, "%s works with --vimgrep only"},
     {IDS_CONTEXTFORMS, "%s work with --vimgrep and --json only"},
     {IDS_PROFILENOTUSED, "the settings in %s are not used: %s"},
-    {IDS_STOREFAULTFIRST + 0, "the disk is full"},
-    {IDS_STOREFAULTFIRST + 1, "it is read-only"},
-    {IDS_STOREFAULTFIRST + 2, "it is not a profile of this program"},
-    {IDS_STOREFAULTFIRST + 3, "it cannot be read"},
-    {IDS_STOREFAULTFIRST + 4, "another program kept it locked"},
-    {IDS_STOREFAULTFIRST + 5, "it is reached through a link of another user in a shared directory"},
-    {IDS_STOREFAULTFIRST + 6, "it or its directory belongs to another user or may be written by others"},
-    {IDS_STOREFAULTFIRST + 7, "its directory does not exist and cannot be made"},
-    {IDS_STOREFAULTFIRST + 8, "the disk reported an error"},
 };
 
 }  // namespace

@@ -47,7 +47,6 @@ constexpr int IDS_INDEXUPDATED = 799;      // stdout: after --index-update
 constexpr int IDS_INDEXSTATUS = 800;       // stdout: --index-status, the index
 constexpr int IDS_INDEXSTALE = 801;        // stdout: --index-status, the tree now
 constexpr int IDS_PROFILENOTUSED = 810;     // "the settings in %s are not used: %s"
-constexpr int IDS_STOREFAULTFIRST = 811;    // why, one text per dos::StoreFault after None, in its order
 
 // The text of an id; "" for an unknown one.
 const char* consoleText(int id);

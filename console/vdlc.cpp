@@ -11,6 +11,7 @@
 #include "consolesink.h"
 #include "consoletexts.h"
 #include "dos.h"
+#include "enginetexts.h"
 #include "indexcommand.h"
 #include "matchstore.h"
 #include "nationalsettings.h"
@@ -81,7 +82,7 @@ void warnIfNotUsed(const std::string& host)
     if (dos::dosPathFromHost(host, &shown) != dos::kOk)
         shown = host;
     const int cause = IDS_STOREFAULTFIRST + static_cast<int>(fault) - 1;
-    std::fprintf(stderr, "vdlc: %s\n", consoleFormat(IDS_PROFILENOTUSED, shown.c_str(), consoleText(cause)).c_str());
+    std::fprintf(stderr, "vdlc: %s\n", consoleFormat(IDS_PROFILENOTUSED, shown.c_str(), engineText(cause)).c_str());
 }
 
 // The end of a text printed through stdio (help, usage): a write error says why, a closed pipe

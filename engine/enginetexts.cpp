@@ -30,6 +30,15 @@ constexpr Text kTexts[] = {
     {MSG_INDEXCODEPAGE, "No index for a search through a code page."},
     {IDS_INDEXCOUNTS, "%d files answered by the index, %d searched in full."},
     {IDS_FILESMATCHED, "Matches found in %d files."},
+    {IDS_STOREFAULTFIRST + 0, "the disk is full."},
+    {IDS_STOREFAULTFIRST + 1, "it is read-only."},
+    {IDS_STOREFAULTFIRST + 2, "it is not a profile of this program."},
+    {IDS_STOREFAULTFIRST + 3, "it cannot be read."},
+    {IDS_STOREFAULTFIRST + 4, "another program kept it locked."},
+    {IDS_STOREFAULTFIRST + 5, "it is reached through a link of another user in a shared directory."},
+    {IDS_STOREFAULTFIRST + 6, "it or its directory belongs to another user or may be written by others."},
+    {IDS_STOREFAULTFIRST + 7, "its directory does not exist and cannot be made."},
+    {IDS_STOREFAULTFIRST + 8, "the disk reported an error."},
     {IDS_DRIVEOPENERROR, "Drive open error: %d"},
 };
 

@@ -23,6 +23,9 @@ constexpr int MSG_INDEXNOATOMS = 792;    // "No index for a pattern without a li
 constexpr int IDS_INDEXCOUNTS = 793;     // "%d files answered by the index, %d searched in full." (ours)
 constexpr int MSG_INDEXCODEPAGE = 802;   // "No index for a search through a code page." (ours)
 constexpr int IDS_FILESMATCHED = 803;    // "Matches found in %d files." (ours)
+// Why a settings file could not be used or written, one text per dos::StoreFault after None, in
+// its order: vdl2's boxes and vdlc's warnings say it alike.
+constexpr int IDS_STOREFAULTFIRST = 922;
 constexpr int IDS_DRIVEOPENERROR = 960;  // "Drive open error: %d"
 
 // The text of a string-table or message-table id above; "" for an unknown id.

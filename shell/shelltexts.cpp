@@ -31,15 +31,6 @@ const StringResource kOwnStrings[] = {
                       "(INI) file will be kept."},
     {IDS_STOREFAILED, "The settings could not be written to the profile %s: %s It was left as it was."},
     {IDS_PROFILENOTUSED, "The settings in %s are not used: %s"},
-    {IDS_STOREFAULTFIRST + 0, "the disk is full."},
-    {IDS_STOREFAULTFIRST + 1, "it is read-only."},
-    {IDS_STOREFAULTFIRST + 2, "it is not a profile of this program."},
-    {IDS_STOREFAULTFIRST + 3, "it cannot be read."},
-    {IDS_STOREFAULTFIRST + 4, "another program kept it locked."},
-    {IDS_STOREFAULTFIRST + 5, "it is reached through a link of another user in a shared directory."},
-    {IDS_STOREFAULTFIRST + 6, "it or its directory belongs to another user or may be written by others."},
-    {IDS_STOREFAULTFIRST + 7, "its directory does not exist and cannot be made."},
-    {IDS_STOREFAULTFIRST + 8, "the disk reported an error."},
     {IDS_NOWORKERS, "The search could not start its threads: the system gives no more threads or address "
                     "space. The program ends."},
     {IDS_HELP,
@@ -80,8 +71,11 @@ const StringResource kOwnMessages[] = {
 };
 
 // Ids the engine and the result list own; their texts come from those modules.
-constexpr unsigned int kEngineStrings[] = {IDS_FILESFOUND, IDS_FILESSEARCHED, IDS_MATCHESFOUND,
-                                            IDS_NOMATCHES};
+constexpr unsigned int kEngineStrings[] = {
+    IDS_FILESFOUND, IDS_FILESSEARCHED, IDS_MATCHESFOUND, IDS_NOMATCHES,
+    IDS_STOREFAULTFIRST + 0, IDS_STOREFAULTFIRST + 1, IDS_STOREFAULTFIRST + 2, IDS_STOREFAULTFIRST + 3,
+    IDS_STOREFAULTFIRST + 4, IDS_STOREFAULTFIRST + 5, IDS_STOREFAULTFIRST + 6, IDS_STOREFAULTFIRST + 7,
+    IDS_STOREFAULTFIRST + 8};
 constexpr unsigned int kEngineMessages[] = {MSG_OUTOFSPACE, MSG_OUTOFMEMORY, MSG_TEXTTOOLONG, MSG_SPECTOOLONG,
                                              MSG_NODIRECTORY, MSG_STOPPED, MSG_FEWERTHREADS};
 constexpr unsigned int kListStrings[] = {IDS_REFILLING, IDS_REFILLFULL};

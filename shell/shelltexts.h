@@ -23,8 +23,6 @@ constexpr unsigned int IDS_NOWORKERS = 920;       // the worker threads could no
 constexpr unsigned int IDS_PROFILENOTUSED = 921;  // the system profile's directory may not be used
 // Messages of our own, after the design's message table.
 constexpr unsigned int MSG_OVERWRITELINK = 733;   // the overwrite question for a name that is a link
-// Why a settings file could not be used, one text per dos::StoreFault after None, in its order.
-constexpr unsigned int IDS_STOREFAULTFIRST = 922;
 // What the program answers on the command line before it opens a window.
 constexpr unsigned int IDS_HELP = 950;            // --help: the usage
 constexpr unsigned int IDS_VERSION = 951;         // --version: "vdl2 (Vandrel) <version>"

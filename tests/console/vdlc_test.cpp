@@ -192,7 +192,7 @@ TEST_F(VdlcTest, ProfilesAreOnlyRead)
 // and stderr says why, for the private profile and for the system one that names it.
 TEST_F(VdlcTest, AProfileOthersMayWriteIsNotUsedAndSaysWhy)
 {
-    const std::string why = " are not used: it or its directory belongs to another user or may be written by others\n";
+    const std::string why = " are not used: it or its directory belongs to another user or may be written by others.\n";
     profile({{"IgnoreCase", "0"}});
     ASSERT_EQ(vdlc({"/S-", "*.txt", "HELLO"}).status, 1) << "IgnoreCase 0 from the profile";
 
