@@ -74,10 +74,6 @@ struct MatchTally {
     }
 };
 
-// Adds the tallied matches to MatchCount and tells the sink, once the file's scan is done, unless
-// the search was stopped.
-void commitTally(SearchSink& sink, const MatchTally& tally);
-
 // Direct commit while scanning, on the request worker: the handler of scanFile and of a read-ahead
 // file the request worker finishes itself.
 struct DirectCommit {
@@ -91,6 +87,11 @@ struct DirectCommit {
     std::uint64_t skip = 0;   // the first matches, committed before: passed over
 };
 bool commitDirect(void* context, const BlockMatch& match);
+
+// The end of a file committed directly: counts it searched and, when it matched, adds its tallied
+// matches (unless the search was stopped) and ends its name; answers the file's code, else the
+// name's.
+int finishDirectCommit(const DirectCommit& commit, int code);
 
 // Whether the index of the walk proves the listed file (a regular file by its own name, as
 // scanListedFile would open it) to hold no match: it is then counted as searched, never opened.

@@ -172,12 +172,5 @@ int ReadAhead::commitFile(SearchSink& sink, Listing& listing, std::size_t index,
             code = job.error;
         }
     }
-    ++App.FileCount;
-    if (commit.found) {
-        commitTally(sink, commit.tally);
-        const int r = finishName();
-        if (code == 0)
-            code = r;
-    }
-    return code;
+    return finishDirectCommit(commit, code);
 }

@@ -49,14 +49,7 @@ int scanOpened(SearchSink& sink, dos::HFILE file, const std::string& path, std::
         code = commit.code != 0 ? commit.code : rc > 0 ? rc : 0;
     }
     dos::closeFile(file);
-    ++App.FileCount;
-    if (commit.found) {
-        commitTally(sink, commit.tally);
-        const int r = finishName();
-        if (code == 0)
-            code = r;
-    }
-    return code;
+    return finishDirectCommit(commit, code);
 }
 
 }  // namespace
@@ -487,13 +480,19 @@ int commitMatch(SearchSink& sink, std::string_view path, const dos::FindEntry& e
     return addRecord(sink, std::string_view(match.kept, match.keptLength), static_cast<std::int64_t>(offset), &entry);
 }
 
-void commitTally(SearchSink& sink, const MatchTally& tally)
+int finishDirectCommit(const DirectCommit& commit, int code)
 {
+    ++App.FileCount;
+    if (!commit.found)
+        return code;
     // A stopped search tells no file's tally: the readers counted on where the walk had stopped.
-    if (tally.matches == 0 || !RequestRun.Running.load(std::memory_order_relaxed))
-        return;
-    App.MatchCount += static_cast<std::uint32_t>(tally.matches);
-    sink.moreMatches(tally.matches, tally.lines);
+    const MatchTally& tally = commit.tally;
+    if (tally.matches != 0 && RequestRun.Running.load(std::memory_order_relaxed)) {
+        App.MatchCount += static_cast<std::uint32_t>(tally.matches);
+        commit.sink->moreMatches(tally.matches, tally.lines);
+    }
+    const int r = finishName();
+    return code != 0 ? code : r;
 }
 
 bool commitDirect(void* context, const BlockMatch& match)
